@@ -1,0 +1,26 @@
+# Every third-party library any subsystem uses, behind one interface target.
+add_library(lqx_deps INTERFACE)
+target_link_libraries(lqx_deps INTERFACE
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Concurrent Qt6::Multimedia Qt6::MultimediaWidgets
+  Qt6::HttpServer Qt6::Svg Qt6::DBus
+  PkgConfig::FFMPEG PkgConfig::TESSERACT PkgConfig::OPENCC PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
+  lqx_opencv lqx_onnxruntime whisper Threads::Threads)
+
+# lqx_subsystem_library(<target> [LIBS ...]): a static library from every source file of the
+# current folder and its sub-folders. Subsystem libraries may use each other (static cycles are fine).
+function(lqx_subsystem_library target)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC lqx_deps ${A_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE lqx_deps)
+  endif()
+endfunction()
