@@ -29,7 +29,9 @@ bool acquire(int timeoutMs)
 
 void release()
 {
-    semaphore().release(1);
+    // A stray second release must not let two runs in at once.
+    if (semaphore().available() == 0)
+        semaphore().release(1);
 }
 
 bool isHeld()
