@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "model/global_constants.h"
 #include "tasks/cli_parser.h"
 
 #include <QApplication>
@@ -32,8 +33,8 @@ int main(int argc, char *argv[])
     QTimer::singleShot(2000, Qt::CoarseTimer, &app, &Startup::checkForUpdates);
 
     QTranslator translator;
-    QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
-    if (settings.value(QStringLiteral(" QSettings_KEY_GeneralSettin_rj_language"), QStringLiteral("zh")).toString()
+    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+    if (settings.value(GlobalConstants::GENERAL_RJ_LANGUAGE_KEY, QStringLiteral("zh")).toString()
         == QLatin1String("en")) {
         if (translator.load(QStringLiteral(":/new/i18n/Translation_en.qm")))
             QApplication::installTranslator(&translator);

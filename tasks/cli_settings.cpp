@@ -1,26 +1,19 @@
 #include "tasks/cli_settings.h"
 
-#include <QSettings>
+#include "model/global_constants.h"
 
 namespace {
-const char *const kOrganization = "kelvo";
-const char *const kApplication = "lqxocr";
-const char *const kRestPortKey = "rest/port";
-const char *const kAccessKeyKey = "cli/accessKey";
 const quint16 kDefaultPort = 8099;
-const char *const kShippedAccessKey = "mpqrz39684028";
-} // namespace
+}
 
 quint16 CliSettings::restPort()
 {
-    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
     bool ok = false;
-    const int port = settings.value(QString::fromLatin1(kRestPortKey), kDefaultPort).toInt(&ok);
+    const int port = GlobalConstants::settingValue(GlobalConstants::REST_PORT_KEY).toInt(&ok);
     return (ok && port > 0 && port <= 65535) ? quint16(port) : kDefaultPort;
 }
 
 QString CliSettings::accessKey()
 {
-    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
-    return settings.value(QString::fromLatin1(kAccessKeyKey), QString::fromLatin1(kShippedAccessKey)).toString();
+    return GlobalConstants::settingValue(GlobalConstants::CLI_ACCESS_KEY_KEY).toString();
 }
