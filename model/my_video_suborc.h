@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include "model/my_sub.h"
+#include "ocr/identification_engine.h"
 
 class QMediaPlayer;
 class QVideoSink;
@@ -74,7 +75,7 @@ public:
     QString getTXTText() const;
     QString getSubtitleText(int txt) const; // 0: SRT, anything else: plain text
     void setSRTLayout(int layout);
-    QString infoText() const;
+    QString infoText() const; // summary of range, language, engine and, for OCR, frame settings
     QPixmap thumbnail() const;
 
     // Translation exchange.
@@ -108,6 +109,7 @@ public:
     QList<My_sub_ok> sub_ok_list;       // the subtitle blocks
     std::atomic<bool> isStop{false};    // read by the workers through a pointer
     int mode = RecognitionMode::PlayThrough;
+    MyIdentification_engine engine{this}; // offered engines, current engine and language
     Whisper_bin_GPU_strategy *whisperRunner = nullptr; // owned
     PPOCR_onnx_strategy *ocrStrategy = nullptr;        // process-wide, not owned
     VideoDcode *decoder = nullptr;                     // owned; made by the first OCR run

@@ -110,3 +110,19 @@ void My_video_subORC::fromTranslationJson(const QString &lang, const QJsonObject
         sub_ok_list[i].translations.insert(lang, value.isString() ? value.toString() : QString(QLatin1String("")));
     }
 }
+
+QString My_video_subORC::infoText() const
+{
+    QString out;
+    out += QStringLiteral("TimeRange: ") + SRTQTime(timeRange_in).toString(QStringLiteral("hh:mm:ss"))
+           + QStringLiteral("<->") + SRTQTime(timeRange_out).toString(QStringLiteral("hh:mm:ss")) + lineFeed;
+    out += QStringLiteral("Languages: ") + (languages.isEmpty() ? QString() : languages.first())
+           + QStringLiteral(" ") + QStringLiteral(" Type: ") + QString::number(engine.currentEngineId) + lineFeed;
+    if (engine.currentRecognitionKind == RecognitionKind::Optical) {
+        out += QStringLiteral("Frame_rate: ") + QString::number(frameNumber_orc, 'f', 2) + lineFeed;
+        out += QStringLiteral("cropRect: ") + QString::number(cropRect.left()) + QLatin1Char(',')
+               + QString::number(cropRect.top()) + QLatin1Char(',') + QString::number(cropRect.width())
+               + QLatin1Char(',') + QString::number(cropRect.height()) + lineFeed;
+    }
+    return out;
+}

@@ -36,6 +36,8 @@ private slots:
         QVERIFY(job->player && job->sink);
         QVERIFY(!job->player->parent() && !job->sink->parent());
         QVERIFY(!job->whisperRunner && !job->decoder && !job->ocrStrategy);
+        QCOMPARE(job->engine.parent(), job);
+        QCOMPARE(job->engine.currentEngineId, EngineId::NoEngine);
         QVERIFY(job->thumbnail().isNull());
         QVERIFY(!job->loaded_from_project && !job->file_missing && !job->thumbnail_loaded);
 
