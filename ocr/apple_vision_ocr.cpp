@@ -1,6 +1,7 @@
 #include "ocr/apple_vision_ocr.h"
 
 #include "ocr/inference_image.h"
+#include "ocr/platform/system_ocr_languages.h"
 #include "ocr/platform/text_recognition_platform.h"
 
 #include <QDebug>
@@ -132,23 +133,19 @@ void AppleVisionOCR::recognizeBatch(const std::vector<InferenceImage *> &images,
 QStringList AppleVisionOCR::supportedLanguages()
 {
     qDebug() << "获取语言开始";
-    QString error;
-    const QStringList codes = TextRecognitionPlatform::supportedLanguages(&error);
-    if (!error.isEmpty()) {
-        qWarning() << "Error getting supported languages:" << error;
-        return QStringList();
-    }
+    const QStringList codes = SystemOcrLanguages::supportedLanguages();
+    if (codes.isEmpty())
+        qWarning() << "Error getting supported languages:" << "no language data in" << SystemOcrLanguages::tessdataDir();
     qDebug() << "获取语言结束";
     return codes;
 }
 
 QString AppleVisionOCR::localeDisplayName(const QString &code)
 {
-    const QString name = TextRecognitionPlatform::localeDisplayName(code);
-    return name.isEmpty() ? code : name;
+    return SystemOcrLanguages::localeDisplayName(code);
 }
 
 QString AppleVisionOCR::currentLanguageCode()
 {
-    return TextRecognitionPlatform::currentLanguageCode();
+    return SystemOcrLanguages::currentLanguageCode();
 }

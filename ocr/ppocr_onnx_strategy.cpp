@@ -1,6 +1,7 @@
 #include "ocr/ppocr_onnx_strategy.h"
 
 #include "model/app_paths.h"
+#include "model/global_constants.h"
 #include "ocr/coreml_runner.h"
 #include "ocr/inference_image.h"
 #include "ocr/text_detector.h"
@@ -14,18 +15,6 @@
 #include <mutex>
 
 namespace {
-
-const char kOrganisation[] = "kelvo";
-const char kApplication[] = "lqxocr";
-const char kModelFolderKey[] = "PPOCRSetting/modelFolder_name";
-const char kRunGpuKey[] = "PPOCRSetting/model_selection_IsRunGPU";
-const char kRunGpuFirstTimeKey[] = "PPOCRSetting/model_selection_IsRunGPU_mac_For_first_time";
-const char kRegionWidthKey[] = "PPOCRSetting/model_selection_Optimize_Region_w";
-const char kRegionHeightKey[] = "PPOCRSetting/model_selection_Optimize_Region_h";
-const char kMergeRectKey[] = "PPOCRSetting/PPselection_isMergeRect";
-const char kRecNameKey[] = "PPOCRSetting/model_selection_rec_name";
-const char kDetNameKey[] = "PPOCRSetting/model_selection_det_name";
-const char kClsNameKey[] = "PPOCRSetting/model_selection_cls_name";
 
 std::mutex sharedMutex;
 std::shared_ptr<TextRecognizer> sharedRecognizer;
@@ -45,10 +34,10 @@ bool boxLeftLess(const QRect &a, const QRect &b)
 
 PPOCR_onnx_strategy::PPOCR_onnx_strategy(QObject *parent)
     : QObject(parent)
-    , settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication))
-    , recNameKey(QString::fromLatin1(kRecNameKey))
-    , detNameKey(QString::fromLatin1(kDetNameKey))
-    , clsNameKey(QString::fromLatin1(kClsNameKey))
+    , settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME)
+    , recNameKey(GlobalConstants::PPOCR_MODEL_SELECTION_REC_NAME_KEY)
+    , detNameKey(GlobalConstants::PPOCR_MODEL_SELECTION_DET_NAME_KEY)
+    , clsNameKey(GlobalConstants::PPOCR_MODEL_SELECTION_CLS_NAME_KEY)
 {
     qDebug() << "创建PPOCR_onnx_strategy";
 }
@@ -84,26 +73,26 @@ bool PPOCR_onnx_strategy::loadModel()
     }
 
     settings.sync();
-    const QString folder = resolveModelFolder(settings.value(QLatin1String(kModelFolderKey)).toString());
+    const QString folder = resolveModelFolder(settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString());
     recPath = folder + QStringLiteral("/rec.onnx");
     detPath = folder + QStringLiteral("/det.onnx");
     clsPath = folder + QStringLiteral("/cls.onnx");
     keysPath = folder + QStringLiteral("/keys.txt");
     qDebug() << "模型路径：" << detPath;
 
-    bool useGPU = settings.value(QLatin1String(kRunGpuKey), false).toBool();
-    if (!settings.contains(QLatin1String(kRunGpuFirstTimeKey)) && isAppleCoreMLAvailable()) {
-        settings.setValue(QLatin1String(kRunGpuKey), true);
-        settings.setValue(QLatin1String(kRunGpuFirstTimeKey), 1);
+    bool useGPU = settings.value(GlobalConstants::PPOCR_IS_RUN_GPU_KEY, false).toBool();
+    if (!settings.contains(GlobalConstants::PPOCR_IS_RUN_GPU_FIRST_TIME_KEY) && isAppleCoreMLAvailable()) {
+        settings.setValue(GlobalConstants::PPOCR_IS_RUN_GPU_KEY, true);
+        settings.setValue(GlobalConstants::PPOCR_IS_RUN_GPU_FIRST_TIME_KEY, 1);
         useGPU = true;
     }
 
     rec = std::make_shared<TextRecognizer>(recPath, keysPath, useGPU);
     det = std::make_shared<TextDetector>(detPath, useGPU);
 
-    det->optimizeRegionWidth = settings.value(QLatin1String(kRegionWidthKey), 60).toInt();
-    det->optimizeRegionHeight = settings.value(QLatin1String(kRegionHeightKey), 20).toInt();
-    det->isMergeRect = settings.value(QLatin1String(kMergeRectKey), false).toBool();
+    det->optimizeRegionWidth = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_W_KEY, 60).toInt();
+    det->optimizeRegionHeight = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_H_KEY, 20).toInt();
+    det->isMergeRect = settings.value(GlobalConstants::PPOCR_IS_MERGE_RECT_KEY, false).toBool();
 
     loaded = true;
     checkModelFiles();

@@ -1,6 +1,9 @@
 #include "ocr/platform/text_recognition_platform.h"
 
+#include "ocr/platform/system_ocr_languages.h"
+
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QFile>
 #include <QLocale>
@@ -13,118 +16,38 @@ namespace TextRecognitionPlatform {
 
 namespace {
 
-struct LanguagePair
-{
-    const char *code;
-    const char *engine;
-};
-
-// System codes in the order the system lists them, with the engine's language data name.
-const LanguagePair kLanguages[] = {
-    {"en-US", "eng"},   {"fr-FR", "fra"},   {"it-IT", "ita"},   {"de-DE", "deu"},     {"es-ES", "spa"},
-    {"pt-BR", "por"},   {"zh-Hans", "chi_sim"}, {"zh-Hant", "chi_tra"}, {"ko-KR", "kor"}, {"ja-JP", "jpn"},
-    {"ru-RU", "rus"},   {"uk-UA", "ukr"},   {"th-TH", "tha"},   {"vi-VT", "vie"},     {"ar-SA", "ara"},
-};
-
-// Short and regional forms that callers may pass.
-const LanguagePair kAliases[] = {
-    {"en", "eng"},      {"fr", "fra"},      {"it", "ita"},      {"de", "deu"},         {"es", "spa"},
-    {"pt", "por"},      {"zh", "chi_sim"},  {"zh-CN", "chi_sim"}, {"zh-SG", "chi_sim"}, {"zh-TW", "chi_tra"},
-    {"zh-HK", "chi_tra"}, {"zh-MO", "chi_tra"}, {"yue-Hans", "chi_sim"}, {"yue-Hant", "chi_tra"},
-    {"ko", "kor"},      {"ja", "jpn"},      {"ru", "rus"},      {"uk", "ukr"},         {"th", "tha"},
-    {"vi", "vie"},      {"vi-VN", "vie"},   {"ar", "ara"},      {"ars-SA", "ara"},
-};
-
-bool installed(const QString &engineName)
-{
-    const QString folder = languageDataFolder();
-    return !folder.isEmpty() && QFileInfo::exists(folder + QLatin1Char('/') + engineName + ".traineddata");
-}
-
-} // namespace
-
+// The engine's language data name for a code: the system codes of the table, a few short and
+// regional forms callers may pass, or an installed data name given as it is.
 QString engineLanguageFor(const QString &code)
 {
-    for (const LanguagePair &p : kLanguages)
-        if (code.compare(QLatin1String(p.code), Qt::CaseInsensitive) == 0)
-            return QLatin1String(p.engine);
-    for (const LanguagePair &p : kAliases)
-        if (code.compare(QLatin1String(p.code), Qt::CaseInsensitive) == 0)
-            return QLatin1String(p.engine);
-    // A code that is already an installed engine language ("eng", "chi_sim") is taken as it is.
+    const QString known = SystemOcrLanguages::tesseractLanguage(code);
+    if (!known.isEmpty())
+        return known;
+    static const QHash<QString, QString> aliases{
+        {"en", "eng"},     {"fr", "fra"},     {"it", "ita"},     {"de", "deu"},     {"es", "spa"},
+        {"pt", "por"},     {"zh", "chi_sim"}, {"zh-CN", "chi_sim"}, {"zh-SG", "chi_sim"}, {"zh-TW", "chi_tra"},
+        {"zh-HK", "chi_tra"}, {"zh-MO", "chi_tra"}, {"ko", "kor"}, {"ja", "jpn"},   {"ru", "rus"},
+        {"uk", "ukr"},     {"th", "tha"},     {"vi", "vie"},     {"vi-VN", "vie"},  {"ar", "ara"},
+    };
+    const auto alias = aliases.constFind(code);
+    if (alias != aliases.constEnd())
+        return alias.value();
     static const QRegularExpression plain(QStringLiteral("^[a-z_]+$"));
-    if (plain.match(code).hasMatch() && installed(code))
+    if (plain.match(code).hasMatch())
         return code;
-    // "en-GB" and the like: try the language part alone.
-    const int dash = code.indexOf(QLatin1Char('-'));
+    const qsizetype dash = code.indexOf(QLatin1Char('-'));
     if (dash > 0)
         return engineLanguageFor(code.left(dash));
     return QString();
 }
 
-QString languageDataFolder()
+bool installed(const QString &engineName)
 {
-    QStringList candidates;
-    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
-    if (!prefix.isEmpty()) {
-        candidates << prefix << prefix + QStringLiteral("/tessdata");
-    }
-    candidates << QStringLiteral("/usr/share/tesseract-ocr/5/tessdata")
-               << QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata")
-               << QStringLiteral("/usr/share/tessdata") << QStringLiteral("/usr/local/share/tessdata");
-    for (const QString &c : candidates) {
-        QDir dir(c);
-        if (dir.exists() && !dir.entryList({QStringLiteral("*.traineddata")}, QDir::Files).isEmpty())
-            return dir.absolutePath();
-    }
-    return QString();
+    return QFileInfo::exists(SystemOcrLanguages::tessdataDir() + QLatin1Char('/') + engineName +
+                             QStringLiteral(".traineddata"));
 }
 
-QStringList supportedLanguages(QString *error)
-{
-    QStringList codes;
-    const QString folder = languageDataFolder();
-    if (folder.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no Tesseract language data is installed");
-        return codes;
-    }
-    for (const LanguagePair &p : kLanguages)
-        if (installed(QLatin1String(p.engine)))
-            codes << QLatin1String(p.code);
-    return codes;
-}
-
-QString localeDisplayName(const QString &code)
-{
-    const QLocale target(code);
-    if (code.isEmpty() || target.language() == QLocale::C || target.language() == QLocale::AnyLanguage)
-        return code;
-    // QLocale falls back to the C locale for codes it cannot parse; make sure the language part matched.
-    const QString languagePart = code.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
-    if (QLocale(languagePart).language() != target.language())
-        return code;
-    QString name;
-    if (QLocale::system().language() == target.language())
-        name = target.nativeLanguageName();
-    if (name.isEmpty())
-        name = QLocale::languageToString(target.language());
-    if (name.isEmpty())
-        return code;
-    if (code.contains(QLatin1String("Hans")))
-        name += QLatin1String(" (") + QLocale::scriptToString(QLocale::SimplifiedChineseScript) + QLatin1Char(')');
-    else if (code.contains(QLatin1String("Hant")))
-        name += QLatin1String(" (") + QLocale::scriptToString(QLocale::TraditionalChineseScript) + QLatin1Char(')');
-    return name;
-}
-
-QString currentLanguageCode()
-{
-    const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C || system.language() == QLocale::AnyLanguage)
-        return QStringLiteral("en");
-    return system.name().section(QLatin1Char('_'), 0, 0);
-}
+} // namespace
 
 struct Request::Engine
 {
@@ -170,7 +93,7 @@ bool Request::perform(const QImage &image, std::vector<Observation> &observation
         if (engine->ready)
             engine->api.End();
         engine->ready = false;
-        const QByteArray folder = QFile::encodeName(languageDataFolder());
+        const QByteArray folder = QFile::encodeName(SystemOcrLanguages::tessdataDir());
         const QByteArray languages = wantedLanguages.toLatin1();
         if (engine->api.Init(folder.isEmpty() ? nullptr : folder.constData(), languages.constData(),
                              tesseract::OEM_LSTM_ONLY) != 0) {

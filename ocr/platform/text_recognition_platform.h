@@ -41,14 +41,4 @@ private:
     QString wantedLanguages;
 };
 
-// The engine's language name for a system code ("en-US" -> "eng", "zh-Hans" -> "chi_sim"); empty
-// when there is none.
-QString engineLanguageFor(const QString &code);
-// The folder holding the installed language data; empty when none is found.
-QString languageDataFolder();
-// System codes of the installed languages, in the system's order; error set when none can be read.
-QStringList supportedLanguages(QString *error);
-QString localeDisplayName(const QString &code);
-QString currentLanguageCode();
-
 } // namespace TextRecognitionPlatform
