@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 
+#include "model/al_language.h"
 #include "model/srt_time.h"
 
 namespace {
@@ -124,5 +125,21 @@ QString My_video_subORC::infoText() const
                + QString::number(cropRect.top()) + QLatin1Char(',') + QString::number(cropRect.width())
                + QLatin1Char(',') + QString::number(cropRect.height()) + lineFeed;
     }
+    return out;
+}
+
+QString My_video_subORC::translationPreview() const
+{
+    if (translation_languages.isEmpty())
+        return QString();
+    const Al_LanguageInfo *catalogue = Al_LanguageInfo::instance();
+    QString out = catalogue->findByCode(source_language).zh + QStringLiteral(" -> ")
+                  + catalogue->findByCode(translation_languages.first()).zh + lineFeed;
+    // What the translation service counts: every text plus the anchor that marks its position.
+    qint64 count = 0;
+    for (qsizetype i = 0; i < sub_ok_list.size(); ++i)
+        count += sub_ok_list.at(i).text.size() + QStringLiteral("<a id=%1></a>").arg(i).size();
+    out += tr("原文字数统计") + QStringLiteral(": ") + QString::number(count) + lineFeed;
+    out += tr("预估消耗积分") + QStringLiteral(": ") + QString::number(count / 100);
     return out;
 }

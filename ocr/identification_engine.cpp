@@ -13,8 +13,30 @@ namespace {
 const QString kWaveformIcon = QStringLiteral(":/new/1_1image/Resource/image/iconsetUI/1.1/waveform.svg");
 const QString kPhotoIcon = QStringLiteral(":/new/1_1image/Resource/image/iconsetUI/1.1/photo.fill.svg");
 
-// Whisper's languages ordered by number: "auto" (-1) first, then 0..99.
-QList<MyEngineLanguage> whisperLanguages()
+// The icons are compiled into the program and never change: each is read once per process and
+// shared by every descriptor (never destroyed, so that no icon outlives its engine at exit).
+const QIcon &waveformIcon()
+{
+    static const QIcon *icon = new QIcon(kWaveformIcon);
+    return *icon;
+}
+
+const QIcon &photoIcon()
+{
+    static const QIcon *icon = new QIcon(kPhotoIcon);
+    return *icon;
+}
+
+// Pixel size of the waveform image, read without rendering it (safe off the GUI thread).
+QSize waveformImageSize()
+{
+    static const QSize size = QImageReader(kWaveformIcon).size();
+    return size;
+}
+
+// Whisper's languages ordered by number: "auto" (-1) first, then 0..99. Built once; descriptors
+// share the list until they change their own copy.
+QList<MyEngineLanguage> buildWhisperLanguages()
 {
     QList<MyEngineLanguage> list;
     const SpeechLanguageTable &table = speechLanguageTable();
@@ -23,6 +45,12 @@ QList<MyEngineLanguage> whisperLanguages()
         list.append({QString::fromStdString(code), row.first, QString::fromStdString(row.second)});
     std::stable_sort(list.begin(), list.end(),
                      [](const MyEngineLanguage &a, const MyEngineLanguage &b) { return a.number < b.number; });
+    return list;
+}
+
+const QList<MyEngineLanguage> &whisperLanguages()
+{
+    static const QList<MyEngineLanguage> list = buildWhisperLanguages();
     return list;
 }
 
@@ -35,11 +63,10 @@ MyWhisperUtils::MyWhisperUtils(QObject *parent)
     , languages(whisperLanguages())
     , displayName(tr("Whisper模型CPU+GPU(声学识别)"))
     , engineId(EngineId::Whisper)
-    , icon(kWaveformIcon)
+    , icon(waveformIcon())
     , recognitionKind(RecognitionKind::Acoustic)
 {
-    // The image's size is read without rendering anything, which is safe off the GUI thread.
-    qDebug() << "iconnew " << QImageReader(kWaveformIcon).size();
+    qDebug() << "iconnew " << waveformImageSize();
     qDebug() << "加载icon";
 }
 
@@ -107,7 +134,7 @@ MyAppleOCRUtils::MyAppleOCRUtils(QObject *parent)
     for (int i = 0; i < codes.size(); ++i)
         languages.append({codes.at(i), i, codes.at(i)});
     engineId = EngineId::SystemOcr;
-    icon = QIcon(kPhotoIcon);
+    icon = photoIcon();
     recognitionKind = RecognitionKind::Optical;
 }
 
@@ -136,7 +163,7 @@ MyPPOCRUtils::MyPPOCRUtils(QObject *parent)
     displayName = tr("PaddleOCR(光学识别)");
     languages = {{QStringLiteral("other"), 0, tr("跟模型相关")}};
     engineId = EngineId::PaddleOcr;
-    icon = QIcon(kPhotoIcon);
+    icon = photoIcon();
     recognitionKind = RecognitionKind::Optical;
 }
 
