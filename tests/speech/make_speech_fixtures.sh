@@ -1,7 +1,8 @@
 #!/bin/bash
 # Speech fixtures: two spoken English sentences with silence around them, as a 16 kHz WAV and as an
 # mp4 with a video track; a silent WAV; a video without sound. speech_two.spans holds the true spans
-# (start and end in ms, one sentence a line).
+# (start and end in ms, one sentence a line). The silence after each sentence is long enough
+# (2.5 s) for the voice-activity detector to close the span.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -19,7 +20,7 @@ da=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$tmp/a16.wav")
 db=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$tmp/b16.wav")
 ffmpeg -v error -y -f lavfi -t 1.5 -i anullsrc=r=16000:cl=mono -ar 16000 -ac 1 "$tmp/s15.wav"
 ffmpeg -v error -y -f lavfi -t 2.5 -i anullsrc=r=16000:cl=mono -ar 16000 -ac 1 "$tmp/s25.wav"
-ffmpeg -v error -y -i "$tmp/s15.wav" -i "$tmp/a16.wav" -i "$tmp/s25.wav" -i "$tmp/b16.wav" -i "$tmp/s15.wav" \
+ffmpeg -v error -y -i "$tmp/s15.wav" -i "$tmp/a16.wav" -i "$tmp/s25.wav" -i "$tmp/b16.wav" -i "$tmp/s25.wav" \
   -filter_complex "[0][1][2][3][4]concat=n=5:v=0:a=1" -ar 16000 -ac 1 -c:a pcm_s16le "$tmp/two.wav"
 awk -v a="$da" -v b="$db" 'BEGIN { s1=1500; e1=s1+a*1000; s2=e1+2500; e2=s2+b*1000; printf "%d %d\n%d %d\n", s1, e1, s2, e2 }' > "$tmp/spans"
 

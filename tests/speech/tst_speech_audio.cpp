@@ -161,8 +161,9 @@ private slots:
         QFile::remove(wavPath);
         const AudioDecodeResult r = decodeAudioTrackChecked(SpeechFixtures::path(file), startMs, endMs, wavPath);
         QVERIFY2(r.errorText.isEmpty(), qPrintable(r.errorText));
-        // the fixture lasts 10.28 s
-        const qint64 expected = endMs < 0 ? 164480 : (endMs - startMs) * 16;
+        WavSamples original;
+        QVERIFY(readWavFile(SpeechFixtures::path("speech_two.wav").toStdString(), original));
+        const qint64 expected = endMs < 0 ? original.frameCount : (endMs - startMs) * 16;
         QVERIFY2(std::llabs(qint64(r.samples.size()) - expected) <= (endMs < 0 ? 160 : 0),
                  qPrintable(QString("%1 samples, expected %2").arg(r.samples.size()).arg(expected)));
 
