@@ -323,9 +323,12 @@ void Whisper_bin_GPU_strategy::run_slots()
             const char *raw = whisper_full_get_segment_text(ctx.get(), k);
             const QString text = raw ? QString::fromUtf8(raw) : QString();
             prompt += text;
+            // Whisper may time text in the zero padding or past the audio it was given; no block
+            // reaches beyond the piece.
+            const qint64 pieceEndMs = piece.offsetMs + count / 16;
             My_sub_ok block;
-            block.intime = t0 * 10 + piece.offsetMs;
-            block.outtime = t1 * 10 + piece.offsetMs;
+            block.outtime = std::min(t1 * 10 + piece.offsetMs, pieceEndMs);
+            block.intime = std::min(t0 * 10 + piece.offsetMs, block.outtime);
             block.text = text.trimmed();
             result.append(block);
         }
