@@ -5,6 +5,8 @@
 #include <QMediaPlayer>
 #include <QVideoSink>
 
+#include "model/srt_time.h"
+
 My_video_subORC::My_video_subORC(QObject *parent)
     : QObject(parent)
 {
@@ -70,5 +72,6 @@ QPixmap My_video_subORC::thumbnail() const
 void registerJobMetaTypes()
 {
     registerSubtitleMetaTypes();
+    registerSrtTimeMetaType();
     qRegisterMetaType<My_video_subORC *>("My_video_subORC*");
 }

@@ -153,5 +153,5 @@ QDataStream &operator<<(QDataStream &out, const My_video_subORC &job);
 QDataStream &operator>>(QDataStream &in, My_video_subORC &job);
 QDebug operator<<(QDebug dbg, const My_video_subORC &job);
 
-// Registers the job and the subtitle records with the meta-type system. Idempotent.
+// Registers the job, the subtitle records and subtitle times with the meta-type system. Idempotent.
 void registerJobMetaTypes();

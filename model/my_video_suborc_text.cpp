@@ -64,14 +64,20 @@ QString My_video_subORC::blockText(const My_sub_ok &block) const
 
 QString My_video_subORC::getSRTText() const
 {
+    // A cue needs at least one text line: a block with nothing to show in the chosen layout (no
+    // translation in "translation only", or no text at all) is left out, as in the plain text, and
+    // the cues are numbered as written.
     QString out;
     const QString timeFormat = QStringLiteral("hh:mm:ss,zzz");
-    for (qsizetype i = 0; i < sub_ok_list.size(); ++i) {
-        const My_sub_ok &block = sub_ok_list.at(i);
-        out += QString::number(i + 1) + lineFeed;
+    qsizetype number = 0;
+    for (const My_sub_ok &block : sub_ok_list) {
+        const QString text = withoutEmptyLines(blockText(block));
+        if (text.isEmpty())
+            continue;
+        out += QString::number(++number) + lineFeed;
         out += SRTQTime(block.intime).toString(timeFormat) + QStringLiteral(" --> ")
                + SRTQTime(block.outtime).toString(timeFormat) + lineFeed;
-        out += withoutEmptyLines(blockText(block));
+        out += text;
         out += lineFeed;
     }
     return out;

@@ -35,6 +35,9 @@ struct LayoutStats
     int rightMedian = 0;     // median x2
     int vCenterY = 0;        // median vertical centre of the boxes of normal height
     AlignmentMode alignment = AlignmentMode::Center;
+    int leftVotes = 0;       // boxes near each median, as counted by the alignment vote
+    int centerVotes = 0;
+    int rightVotes = 0;
     QMap<int, QSet<QString>> bandTexts;   // 20-pixel band of the box centre -> distinct trimmed lines
 };
 
@@ -69,9 +72,20 @@ QList<My_sub_ok> buildCandidates(QList<My_sub> &frames, const LayoutStats &stats
 // Reading order: by start time when the starts are more than 200 ms apart, else the upper line first.
 bool subOkLessThan(const My_sub_ok &a, const My_sub_ok &b);
 
+// Sorts blocks by subOkLessThan. The order is not transitive for three or more blocks starting within
+// 200 ms whose order by time and by top disagree: the sort stays inside the list and ends all the
+// same, and is exact wherever the order is consistent.
+void sortByReadingOrder(QList<My_sub_ok> &blocks);
+
 // Orders the candidates, joins continuations, stacks lines shown together, cuts a block from a quiet
 // band where a block from a busy band starts, and keeps 40 ms between consecutive blocks.
 QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats);
+
+// Judges the lines of each block by the position and height of their boxes: boxes away from the
+// most frequent centre (by a tenth of the frame width) or of a height far from the most frequent
+// one lose their line; blocks left without text go; equal neighbours at most 499 ms apart merge.
+// A list whose first frame has no boxes is returned unchanged.
+QList<My_sub_ok> positionFilter(const QList<My_sub_ok> &blocks, int frameWidth);
 
 // The position tag of a candidate: "diversity,avgTop,avgHeight".
 QString positionTag(int diversity, float avgTop, float avgHeight);

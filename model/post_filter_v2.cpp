@@ -277,6 +277,9 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames)
                 ++right;
         }
     }
+    stats.leftVotes = int(left);
+    stats.centerVotes = int(centre);
+    stats.rightVotes = int(right);
     if (left > centre && left > right)
         stats.alignment = AlignmentMode::Left;
     else if (right > centre && right > left)
@@ -422,6 +425,20 @@ QList<My_sub_ok> buildCandidates(QList<My_sub> &frames, const LayoutStats &stats
 bool subOkLessThan(const My_sub_ok &a, const My_sub_ok &b)
 {
     return keyLess(OrderKey{a.intime, parseTag(a.test_text)}, OrderKey{b.intime, parseTag(b.test_text)});
+}
+
+void sortByReadingOrder(QList<My_sub_ok> &blocks)
+{
+    std::vector<OrderKey> keys;
+    keys.reserve(size_t(blocks.size()));
+    for (const My_sub_ok &b : blocks)
+        keys.push_back(OrderKey{b.intime, parseTag(b.test_text)});
+    const std::vector<int> order = mergeSortIndexes(keys);
+    QList<My_sub_ok> sorted;
+    sorted.reserve(blocks.size());
+    for (int idx : order)
+        sorted.append(blocks.at(idx));
+    blocks = sorted;
 }
 
 QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats)

@@ -15,13 +15,19 @@ void writeTaskList(QDataStream &out, qint16 formatVersion, const QString &platfo
 bool readTaskList(QDataStream &in, TaskListHeader &header, QList<My_video_subORC *> &jobs)
 {
     in >> header.formatVersion >> header.platformTag >> header.count;
-    if (in.status() != QDataStream::Ok || header.count < 0)
+    if (in.status() != QDataStream::Ok)
         return false;
-    for (qint64 i = 0; i < header.count; ++i) {
+    // The count is taken as unsigned; a damaged one is only believed as far as the data goes.
+    const quint64 count = quint64(header.count);
+    for (quint64 i = 0; i < count; ++i) {
+        if (in.atEnd()) {
+            qDebug() << "project holds" << i << "of" << count << "task records";
+            return false;
+        }
         auto *job = new My_video_subORC(nullptr);
         in >> *job;
         if (in.status() != QDataStream::Ok) {
-            qDebug() << "task record" << i << "of" << header.count << "is damaged; reading stops";
+            qDebug() << "task record" << i << "of" << count << "is damaged; reading stops";
             delete job;
             return false;
         }

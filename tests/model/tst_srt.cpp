@@ -84,6 +84,25 @@ private slots:
         const QVariant v = QVariant::fromValue(a);
         QCOMPARE(v.value<SRTQTime>().toMsecs(), qint64(1500));
         QVERIFY(!SRTQTime().isValid());
+        // comparisons, debug print and stream form are those of the time of day
+        QVERIFY(SRTQTime(1000) == SRTQTime(1000));
+        QVERIFY(SRTQTime(999) < SRTQTime(1000));
+        QVERIFY(QVariant::fromValue(SRTQTime(5)) == QVariant::fromValue(SRTQTime(5)));
+        QString printed;
+        QDebug(&printed) << SRTQTime(3723004);
+        QString expected;
+        QDebug(&expected) << QTime(1, 2, 3, 4);
+        QCOMPARE(printed, expected);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << SRTQTime(3723004);
+        }
+        QCOMPARE(bytes, QByteArray::fromHex("0038CEFC"));
+        SRTQTime back;
+        QDataStream in(bytes);
+        in >> back;
+        QCOMPARE(back.toMsecs(), qint64(3723004));
         QCOMPARE(srtTimeToMs("01", "02", "03", "004"), qint64(3723004));
     }
 
@@ -127,6 +146,9 @@ private slots:
         QTest::newRow("three-digit hours are not a time line")
             << QByteArray("1\n100:00:01,000 --> 100:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n\n")
             << Entries{entry(2, 3000, 4000, "b")};
+        QTest::newRow("byte order mark and carriage returns")
+            << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nà\r\n")
+            << Entries{entry(1, 1000, 2000, "à")};
         QTest::newRow("chinese text")
             << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n你好，世界\n\n")
             << Entries{entry(1, 1000, 2000, "你好，世界")};

@@ -50,7 +50,7 @@ private slots:
         QTest::newRow("no target, translation only") << QStringList() << 1 << source << "Hello\nBye\n";
         QTest::newRow("no target, both") << QStringList() << 3 << source << "Hello\nBye\n";
         QTest::newRow("source only") << QStringList{"zh"} << 0 << source << "Hello\nBye\n";
-        QTest::newRow("translation only") << QStringList{"zh"} << 1 << QStringList{"你好", ""} << "你好\n";
+        QTest::newRow("translation only") << QStringList{"zh"} << 1 << QStringList{"你好"} << "你好\n";
         QTest::newRow("source over translation") << QStringList{"zh"} << 2 << QStringList{"Hello\n你好", "Bye"}
                                                  << "Hello\n你好\nBye\n";
         QTest::newRow("translation over source") << QStringList{"zh"} << 3 << QStringList{"你好\nHello", "Bye"}
@@ -71,7 +71,7 @@ private slots:
 
         QString srt;
         for (int i = 0; i < cues.size(); ++i)
-            srt += QString::number(i + 1) + "\n" + timeLines.at(i) + "\n" + (cues.at(i).isEmpty() ? "" : cues.at(i) + "\n") + "\n";
+            srt += QString::number(i + 1) + "\n" + timeLines.at(i) + "\n" + cues.at(i) + "\n\n";
         QCOMPARE(job.getSRTText(), srt);
         QCOMPARE(job.getTXTText(), txt);
 
@@ -81,7 +81,7 @@ private slots:
         buffer.open(QIODevice::ReadOnly);
         QString encoding;
         const std::vector<SRTEntry> entries = parseSRT(&buffer, encoding);
-        QCOMPARE(int(entries.size()), job.sub_ok_list.size());
+        QCOMPARE(int(entries.size()), cues.size());
         for (int i = 0; i < cues.size(); ++i) {
             QCOMPARE(entries[i].index, qint64(i + 1));
             QCOMPARE(entries[i].startMs, job.sub_ok_list.at(i).intime);
@@ -102,6 +102,23 @@ private slots:
                                            "2\n00:00:01,000 --> 00:00:02,000\nnext\n\n"));
         // plain text keeps the text as it is
         QCOMPARE(job.getTXTText(), QString("first\n\n  \nsecond\nnext\n"));
+    }
+
+    void blocksWithNothingToShowAreLeftOut()
+    {
+        // Translation only: the untranslated block has no cue, and the cues stay numbered 1, 2, ...
+        My_video_subORC job;
+        My_sub_ok a(0, 1000, "a", {}), c(2000, 3000, "c", {});
+        a.translations.insert("en", "A");
+        c.translations.insert("en", "C");
+        job.sub_ok_list = {a, My_sub_ok(1000, 2000, "b", {}), c, My_sub_ok(3000, 4000, "  ", {})};
+        job.translation_languages = {"en"};
+        job.setSRTLayout(SrtLayout::TranslationOnly);
+        QCOMPARE(job.getSRTText(), QString("1\n00:00:00,000 --> 00:00:01,000\nA\n\n"
+                                           "2\n00:00:02,000 --> 00:00:03,000\nC\n\n"));
+        QCOMPARE(job.getTXTText(), QString("A\nC\n"));
+        job.setSRTLayout(SrtLayout::SourceOnly);
+        QCOMPARE(job.getSRTText().count(" --> "), 3); // the blank block still has no cue
     }
 
     void timeBeyondADayIsLeftEmpty()

@@ -294,7 +294,7 @@ private slots:
             return h;
         };
         QTest::newRow("count far beyond the records") << header(1000000000) + records << 2;
-        QTest::newRow("count read as huge unsigned") << header(-1) + records << 0;
+        QTest::newRow("count read as huge unsigned") << header(-1) + records << 2;
         QTest::newRow("second record cut short") << header(2) + records.chopped(3) << 1;
         QTest::newRow("header cut short") << header(2).left(7) << 0;
         QTest::newRow("no data") << QByteArray() << 0;
