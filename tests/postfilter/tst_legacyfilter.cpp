@@ -73,6 +73,12 @@ private slots:
             << QStringList{"0:hello there", "500:hello there", "1000:zzzzzzzz", "1700:hello there",
                            "1750:hello there", "1875:hello there", "2500:mmmmmmmm", "3000:kkkkkkkk"}
             << QStringList{"0-1000 hello there", "1700-2000 hello there"};
+        // The second group differs only by trailing blanks, so both blocks widen over each other; the
+        // first is clipped to the start of the second and goes.
+        QTest::newRow("block clipped to nothing by its successor goes")
+            << QStringList{"0:hello there", "500:hello there", "1000:hello therx          ",
+                           "1500:hello therx          ", "2000:hello therx          ", "2500:zzzz", "3000:kkkk"}
+            << QStringList{"0-2500 hello therx"};
         QTest::newRow("frames without lines never make a block")
             << QStringList{"0:", "500:", "1000:", "1500:"} << QStringList();
         // A block whose text trims to nothing goes unless it is the last.
