@@ -81,6 +81,12 @@ void sortByReadingOrder(QList<My_sub_ok> &blocks);
 // band where a block from a busy band starts, and keeps 40 ms between consecutive blocks.
 QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats);
 
+// Judges the lines of each block by the position and height of their boxes: boxes away from the
+// most frequent centre (by a tenth of the frame width) or of a height far from the most frequent
+// one lose their line; blocks left without text go; equal neighbours at most 499 ms apart merge.
+// A list whose first frame has no boxes is returned unchanged.
+QList<My_sub_ok> positionFilter(const QList<My_sub_ok> &blocks, int frameWidth);
+
 // The position tag of a candidate: "diversity,avgTop,avgHeight".
 QString positionTag(int diversity, float avgTop, float avgHeight);
 

@@ -1,6 +1,6 @@
 #include "ocr/identification_engine.h"
 
-#include "ocr/platform/system_ocr_languages.h"
+#include "ocr/apple_vision_ocr.h"
 #include "ocr/speech_languages.h"
 
 #include <QDebug>
@@ -130,7 +130,7 @@ MyAppleOCRUtils::MyAppleOCRUtils(QObject *parent)
 {
     displayName = tr("AppleOCR(光学识别)");
     languages.clear();
-    const QStringList codes = SystemOcrLanguages::supportedLanguages();
+    const QStringList codes = AppleVisionOCR::supportedLanguages();
     for (int i = 0; i < codes.size(); ++i)
         languages.append({codes.at(i), i, codes.at(i)});
     engineId = EngineId::SystemOcr;
@@ -140,7 +140,7 @@ MyAppleOCRUtils::MyAppleOCRUtils(QObject *parent)
 
 int MyAppleOCRUtils::defaultLanguageIndex() const
 {
-    return defaultLanguageIndexFor(SystemOcrLanguages::currentLanguageCode(), languages);
+    return defaultLanguageIndexFor(AppleVisionOCR::currentLanguageCode(), languages);
 }
 
 int MyAppleOCRUtils::defaultLanguageIndexFor(const QString &localeLanguage, const QList<MyEngineLanguage> &languages)
@@ -226,7 +226,7 @@ QList<MyEngineLanguage> MyIdentification_engine::languageList() const
         if (language.code == QLatin1String("auto"))
             language.displayName = tr("自动");
         else
-            language.displayName = SystemOcrLanguages::localeDisplayName(language.code);
+            language.displayName = AppleVisionOCR::localeDisplayName(language.code);
     }
     return list;
 }

@@ -1,9 +1,40 @@
-// The raw frame dump, its reader and the offline replay (library and lqx_replay program).
+// Development aids: the raw frame dump, its reader, the offline replay (library and lqx_replay
+// program), and the filter variant that judges lines by their boxes.
 
 #include <QtTest>
 
+#include "model/post_filter.h"
 #include "model/raw_sub_dump.h"
 #include "scenario.h"
+
+namespace {
+
+// A block shown by one frame whose lines have boxes of width 200 centred at the given columns.
+My_sub_ok blk(qint64 in, qint64 out, const QStringList &lines, const QList<int> &centres, int height = 40)
+{
+    My_sub f{in, lines, 1, {}};
+    for (int c : centres)
+        f.rect_list << QRect(c - 100, 600, 200, height);
+    return My_sub_ok(in, out, lines.join('\n'), {f});
+}
+
+QList<My_sub_ok> withBase(const QList<My_sub_ok> &extra)
+{
+    QList<My_sub_ok> blocks;
+    for (int i = 0; i < 4; ++i)
+        blocks << blk(i * 2000, i * 2000 + 1000, {QStringLiteral("基准%1").arg(i)}, {640});
+    return blocks + extra;
+}
+
+QStringList describe(const QList<My_sub_ok> &blocks)
+{
+    QStringList out;
+    for (const My_sub_ok &b : blocks)
+        out << QStringLiteral("%1-%2 %3").arg(b.intime).arg(b.outtime).arg(b.text);
+    return out;
+}
+
+} // namespace
 
 class TestRawDump : public QObject
 {
@@ -99,6 +130,44 @@ private slots:
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), expectedListing());
+    }
+
+    void positionFilter_data()
+    {
+        QTest::addColumn<QList<My_sub_ok>>("blocks");
+        QTest::addColumn<int>("frameWidth");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList base{"0-1000 基准0", "2000-3000 基准1", "4000-5000 基准2", "6000-7000 基准3"};
+        QTest::newRow("width 1920: centre 192 off stays")
+            << withBase({blk(8000, 9000, {"字幕"}, {832})}) << 1920 << base + QStringList{"8000-9000 字幕"};
+        QTest::newRow("width 1920: centre 193 off goes") << withBase({blk(8000, 9000, {"字幕"}, {833})}) << 1920
+                                                         << base;
+        QTest::newRow("width 100: tolerance 20") << withBase({blk(8000, 9000, {"字幕"}, {660})}) << 100
+                                                 << base + QStringList{"8000-9000 字幕"};
+        QTest::newRow("width 100: 21 off goes") << withBase({blk(8000, 9000, {"字幕"}, {619})}) << 100 << base;
+        QTest::newRow("height 64 of 40 stays") << withBase({blk(8000, 9000, {"字幕"}, {640}, 64)}) << 1920
+                                               << base + QStringList{"8000-9000 字幕"};
+        QTest::newRow("height 65 of 40 goes") << withBase({blk(8000, 9000, {"字幕"}, {640}, 65)}) << 1920 << base;
+        QTest::newRow("a bad line leaves the good one")
+            << withBase({blk(8000, 9000, {"台标", "字幕"}, {100, 640})}) << 1920
+            << base + QStringList{"8000-9000 字幕"};
+        QTest::newRow("equal text 499 ms later merges")
+            << withBase({blk(7499, 9000, {"基准3"}, {640})}) << 1920
+            << QStringList{"0-1000 基准0", "2000-3000 基准1", "4000-5000 基准2", "6000-9000 基准3"};
+        QTest::newRow("equal text 500 ms later stays")
+            << withBase({blk(7500, 9000, {"基准3"}, {640})}) << 1920 << base + QStringList{"7500-9000 基准3"};
+        QList<My_sub_ok> noBoxes = withBase({blk(8000, 9000, {"字幕"}, {1200})});
+        noBoxes[0].list[0].rect_list.clear();
+        QTest::newRow("no boxes in the first frame: unchanged")
+            << noBoxes << 1920 << base + QStringList{"8000-9000 字幕"};
+    }
+
+    void positionFilter()
+    {
+        QFETCH(QList<My_sub_ok>, blocks);
+        QFETCH(int, frameWidth);
+        QFETCH(QStringList, expected);
+        QCOMPARE(describe(PostFilter::positionFilter(blocks, frameWidth)), expected);
     }
 
     void replayProgramFailsOnAMissingDump()
