@@ -1,10 +1,49 @@
+#include "app/startup.h"
+#include "model/global_constants.h"
+#include "tasks/cli_parser.h"
+
 #include <QApplication>
 #include <QDebug>
+#include <QIcon>
+#include <QSettings>
+#include <QTimer>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     qDebug() << "开始";
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CliParser::Mode requested = CliParser::requestedMode(arguments);
+    if (requested != CliParser::Mode::Window) {
+        // Neither the windowless service nor the help text needs a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (requested == CliParser::Mode::Windowless)
+        Startup::prepareWindowless();
+
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2.9"));
-    return 0;
+
+    if (CliParser::handleCommandLine() != -1)
+        return QApplication::exec();
+
+    QTimer::singleShot(2000, Qt::CoarseTimer, &app, &Startup::checkForUpdates);
+
+    QTranslator translator;
+    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+    if (settings.value(GlobalConstants::GENERAL_RJ_LANGUAGE_KEY, QStringLiteral("zh")).toString()
+        == QLatin1String("en")) {
+        if (translator.load(QStringLiteral(":/new/i18n/Translation_en.qm")))
+            QApplication::installTranslator(&translator);
+    }
+    const QIcon icon(QStringLiteral(":/new/1_1image/Resource/image/App Store-512@2x.png"));
+    QApplication::setWindowIcon(icon);
+
+    Startup::ensureDefaults();
+    Startup::showMainWindow();
+
+    return QApplication::exec();
 }

@@ -4,7 +4,7 @@ target_link_libraries(lqx_deps INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Concurrent Qt6::Multimedia Qt6::MultimediaWidgets
   Qt6::HttpServer Qt6::Svg Qt6::DBus
   PkgConfig::FFMPEG PkgConfig::TESSERACT PkgConfig::OPENCC PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
-  lqx_opencv lqx_onnxruntime whisper Threads::Threads)
+  lqx_opencv lqx_onnxruntime whisper ICU::uc Threads::Threads)
 
 # lqx_subsystem_library(<target> [LIBS ...]): a static library from every source file of the
 # current folder and its sub-folders. Subsystem libraries may use each other (static cycles are fine).

@@ -1,0 +1,60 @@
+#pragma once
+// Primitives shared by the subtitle post-filters: text likeness, the majority text of a run of
+// frames, the overlap of two boxes, and line tracking (chaining the lines of successive frames into
+// one track per piece of text that stays on screen).
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include "model/my_sub.h"
+
+// Length of the longest common subsequence of two byte strings.
+int lcsLength(const QByteArray &a, const QByteArray &b);
+
+// Likeness of two texts in [0, 1]: 1 for equal texts (two empty texts included), 0 when exactly one
+// is empty, otherwise the longest common subsequence of their UTF-8 bytes over the longer byte length,
+// in single precision. Symmetric.
+float textSimilarity(const QString &a, const QString &b);
+
+// The same measure over texts already converted to UTF-8.
+float utf8Similarity(const QByteArray &a, const QByteArray &b);
+
+// The most frequent text of the records (each record's lines joined by "\n", trimmed; empty texts
+// not counted); among equally frequent texts the smallest in QString order. Empty when none counted.
+QString majorityText(const QList<My_sub> &records);
+
+// Intersection over union of two boxes with inclusive corners; 0 when either is invalid or they
+// do not overlap.
+float rectIoU(const QRect &a, const QRect &b);
+
+// One piece of text followed through the frames: one single-line record per frame it was seen in.
+struct LineTrack
+{
+    QList<My_sub> subs;   // {time, [trimmed line], 1, [box]} per frame, in the order added
+    QList<QRect> rects;   // the same boxes (the null box when the line had none)
+};
+
+// Chains the lines of the frames (in list order) into tracks, returned in creation order.
+// A line joins the best-scoring track whose last record is at most 500 ms before the frame and whose
+// majority text is more than 0.9 similar, or overlaps its last box by more than 0.4 with a
+// similarity above overlapSimilarity; otherwise it starts a new track.
+QList<LineTrack> buildLineTracks(const QList<My_sub> &frames, float overlapSimilarity, bool skipEmptyLines);
+
+// Running majority of a growing list of texts: the same answer as majorityText over the records
+// added so far, kept up to date in constant time per added text.
+class RunningMajority
+{
+public:
+    void add(const QString &key);   // key: a record's lines joined by "\n" and trimmed
+    const QString &text() const { return best; }
+    const QByteArray &utf8() const { return bestUtf8; }
+
+private:
+    QHash<QString, int> counts;
+    QString best;
+    QByteArray bestUtf8;
+    int bestCount = 0;
+};

@@ -1,0 +1,102 @@
+#include "ocr/ort_support.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <sched.h>
+#include <thread>
+
+namespace OrtSupport {
+
+namespace {
+std::atomic<int> requestedThreads{0};
+}
+
+int availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw > 0 ? int(hw) : 1;
+}
+
+void setIntraOpThreads(int threads)
+{
+    requestedThreads.store(threads < 0 ? 0 : threads);
+}
+
+int intraOpThreads()
+{
+    const int cores = availableCores();
+    const int requested = requestedThreads.load();
+    return requested <= 0 ? cores : std::min(requested, cores);
+}
+
+void configure(Ort::SessionOptions &options)
+{
+    options.SetIntraOpNumThreads(intraOpThreads());
+    options.SetInterOpNumThreads(1);
+    options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+}
+
+std::vector<std::string> inputNames(Ort::Session &session)
+{
+    Ort::AllocatorWithDefaultOptions allocator;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < session.GetInputCount(); ++i)
+        names.emplace_back(session.GetInputNameAllocated(i, allocator).get());
+    return names;
+}
+
+std::vector<std::string> outputNames(Ort::Session &session)
+{
+    Ort::AllocatorWithDefaultOptions allocator;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < session.GetOutputCount(); ++i)
+        names.emplace_back(session.GetOutputNameAllocated(i, allocator).get());
+    return names;
+}
+
+std::vector<std::vector<int64_t>> inputShapes(Ort::Session &session)
+{
+    std::vector<std::vector<int64_t>> shapes;
+    for (size_t i = 0; i < session.GetInputCount(); ++i) {
+        // The type information must outlive the view taken of it.
+        Ort::TypeInfo info = session.GetInputTypeInfo(i);
+        shapes.push_back(info.GetTensorTypeAndShapeInfo().GetShape());
+    }
+    return shapes;
+}
+
+std::vector<std::vector<int64_t>> outputShapes(Ort::Session &session)
+{
+    std::vector<std::vector<int64_t>> shapes;
+    for (size_t i = 0; i < session.GetOutputCount(); ++i) {
+        Ort::TypeInfo info = session.GetOutputTypeInfo(i);
+        shapes.push_back(info.GetTensorTypeAndShapeInfo().GetShape());
+    }
+    return shapes;
+}
+
+std::vector<const char *> namePointers(const std::vector<std::string> &names)
+{
+    std::vector<const char *> pointers;
+    pointers.reserve(names.size());
+    for (const std::string &n : names)
+        pointers.push_back(n.c_str());
+    return pointers;
+}
+
+std::basic_string<ORTCHAR_T> modelPath(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    return std::basic_string<ORTCHAR_T>(encoded.constData(), size_t(encoded.size()));
+}
+
+} // namespace OrtSupport

@@ -1,0 +1,361 @@
+#include "ocr/ppocr_onnx_strategy.h"
+
+#include "model/app_paths.h"
+#include "model/global_constants.h"
+#include "ocr/coreml_runner.h"
+#include "ocr/inference_image.h"
+#include "ocr/text_detector.h"
+#include "ocr/text_recognizer.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<TextRecognizer> sharedRecognizer;
+std::shared_ptr<TextDetector> sharedDetector;
+
+} // namespace
+
+bool boxTopLess(const QRect &a, const QRect &b)
+{
+    return a.top() < b.top();
+}
+
+bool boxLeftLess(const QRect &a, const QRect &b)
+{
+    return a.left() < b.left();
+}
+
+PPOCR_onnx_strategy::PPOCR_onnx_strategy(QObject *parent)
+    : QObject(parent)
+    , settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME)
+    , recNameKey(GlobalConstants::PPOCR_MODEL_SELECTION_REC_NAME_KEY)
+    , detNameKey(GlobalConstants::PPOCR_MODEL_SELECTION_DET_NAME_KEY)
+    , clsNameKey(GlobalConstants::PPOCR_MODEL_SELECTION_CLS_NAME_KEY)
+{
+    qDebug() << "创建PPOCR_onnx_strategy";
+}
+
+PPOCR_onnx_strategy::~PPOCR_onnx_strategy()
+{
+    qDebug() << "PPOCR_onnx_strategy" << this << "清理内存";
+    // Only this strategy's references go; the process-wide pair stays for everyone else.
+    rec.reset();
+    det.reset();
+    qDebug() << "清理内存";
+}
+
+QString PPOCR_onnx_strategy::resolveModelFolder(const QString &value)
+{
+    if (value.isEmpty() || value == QLatin1String("isSystemModel isSystemModel"))
+        return AppPaths::resourcePath(QStringLiteral("ppOCRModel"));
+    if (value == QLatin1String("isSystemModel isSystemModel2"))
+        return AppPaths::resourcePath(QStringLiteral("models/PPOCRv5_SC_TC_EN_JP"));
+    return value;
+}
+
+bool PPOCR_onnx_strategy::loadModel()
+{
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    if (sharedRecognizer && sharedDetector) {
+        loaded = false;
+        rec = sharedRecognizer;
+        det = sharedDetector;
+        loaded = rec->loaded && det->loaded;
+        qDebug() << "直接用唯一" << __FILE__;
+        return loaded;
+    }
+
+    settings.sync();
+    const QString folder = resolveModelFolder(settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString());
+    recPath = folder + QStringLiteral("/rec.onnx");
+    detPath = folder + QStringLiteral("/det.onnx");
+    clsPath = folder + QStringLiteral("/cls.onnx");
+    keysPath = folder + QStringLiteral("/keys.txt");
+    qDebug() << "模型路径：" << detPath;
+
+    bool useGPU = settings.value(GlobalConstants::PPOCR_IS_RUN_GPU_KEY, false).toBool();
+    if (!settings.contains(GlobalConstants::PPOCR_IS_RUN_GPU_FIRST_TIME_KEY) && isAppleCoreMLAvailable()) {
+        settings.setValue(GlobalConstants::PPOCR_IS_RUN_GPU_KEY, true);
+        settings.setValue(GlobalConstants::PPOCR_IS_RUN_GPU_FIRST_TIME_KEY, 1);
+        useGPU = true;
+    }
+
+    rec = std::make_shared<TextRecognizer>(recPath, keysPath, useGPU);
+    det = std::make_shared<TextDetector>(detPath, useGPU);
+
+    det->optimizeRegionWidth = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_W_KEY, 60).toInt();
+    det->optimizeRegionHeight = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_H_KEY, 20).toInt();
+    det->isMergeRect = settings.value(GlobalConstants::PPOCR_IS_MERGE_RECT_KEY, false).toBool();
+
+    loaded = true;
+    checkModelFiles();
+
+    if (!rec->loaded) {
+        loaded = false;
+        errorText += tr("rec error:") + QLatin1Char('\n');
+    }
+    errorText += rec->statusText + QLatin1Char('\n');
+    if (!det->loaded) {
+        loaded = false;
+        errorText += tr("det error:") + QLatin1Char('\n');
+    }
+    errorText += det->statusText + QLatin1Char('\n');
+
+    if (loaded) {
+        sharedRecognizer = rec;
+        sharedDetector = det;
+    }
+    return loaded;
+}
+
+void PPOCR_onnx_strategy::checkModelFiles()
+{
+    for (const QString &path : {recPath, detPath, clsPath, keysPath}) {
+        if (!QFileInfo::exists(path)) {
+            loaded = false;
+            errorText += QStringLiteral("文件不存在：") + path + QLatin1Char('\n');
+        }
+    }
+}
+
+bool PPOCR_onnx_strategy::del_PPOCR_instance()
+{
+    qDebug() << "删除唯一对象" << "del_PPOCR_instance";
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    sharedRecognizer.reset();
+    sharedDetector.reset();
+    return true;
+}
+
+std::shared_ptr<TextDetector> PPOCR_onnx_strategy::textDetector() const
+{
+    return loaded ? det : nullptr;
+}
+
+std::shared_ptr<TextDetector> PPOCR_onnx_strategy::sharedTextDetector()
+{
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    return sharedDetector;
+}
+
+std::shared_ptr<TextRecognizer> PPOCR_onnx_strategy::sharedTextRecognizer()
+{
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    return sharedRecognizer;
+}
+
+bool PPOCR_onnx_strategy::ensureCurrentPair()
+{
+    {
+        std::lock_guard<std::mutex> guard(sharedMutex);
+        if (loaded && rec && det && rec == sharedRecognizer && det == sharedDetector)
+            return true;
+    }
+    // The pair this strategy held was released or replaced: take the current one, or load again.
+    return loadModel();
+}
+
+int PPOCR_onnx_strategy::recognitionCropWidth(const QSize &cropSize, bool coreML)
+{
+    if (coreML)
+        return 960;
+    if (cropSize.width() <= 0 || cropSize.height() <= 0)
+        return 0;
+    const QSize scaled = cropSize.scaled(960, 48, Qt::KeepAspectRatio);
+    return std::min(960, (scaled.width() / 32) * 32);
+}
+
+void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
+                                         QList<QList<QRect>> &boxes)
+{
+    const qsizetype n = qsizetype(images.size());
+    if (n == 0)
+        return;
+    while (texts.size() < n)
+        texts.append(QStringList());
+    while (boxes.size() < n)
+        boxes.append(QList<QRect>());
+    lastError.clear();
+
+    if (!ensureCurrentPair()) {
+        lastError = errorText;
+        return;
+    }
+    // Held for the whole recognition, whatever happens to the process-wide pair meanwhile.
+    const std::shared_ptr<TextDetector> detector = det;
+    const std::shared_ptr<TextRecognizer> recognizer = rec;
+
+    std::vector<std::vector<QRect>> found = detector->detectBatch(images, 960, 768);
+    if (!detector->lastError.isEmpty()) {
+        lastError = detector->lastError;
+        return;
+    }
+    found.resize(images.size());
+
+    struct Crop
+    {
+        std::unique_ptr<InferenceImage> image;
+        size_t owner;
+        QRect frameBox;
+    };
+    std::vector<Crop> crops;
+    const bool coreML = detector->coreMLInUse;
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (!images[i])
+            continue;
+        std::vector<QRect> &list = found[i];
+        std::stable_sort(list.begin(), list.end(), boxTopLess);
+        const QImage view = images[i]->toQImage();
+        if (view.isNull())
+            continue;
+        for (const QRect &box : list) {
+            const QImage crop = view.copy(box);
+            const int c = recognitionCropWidth(crop.size(), coreML);
+            if (c <= 0)
+                continue; // too narrow to hold a character
+            const QImage fitted = crop.scaled(c, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            Crop record{std::make_unique<InferenceImage>(fitted, c, 48, -1), i, images[i]->mapRectToSource(box)};
+            crops.push_back(std::move(record));
+        }
+    }
+    if (crops.empty())
+        return;
+
+    std::vector<std::string> recognised;
+    if (coreML) {
+        std::vector<InferenceImage *> all;
+        for (Crop &c : crops)
+            all.push_back(c.image.get());
+        recognised = recognizer->recognizeBatch(all, 960, 48);
+    } else {
+        recognised.reserve(crops.size());
+        for (Crop &c : crops) {
+            const std::vector<std::string> one = recognizer->recognizeBatch({c.image.get()}, 960, 48);
+            if (!recognizer->lastError.isEmpty()) {
+                lastError = recognizer->lastError;
+                return;
+            }
+            recognised.push_back(one.empty() ? std::string() : one.front());
+        }
+    }
+
+    std::vector<QList<QPair<QRect, QString>>> pairs(images.size());
+    for (size_t k = 0; k < recognised.size() && k < crops.size(); ++k)
+        pairs[crops[k].owner].append({crops[k].frameBox, QString::fromStdString(recognised[k])});
+    for (size_t i = 0; i < images.size(); ++i) {
+        for (const auto &pair : pairs[i]) {
+            if (pair.second.trimmed().isEmpty())
+                continue;
+            boxes[qsizetype(i)].append(pair.first);
+            texts[qsizetype(i)].append(pair.second);
+        }
+    }
+}
+
+void PPOCR_onnx_strategy::recognize(const QImage &image, QStringList &lines, QList<QRect> &boxes)
+{
+    lastError.clear();
+    if (image.isNull())
+        return;
+    if (!ensureCurrentPair()) {
+        lastError = errorText;
+        return;
+    }
+    const std::shared_ptr<TextDetector> detector = det;
+    const std::shared_ptr<TextRecognizer> recognizer = rec;
+
+    QList<QRect> found = detector->detect(image);
+    if (!detector->lastError.isEmpty()) {
+        lastError = detector->lastError;
+        return;
+    }
+    std::stable_sort(found.begin(), found.end(), boxTopLess);
+    QList<QPair<QRect, QString>> pairs;
+    for (const QRect &box : found)
+        pairs.append({box, QString::fromStdString(recognizer->recognize(image.copy(box)))});
+
+    std::vector<char> member(size_t(pairs.size()), 0);
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        if (member[size_t(i)])
+            continue;
+        QList<QPair<QRect, QString>> line{pairs[i]};
+        const QRect &key = pairs[i].first;
+        for (qsizetype j = i + 1; j < pairs.size(); ++j) {
+            const int top = pairs[j].first.top();
+            if (!member[size_t(j)] && key.top() <= top && top < key.top() + 0.7 * key.height()) {
+                member[size_t(j)] = 1;
+                line.append(pairs[j]);
+            }
+        }
+        std::stable_sort(line.begin(), line.end(),
+                         [](const auto &a, const auto &b) { return boxLeftLess(a.first, b.first); });
+        QString text;
+        for (const auto &pair : line) {
+            boxes.append(pair.first);
+            if (line.size() >= 2)
+                text += QLatin1Char(' ');
+            text += pair.second;
+        }
+        lines.append(text);
+    }
+}
+
+QStringList PPOCR_onnx_strategy::recognizeLines(const QImage &image)
+{
+    QStringList lines;
+    QList<QRect> boxes;
+    recognize(image, lines, boxes);
+    return lines;
+}
+
+void PPOCR_onnx_strategy::setAppleOCRLanguages(const QStringList &codes)
+{
+    appleOCR.setRecognitionLanguages(codes);
+}
+
+void PPOCR_onnx_strategy::appleOCRRecognize(const QImage &image, QStringList &texts, QList<QRect> &boxes)
+{
+    appleOCR.recognize(image, &texts, &boxes);
+}
+
+QStringList PPOCR_onnx_strategy::appleOCRRecognizeLines(const QImage &image)
+{
+    QStringList texts;
+    appleOCR.recognize(image, &texts, nullptr);
+    return texts;
+}
+
+void PPOCR_onnx_strategy::appleOCRRecognizeBatch(const std::vector<InferenceImage *> &images,
+                                                 QList<QStringList> &texts, QList<QList<QRect>> &boxes)
+{
+    appleOCR.recognizeBatch(images, &texts, &boxes);
+}
+
+QRect mapRectFromScaled(const QRect &r, const QImage &image, int w, int h)
+{
+    if (image.width() <= 0 || image.height() <= 0)
+        return r;
+    const QSize scaled = image.size().scaled(w, h, Qt::KeepAspectRatio);
+    const double fx = double(scaled.width()) / image.width();
+    const double fy = double(scaled.height()) / image.height();
+    if (fx <= 0 || fy <= 0)
+        return r;
+    return QRect(int(std::trunc(r.left() / fx)), int(std::trunc(r.top() / fy)), int(std::trunc(r.width() / fx)),
+                 int(std::trunc(r.height() / fy)));
+}
+
+QList<QRect> mapRectsFromScaled(const QList<QRect> &rects, const QImage &image, int w, int h)
+{
+    QList<QRect> out;
+    out.reserve(rects.size());
+    for (const QRect &r : rects)
+        out.append(mapRectFromScaled(r, image, w, h));
+    return out;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The entry into PaddleOCR recognition: loads the process-wide detector/recogniser pair from the
+// model folder chosen in the settings and recognises batches of frames (find the text boxes, cut
+// them out, read each one, map the boxes back to whole-frame coordinates). It also carries the
+// system text recognition bridge, so a job reaches both OCR engines through one object.
+//
+// The model pair is held through shared ownership: a strategy (and a recognition in progress) keeps
+// the pair it uses alive; del_PPOCR_instance only drops the process-wide reference, and a strategy
+// whose pair was released loads again before its next recognition. Destroying a strategy never
+// releases the pair others use. Callers serialise recognitions with RecognitionLock.
+
+#include "ocr/apple_vision_ocr.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct InferenceImage;
+class TextDetector;
+class TextRecognizer;
+
+class PPOCR_onnx_strategy : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PPOCR_onnx_strategy(QObject *parent = nullptr);
+    ~PPOCR_onnx_strategy() override;
+
+    // Uses the process-wide pair when there is one; otherwise loads it from the model folder of the
+    // settings and publishes it when both models loaded and all four files exist. Returns loaded.
+    bool loadModel();
+    void checkModelFiles();
+    // Drops the process-wide pair (strategies and runs that hold it keep it until they let go).
+    static bool del_PPOCR_instance();
+
+    // The model folder a setting value names: the built-in folders for the two "isSystemModel"
+    // values (and for an empty value), otherwise the value itself.
+    static QString resolveModelFolder(const QString &settingValue);
+
+    // Texts and boxes (whole-frame coordinates) per image; entry i belongs to image i. A failure
+    // (models not loadable, a runtime error) leaves the entries empty and says why in lastError.
+    void recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
+                        QList<QList<QRect>> &boxes);
+    // One picture: lines of boxes (in the picture's coordinates) joined into line texts.
+    void recognize(const QImage &image, QStringList &lines, QList<QRect> &boxes);
+    QStringList recognizeLines(const QImage &image);
+
+    void setAppleOCRLanguages(const QStringList &codes);
+    void appleOCRRecognize(const QImage &image, QStringList &texts, QList<QRect> &boxes);
+    QStringList appleOCRRecognizeLines(const QImage &image);
+    void appleOCRRecognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
+                                QList<QList<QRect>> &boxes);
+
+    // The detector this strategy uses (null while not loaded).
+    std::shared_ptr<TextDetector> textDetector() const;
+    // The process-wide pair (null while none is published).
+    static std::shared_ptr<TextDetector> sharedTextDetector();
+    static std::shared_ptr<TextRecognizer> sharedTextRecognizer();
+
+    // Width of the recogniser input for a crop of the given size: scaled into 960 x 48 keeping its
+    // aspect ratio, cut down to a multiple of 32.
+    static int recognitionCropWidth(const QSize &cropSize, bool coreML);
+
+    std::shared_ptr<TextRecognizer> rec;
+    std::shared_ptr<TextDetector> det;
+    QSettings settings;
+    QString recNameKey;
+    QString detNameKey;
+    QString clsNameKey;
+    bool loaded = false;
+    QString errorText;
+    QString recPath;
+    QString detPath;
+    QString clsPath;
+    QString keysPath;
+    AppleVisionOCR appleOCR;
+    // Why the last recognition gave nothing (models not loadable, a runtime failure); empty otherwise.
+    QString lastError;
+
+private:
+    bool ensureCurrentPair();
+};
+
+// Maps a rectangle found in a copy of image scaled into w x h (keeping the aspect ratio) back to the
+// picture's own pixels.
+QRect mapRectFromScaled(const QRect &r, const QImage &image, int w, int h);
+QList<QRect> mapRectsFromScaled(const QList<QRect> &rects, const QImage &image, int w, int h);
+
+bool boxTopLess(const QRect &a, const QRect &b);
+bool boxLeftLess(const QRect &a, const QRect &b);

@@ -1,0 +1,92 @@
+#pragma once
+// The PaddleOCR text detector: a DB text-detection network run through ONNX Runtime, whose
+// probability map is turned into axis-aligned text boxes.
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <onnxruntime_cxx_api.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct InferenceImage;
+class PPOCR_AppleCoreML;
+
+class TextDetector
+{
+public:
+    // Loads the detection model at modelPath ("det.onnx" of a model folder). Never throws: a failure
+    // leaves loaded false and the reason in statusText.
+    TextDetector(const QString &modelPath, bool useGPU);
+    // Development use: fixed values only, no session; must not be asked to detect.
+    TextDetector();
+    ~TextDetector();
+    TextDetector(const TextDetector &) = delete;
+    TextDetector &operator=(const TextDetector &) = delete;
+
+    void init(const QString &modelPath, bool useGPU);
+
+    // Boxes per image, in each image's own pixel coordinates, one entry per image. The probability
+    // map of every image is searched inside a canvas of canvasWidth x canvasHeight (960 x 768) at its
+    // top-left corner. A runtime failure logs the reason, is kept in lastError and gives empty
+    // entries. The last argument is accepted from callers that pass their batch size; the whole
+    // batch always runs in one go.
+    std::vector<std::vector<QRect>> detectBatch(const std::vector<InferenceImage *> &images,
+                                                int canvasWidth = 960, int canvasHeight = 768,
+                                                int batchSize = 0);
+
+    // Single picture of any size, letterboxed into a 960 x 960 canvas; boxes in the picture's pixels.
+    QList<QRect> detect(const QImage &image);
+    // Older single-picture operation thresholding the map into a mask first.
+    QList<QRect> detectWithMask(const QImage &image);
+
+    // Fills inputData with the tensor of one picture of its own size.
+    void imageToInput(const QImage &image);
+    QImage letterboxImage(const QImage &image, const QSize &size) const;
+    QImage cropLetterboxContent(const QImage &canvasImage, int width, int height) const;
+    QImage resizeShortSide(const QImage &image) const;
+    QImage resizeLimitSide(const QImage &image, int limit) const;
+
+    // Writes one picture into its slot of a batch tensor whose planes are tensorWidth x tensorHeight
+    // values (red, green, blue; (v/255 - mean)/std). Pixels beyond the slot's size are not written.
+    static void qimageTovector_v2(const QImage &image, int tensorWidth, int tensorHeight, float *slot);
+
+    // Tensor size used for a picture of width x height: both rounded up to a multiple of 32, at least 32.
+    static QSize tensorSizeFor(int width, int height);
+
+    bool useGPU = false;
+    float binaryThreshold = 0.3f;
+    int limitSideLength = 960;
+    float normMean[3] = {0.485f, 0.456f, 0.406f};
+    float normStd[3] = {0.229f, 0.224f, 0.225f};
+    std::vector<float> inputData;
+    std::vector<std::string> inputNames;
+    std::vector<std::string> outputNames;
+    int downscaleFactor = 1;
+    int optimizeRegionWidth = 60;
+    int optimizeRegionHeight = 20;
+    bool loaded = false;
+    QString statusText;
+    bool isMergeRect = false;
+    bool coreMLInUse = false;
+    std::unique_ptr<PPOCR_AppleCoreML> coreML;
+    // The message of the last runtime failure of a detection; empty after a detection that ran.
+    QString lastError;
+
+private:
+    // Runs the session on inputData shaped [n, 3, h, w]; returns output 0 and its shape.
+    bool run(int64_t n, int64_t h, int64_t w, std::vector<float> &output, std::vector<int64_t> &shape);
+    QList<QRect> detectSingle(const QImage &image, bool withMask);
+
+    std::unique_ptr<Ort::Env> env;
+    std::unique_ptr<Ort::SessionOptions> sessionOptions;
+    std::unique_ptr<Ort::Session> session;
+    std::vector<float> canvas;
+    std::mutex runMutex;
+};

@@ -1,0 +1,317 @@
+#include "ocr/text_recognizer.h"
+
+#include "ocr/coreml_runner.h"
+#include "ocr/inference_image.h"
+#include "ocr/ort_support.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+TextRecognizer::TextRecognizer(const QString &modelPath, const QString &keysPath, bool gpu)
+{
+    loaded = true;
+    try {
+        env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "CRNN");
+        sessionOptions = std::make_unique<Ort::SessionOptions>();
+        init(modelPath, keysPath, gpu);
+    } catch (const std::exception &e) {
+        statusText = QString::fromUtf8(e.what());
+        loaded = false;
+        session.reset();
+    }
+}
+
+TextRecognizer::~TextRecognizer()
+{
+    qDebug() << "清理TextRecognizer";
+    std::vector<float>().swap(inputData);
+    std::vector<int>().swap(bestIndices);
+    std::vector<std::string>().swap(keys);
+    coreML.reset();
+    session.reset();
+    qDebug() << "清理TextRecognizer完成";
+}
+
+std::vector<std::string> TextRecognizer::readDictionary(const QString &path, bool *ok)
+{
+    std::vector<std::string> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return entries;
+    }
+    const QByteArray content = file.readAll();
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        QByteArray line = content.mid(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        entries.emplace_back(line.constData(), size_t(line.size()));
+        start = end + 1;
+    }
+    entries.emplace_back(" ");
+    if (ok)
+        *ok = true;
+    return entries;
+}
+
+void TextRecognizer::init(const QString &modelPath, const QString &keysPath, bool gpu)
+{
+    useGPU = gpu;
+    if (!sessionOptions)
+        sessionOptions = std::make_unique<Ort::SessionOptions>();
+    if (!env)
+        env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "CRNN");
+    OrtSupport::configure(*sessionOptions);
+    session = std::make_unique<Ort::Session>(*env, OrtSupport::modelPath(modelPath).c_str(), *sessionOptions);
+
+    coreML = std::make_unique<PPOCR_AppleCoreML>();
+    const QString folder = QFileInfo(modelPath).absolutePath() + QStringLiteral("/macOSGPU");
+    const QString compiled = folder + QStringLiteral("/rec.mlmodelc");
+    const QString compiledKeys = folder + QStringLiteral("/keys.txt");
+    const bool compiledLoaded = coreML->loadRecModel(compiled.toStdString(), compiledKeys.toStdString()) == 0;
+    if (useGPU && compiledLoaded && isAppleCoreMLAvailable()) {
+        coreMLInUse = true;
+        statusText += compiled + QStringLiteral(" is OK ✅ \n") + compiledKeys + QStringLiteral(" is OK ✅ \n");
+        qDebug() << "true" << "PPOCR_AppleCoreML可以用";
+    } else {
+        if (useGPU)
+            qDebug() << "GPU acceleration unavailable, running on the CPU:"
+                     << QString::fromStdString(coreML->errorLog);
+        coreMLInUse = false;
+        qDebug() << "手动关闭 MAC GPU加速";
+    }
+
+    inputNames = OrtSupport::inputNames(*session);
+    inputShapes = OrtSupport::inputShapes(*session);
+    outputNames = OrtSupport::outputNames(*session);
+    outputShapes = OrtSupport::outputShapes(*session);
+    if (inputNames.empty() || outputNames.empty() || inputShapes.front().size() != 4) {
+        loaded = false;
+        statusText = modelPath + QStringLiteral(": not a text recognition model");
+        return;
+    }
+    imgH = int(inputShapes.front()[2]);
+
+    bool ok = false;
+    keys = readDictionary(keysPath, &ok);
+    if (!ok) {
+        qDebug() << "解码字典错误:" << keysPath;
+        return;
+    }
+    if (loaded && !coreMLInUse)
+        statusText += modelPath + QStringLiteral(" is OK \n") + keysPath + QStringLiteral(" is OK \n");
+}
+
+int TextRecognizer::singleTensorWidth(int width)
+{
+    if (width <= 0)
+        return 32;
+    return ((width + 31) / 32) * 32;
+}
+
+int TextRecognizer::bestClass(const float *scores, int64_t count)
+{
+    float best = -10000.0f;
+    int index = 0;
+    for (int64_t c = 0; c < count; ++c) {
+        if (scores[c] > best) {
+            best = scores[c];
+            index = int(c);
+        }
+    }
+    return index;
+}
+
+std::string TextRecognizer::ctcDecode(const std::vector<int> &classes, const std::vector<std::string> &dictionary)
+{
+    std::string text;
+    for (size_t t = 0; t < classes.size(); ++t) {
+        const int k = classes[t];
+        if (k == 0 || (t > 0 && k == classes[t - 1]))
+            continue;
+        const size_t index = size_t(k - 1);
+        if (k < 1 || index >= dictionary.size())
+            continue;
+        text += dictionary[index];
+    }
+    return text;
+}
+
+void TextRecognizer::qimageTovector_v2(const QImage &image, int tensorWidth, int tensorHeight, float *slot)
+{
+    if (image.isNull()) {
+        qDebug() << "qimageTovector_v2是空的";
+        return;
+    }
+    QImage argb = image;
+    if (argb.format() != QImage::Format_RGB32 && argb.format() != QImage::Format_ARGB32)
+        argb = argb.convertToFormat(QImage::Format_ARGB32);
+    static const auto table = [] {
+        std::vector<float> t(256);
+        for (int v = 0; v < 256; ++v)
+            t[size_t(v)] = (float(v) / 255.0f - 0.5f) * 2.0f;
+        return t;
+    }();
+    const int rows = std::min(argb.height(), tensorHeight);
+    const int cols = std::min(argb.width(), tensorWidth);
+    const size_t plane = size_t(tensorWidth) * tensorHeight;
+    for (int y = 0; y < rows; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        float *r = slot + size_t(y) * tensorWidth;
+        float *g = r + plane;
+        float *b = g + plane;
+        for (int x = 0; x < cols; ++x) {
+            r[x] = table[qRed(line[x])];
+            g[x] = table[qGreen(line[x])];
+            b[x] = table[qBlue(line[x])];
+        }
+    }
+}
+
+bool TextRecognizer::run(int64_t n, int64_t channels, int64_t h, int64_t w, std::vector<float> &output,
+                         std::vector<int64_t> &shape)
+{
+    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
+    const std::array<int64_t, 4> dims{n, channels, h, w};
+    Ort::Value input = Ort::Value::CreateTensor<float>(memory, inputData.data(), inputData.size(), dims.data(),
+                                                       dims.size());
+    const char *inputName = inputNames.front().c_str();
+    const std::vector<const char *> outputs = OrtSupport::namePointers(outputNames);
+    std::vector<Ort::Value> results =
+        session->Run(Ort::RunOptions{nullptr}, &inputName, &input, 1, outputs.data(), outputs.size());
+    if (results.empty() || !results.front().IsTensor())
+        throw Ort::Exception("the recognition model gave no tensor", ORT_FAIL);
+    Ort::TensorTypeAndShapeInfo info = results.front().GetTensorTypeAndShapeInfo();
+    shape = info.GetShape();
+    const float *data = results.front().GetTensorData<float>();
+    output.assign(data, data + info.GetElementCount());
+    return true;
+}
+
+std::vector<std::string> TextRecognizer::decodeOutput(const std::vector<float> &data,
+                                                      const std::vector<int64_t> &shape,
+                                                      std::vector<int> *lastClasses)
+{
+    std::vector<std::string> texts;
+    if (shape.size() != 3)
+        throw Ort::Exception("unexpected shape of the recognition output", ORT_FAIL);
+    const int64_t N = shape[0], T = shape[1], C = shape[2];
+    if (N < 0 || T < 0 || C < 0 || size_t(N * T * C) > data.size())
+        throw Ort::Exception("unexpected size of the recognition output", ORT_FAIL);
+    std::vector<int> classes(size_t(T), 0);
+    for (int64_t b = 0; b < N; ++b) {
+        const float *item = data.data() + size_t(b * T * C);
+        for (int64_t t = 0; t < T; ++t)
+            classes[size_t(t)] = bestClass(item + t * C, C);
+        texts.push_back(ctcDecode(classes, keys));
+    }
+    if (lastClasses)
+        *lastClasses = classes;
+    return texts;
+}
+
+std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<InferenceImage *> &images, int width,
+                                                        int height)
+{
+    std::vector<std::string> texts;
+    if (images.empty())
+        return texts;
+    std::lock_guard<std::mutex> guard(runMutex);
+    lastError.clear();
+    if (coreMLInUse && coreML)
+        return coreML->recognizeBatch(images);
+    if (!session) {
+        lastError = QStringLiteral("the text recogniser is not loaded");
+        return texts;
+    }
+    int W = width;
+    int H = height;
+    if (images.size() == 1) {
+        const InferenceImage *only = images.front();
+        W = singleTensorWidth(only ? int(only->width) : 0);
+        H = only ? int(only->height) : 0;
+    }
+    if (H <= 0)
+        H = imgH > 0 ? imgH : 48;
+    if (W <= 0)
+        W = 32;
+    const size_t slot = size_t(3) * W * H;
+    try {
+        inputData.assign(images.size() * slot, -1.0f);
+        for (size_t i = 0; i < images.size(); ++i) {
+            const QImage view = images[i] ? images[i]->toQImage() : QImage();
+            qimageTovector_v2(view, W, H, inputData.data() + i * slot);
+        }
+        std::vector<float> output;
+        std::vector<int64_t> shape;
+        run(int64_t(images.size()), 3, H, W, output, shape);
+        inputData.clear();
+        texts = decodeOutput(output, shape, nullptr);
+    } catch (const std::exception &e) {
+        inputData.clear();
+        lastError = QString::fromUtf8(e.what());
+        qWarning() << "text recognition failed:" << lastError;
+        texts.clear();
+    }
+    return texts;
+}
+
+QImage TextRecognizer::resizeToHeight(const QImage &image)
+{
+    if (imgH <= 0)
+        imgH = 48;
+    if (image.isNull() || image.height() <= 0)
+        return QImage();
+    const int W = std::max(1, int(std::ceil(float(imgH) * (float(image.width()) / float(image.height())))));
+    return image.scaled(W, imgH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TextRecognizer::imageToInput(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    imgW = w;
+    inputData.assign(size_t(3) * w * h, -1.0f);
+    const size_t plane = size_t(w) * h;
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                inputData[c * plane + size_t(y) * w + x] = (float(line[3 * x + c]) / 255.0f - 0.5f) * 2.0f;
+    }
+}
+
+std::string TextRecognizer::recognize(const QImage &image)
+{
+    std::lock_guard<std::mutex> guard(runMutex);
+    lastError.clear();
+    if (!session || image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return std::string();
+    try {
+        const QImage scaled = resizeToHeight(image);
+        imageToInput(scaled);
+        const int64_t channels = inputShapes.front().size() > 1 && inputShapes.front()[1] > 0
+                                     ? inputShapes.front()[1]
+                                     : 3;
+        std::vector<float> output;
+        std::vector<int64_t> shape;
+        run(1, channels, imgH, imgW, output, shape);
+        inputData.clear();
+        const std::vector<std::string> texts = decodeOutput(output, shape, &bestIndices);
+        return texts.empty() ? std::string() : texts.front();
+    } catch (const std::exception &e) {
+        inputData.clear();
+        lastError = QString::fromUtf8(e.what());
+        qWarning() << "text recognition failed:" << lastError;
+        return std::string();
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The PaddleOCR text recogniser: a CRNN network run through ONNX Runtime whose per-step class scores
+// are read off with greedy CTC decoding against the dictionary keys.txt.
+
+#include <QImage>
+#include <QString>
+
+#include <onnxruntime_cxx_api.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct InferenceImage;
+class PPOCR_AppleCoreML;
+
+class TextRecognizer
+{
+public:
+    // Loads rec.onnx and its dictionary. Never throws: a failure leaves loaded false and the reason
+    // in statusText.
+    TextRecognizer(const QString &modelPath, const QString &keysPath, bool useGPU);
+    ~TextRecognizer();
+    TextRecognizer(const TextRecognizer &) = delete;
+    TextRecognizer &operator=(const TextRecognizer &) = delete;
+
+    void init(const QString &modelPath, const QString &keysPath, bool useGPU);
+
+    // One UTF-8 text per crop, in crop order. One crop runs at its own size (width rounded up to a
+    // multiple of 32); several run as one [n, 3, height, width] tensor. A runtime failure logs the
+    // reason, is kept in lastError and gives no texts.
+    std::vector<std::string> recognizeBatch(const std::vector<InferenceImage *> &images, int width, int height);
+
+    // The text of one line picture of any size (scaled to the model's height).
+    std::string recognize(const QImage &image);
+    QImage resizeToHeight(const QImage &image);
+    void imageToInput(const QImage &image);
+
+    // Writes one picture into its slot of a batch tensor of tensorWidth x tensorHeight planes,
+    // (v/255 - 0.5) * 2 per channel; pixels beyond the slot are not written.
+    static void qimageTovector_v2(const QImage &image, int tensorWidth, int tensorHeight, float *slot);
+
+    // Tensor width of a single crop: its width rounded up to a multiple of 32 (0 gives 32).
+    static int singleTensorWidth(int width);
+
+    // Index of the best score (the first of equal maxima; 0 when there are none).
+    static int bestClass(const float *scores, int64_t count);
+    // Greedy CTC decoding: blanks (0) and repeats skipped, class k is keys[k - 1]; indexes outside the
+    // dictionary are skipped.
+    static std::string ctcDecode(const std::vector<int> &classes, const std::vector<std::string> &keys);
+    // The dictionary file: one entry per line (a trailing carriage return removed, empty lines kept),
+    // then " ". ok tells whether the file could be read.
+    static std::vector<std::string> readDictionary(const QString &path, bool *ok = nullptr);
+
+    bool useGPU = false;
+    int imgW = 320;
+    int imgH = 48;
+    std::vector<float> inputData;
+    std::vector<std::string> keys;
+    std::vector<int> bestIndices;
+    std::vector<std::string> inputNames;
+    std::vector<std::string> outputNames;
+    std::vector<std::vector<int64_t>> inputShapes;
+    std::vector<std::vector<int64_t>> outputShapes;
+    bool loaded = false;
+    QString statusText;
+    bool coreMLInUse = false;
+    std::unique_ptr<PPOCR_AppleCoreML> coreML;
+    QString lastError;
+
+private:
+    std::vector<std::string> decodeOutput(const std::vector<float> &data, const std::vector<int64_t> &shape,
+                                          std::vector<int> *lastClasses);
+    bool run(int64_t n, int64_t channels, int64_t h, int64_t w, std::vector<float> &output,
+             std::vector<int64_t> &shape);
+
+    std::unique_ptr<Ort::Env> env;
+    std::unique_ptr<Ort::SessionOptions> sessionOptions;
+    std::unique_ptr<Ort::Session> session;
+    std::mutex runMutex;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// The speech runner: turns the sound of one job's time range into subtitle blocks with whisper.cpp
+// running in process (optionally after voice-activity detection), or with an external whisper
+// executable whose SRT output is read back.
+//
+// The whisper context and the voice-activity model are process-wide and held through shared
+// ownership: a runner keeps what it uses alive for the length of its run, and destroying a runner
+// never frees what another runner uses. Callers serialise runs with RecognitionLock.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "model/my_sub.h"
+#include "speech/silero_vad.h"
+
+struct whisper_context;
+struct whisper_state;
+
+class Whisper_bin_GPU_strategy : public QThread
+{
+    Q_OBJECT
+
+public:
+    // The argument is not used as parent: the job owns and deletes its runner.
+    explicit Whisper_bin_GPU_strategy(QObject *parent = nullptr);
+    // Waits for a running recognition (asking it to end first) and ends a running external process.
+    ~Whisper_bin_GPU_strategy() override;
+
+    // Stores the run's inputs and makes sure the shared whisper context is loaded from the model
+    // file named by "WhisperSetting/model_selection_name". stopFlag and progress belong to the job.
+    void init_task(QString mediaPath, qint64 startMs, qint64 endMs, std::atomic_bool *stopFlag, float *progress,
+                   QString language);
+    bool is_model_loaded() const { return modelLoaded; }
+
+    // Drops the process-wide reference to the whisper context; the next init_task loads the model
+    // again. A run in progress keeps its own reference. Always true.
+    static bool free_whisper_context();
+    // Whether the process-wide context is loaded.
+    static bool isWhisperContextLoaded();
+
+    // Where the voice-activity model is looked for.
+    static QString vadModelPath();
+
+    // --- the audio pieces of one run ---
+    struct Piece
+    {
+        qint64 audioStart = 0; // first sample handed to whisper (margin included)
+        qint64 audioEnd = 0;   // one past the last one
+        qint64 offsetMs = 0;   // added to the times whisper reports
+        qint64 bufferLength = 0; // after padding to more than one second
+    };
+    // The audio taken for each speech span: a 320-sample margin on both sides for spans that start
+    // at sample 321 or later, the end capped at the sample count, short spans padded with zeros.
+    static std::vector<Piece> planPieces(const std::vector<SpeechSegment> &segments, qint64 sampleCount);
+    // The prompt as handed to whisper: its last 1024 characters, UTF-8.
+    static QByteArray promptForWhisper(const QString &prompt);
+    // Codes whisper accepts ("auto" first), and the code of a detected language id ("en" when unknown).
+    static QStringList whisperLanguageCodes();
+    static QString codeForLanguageId(int id);
+
+    // --- external recogniser mode ---
+    QList<My_sub_ok> readSrtResult(const QString &srtPath);
+    static QList<My_sub_ok> splitLongText(int maxLen, int startMs, int endMs, const QString &text);
+    // Writes the text's UTF-8 bytes and a newline to standard output, never as a format.
+    static void printLine(const QString &text);
+
+    QString language = QStringLiteral("auto");
+    std::atomic_bool *stopFlag = nullptr;
+    float *progress = nullptr;
+    QString mediaPath;
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    bool modelLoaded = false;
+    std::shared_ptr<whisper_context> context;
+    bool useVad = false;
+    QProcess *process = nullptr;
+    QString gpuExePath;
+    QString cpuExePath;
+    QString modelPath;
+    std::unique_ptr<QTemporaryDir> tempDir;
+    QString outputBase;
+    std::shared_ptr<SileroVad> vad;
+    int pieceCount = 0;
+    int pieceIndex = 0;
+
+signals:
+    void updateUI();
+    void finished(QList<My_sub_ok> out_list);
+    void failed(QString info);
+    void progress_updataSig(float out_progress);
+
+public slots:
+    void onReadyReadStandardError();
+    void run_slots();
+    void run_slots_del();
+
+protected:
+    void run() override;
+
+private:
+    void onProcessFinished();
+    bool stopRequested() const;
+    void finishExternal(const QList<My_sub_ok> &blocks);
+
+    static void whisperProgressCallback(whisper_context *ctx, whisper_state *state, int percent, void *userData);
+    static bool whisperAbortCallback(void *userData);
+
+    std::atomic_bool m_abort{false};
+};

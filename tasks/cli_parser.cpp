@@ -1,0 +1,303 @@
+#include "tasks/cli_parser.h"
+
+#include "tasks/cli_settings.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QThreadPool>
+#include <QUuid>
+
+namespace {
+
+const QString kClikey = QStringLiteral("clikey");
+
+QString optionName(const QString &argument)
+{
+    static const QRegularExpression leadingDashes(QStringLiteral("^-+"));
+    QString name = argument;
+    return name.remove(leadingDashes);
+}
+
+// The argument list as it may be logged: the access key never reaches the console.
+QStringList maskedForLog(const QStringList &arguments)
+{
+    QStringList out;
+    out.reserve(arguments.size());
+    bool nextIsKey = false;
+    for (const QString &a : arguments) {
+        if (nextIsKey && !a.startsWith(QLatin1Char('-'))) {
+            out << QStringLiteral("********");
+            nextIsKey = false;
+            continue;
+        }
+        const QString name = optionName(a);
+        nextIsKey = a.startsWith(QLatin1Char('-')) && name == kClikey;
+        if (a.startsWith(QLatin1Char('-')) && name.startsWith(kClikey + QLatin1Char('=')))
+            out << a.left(a.indexOf(QLatin1Char('=')) + 1) + QStringLiteral("********");
+        else
+            out << a;
+    }
+    return out;
+}
+
+QString jsonString(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    return v.isString() ? v.toString() : QString();
+}
+
+} // namespace
+
+CliParser::CliParser(QObject *parent)
+    : QObject(parent)
+{
+    parser.setApplicationDescription(QStringLiteral("TAVRIX Application - GUI and Command Line Mode."));
+    addOptions();
+    // Tasks run on a pool of their own, so that tasks waiting for the recognition lock never starve
+    // the global pool that recognition runs themselves may use.
+    taskPool = new QThreadPool(this);
+    taskPool->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    startQLocalServer();
+}
+
+CliParser::~CliParser()
+{
+    waitForTasks();
+    for (QTcpServer *l : std::as_const(listeners))
+        l->close();
+}
+
+void CliParser::addOptionTable(QCommandLineParser &p, QSet<QString> &known)
+{
+    p.addHelpOption();
+    p.addVersionOption();
+    known = { QStringLiteral("input"), QStringLiteral("output"), QStringLiteral("engine_type"),
+              QStringLiteral("target_lang"), QStringLiteral("region_list"), QStringLiteral("framenumber_orc"),
+              kClikey, QStringLiteral("h"), QStringLiteral("help") };
+    p.addOption(QCommandLineOption({ QStringLiteral("i"), QStringLiteral("input") }, QStringLiteral("输入文件"),
+                                   QStringLiteral("input_path")));
+    p.addOption(QCommandLineOption({ QStringLiteral("o"), QStringLiteral("output") }, QStringLiteral("输出文件"),
+                                   QStringLiteral("output_path"), QStringLiteral("output.mp4")));
+    p.addOption(QCommandLineOption(QStringList{ QStringLiteral("engine_type") }, QStringLiteral("识别引擎类型"),
+                                   QStringLiteral("engine_type"), QStringLiteral("PPOCR")));
+    p.addOption(QCommandLineOption(QStringList{ QStringLiteral("target_lang") }, QStringLiteral("目标语言"),
+                                   QStringLiteral("target_lang"), QStringLiteral("auto")));
+    p.addOption(QCommandLineOption(QStringList{ QStringLiteral("region_list") }, QStringLiteral("识别区"),
+                                   QStringLiteral("region_list")));
+    p.addOption(QCommandLineOption(QStringList{ kClikey }, QStringLiteral("cli密钥"), QStringLiteral("key")));
+    p.addOption(QCommandLineOption(QStringList{ QStringLiteral("framenumber_orc") }, QStringLiteral("ocr识别间隔帧"),
+                                   QStringLiteral("framenumber_orc"), QStringLiteral("4")));
+}
+
+void CliParser::addOptions()
+{
+    addOptionTable(parser, knownOptions);
+}
+
+QStringList CliParser::filteredArguments(const QStringList &arguments, const QSet<QString> &known)
+{
+    if (arguments.isEmpty())
+        return arguments;
+    QStringList out{ arguments.first() };
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (!a.startsWith(QLatin1Char('-')))
+            continue; // never a positional argument of the program
+        if (!known.contains(optionName(a)))
+            continue;
+        out << a;
+        if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
+            out << arguments.at(++i);
+    }
+    return out;
+}
+
+bool CliParser::filterArguments(const QStringList &arguments)
+{
+    qWarning() << "命令未过滤：" << maskedForLog(arguments);
+    qWarning() << knownOptions;
+    const QStringList filtered = filteredArguments(arguments, knownOptions);
+    if (!arguments.isEmpty())
+        qWarning() << "过滤后命令：" << maskedForLog(filtered);
+    return parser.parse(filtered);
+}
+
+QString CliParser::cliAccessKey()
+{
+    return CliSettings::accessKey();
+}
+
+int CliParser::modeFromParsedArguments() const
+{
+    const QStringList values = parser.values(kClikey);
+    const QString given = values.isEmpty() ? QString() : values.last();
+    const QString key = cliAccessKey();
+    if (!key.isEmpty() && given.compare(key, Qt::CaseSensitive) == 0)
+        return 0;
+    qDebug() << "验证吗错误";
+    return -1;
+}
+
+CliParser::Mode CliParser::requestedMode(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    QSet<QString> known;
+    addOptionTable(p, known);
+    p.parse(filteredArguments(arguments, known));
+    if (p.isSet(QStringLiteral("help")))
+        return Mode::Help;
+    const QStringList values = p.values(kClikey);
+    const QString given = values.isEmpty() ? QString() : values.last();
+    const QString key = cliAccessKey();
+    return (!key.isEmpty() && given == key) ? Mode::Windowless : Mode::Window;
+}
+
+int CliParser::handleCommandLine()
+{
+    static CliParser instance;
+    instance.filterArguments(QCoreApplication::arguments());
+    if (instance.parser.isSet(QStringLiteral("help")))
+        instance.parser.showHelp(0); // prints to standard output and ends the process
+    return instance.modeFromParsedArguments();
+}
+
+bool CliParser::startQLocalServer()
+{
+    server.route(QStringLiteral("/process"), QHttpServerRequest::Method::Post,
+                 [this](const QHttpServerRequest &request) { return handleProcess(request); });
+    server.route(QStringLiteral("/progress/<arg>"), QHttpServerRequest::Method::Get,
+                 [this](const QString &taskId) { return handleProgress(taskId); });
+    server.route(QStringLiteral("/hello"), []() { return handleHello(); });
+
+    // No login guards this interface, so it is reachable from this machine only.
+    const quint16 port = CliSettings::restPort();
+    for (const QHostAddress &address : { QHostAddress(QHostAddress::LocalHost),
+                                         QHostAddress(QHostAddress::LocalHostIPv6) }) {
+        auto *tcp = new QTcpServer(&server);
+        if (tcp->listen(address, port)) {
+            server.bind(tcp);
+            listeners << tcp;
+        } else {
+            qDebug() << "REST interface cannot listen on" << address.toString() << port << tcp->errorString();
+            delete tcp;
+        }
+    }
+    if (listeners.isEmpty()) {
+        qDebug() << "启动 HTTP 服务失败: 端口可能被占用或权限不足";
+        return false;
+    }
+    qDebug() << "【A 已启动 HTTP REST 服务】监听端口：" << serverPorts();
+    return true;
+}
+
+QList<quint16> CliParser::serverPorts() const
+{
+    QList<quint16> ports;
+    for (const QTcpServer *l : listeners)
+        if (l->isListening())
+            ports << l->serverPort();
+    return ports;
+}
+
+QHttpServerResponse CliParser::handleProcess(const QHttpServerRequest &request)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    const QJsonObject body = doc.isObject() ? doc.object() : QJsonObject();
+
+    CliTaskRecord record;
+    record.input = jsonString(body, QStringLiteral("input"));
+    record.output = record.input + QStringLiteral(".out.mp4");
+    record.engine_type = jsonString(body, QStringLiteral("engine_type"));
+    record.target_lang = jsonString(body, QStringLiteral("target_lang"));
+    const QJsonValue frame = body.value(QStringLiteral("frame_number"));
+    if (frame.isDouble())
+        record.frame_number = frame.toInt(4);
+    if (record.frame_number < 1)
+        record.frame_number = 1;
+    const QJsonValue regions = body.value(QStringLiteral("region_list"));
+    if (regions.isString()) {
+        const QJsonDocument regionDoc = QJsonDocument::fromJson(regions.toString().toUtf8());
+        if (regionDoc.isArray())
+            record.region_list = regionDoc.array();
+    }
+
+    const QString taskId = QUuid::createUuid().toString();
+    {
+        QMutexLocker locker(&tasksLock);
+        tasks.insert(taskId, record);
+    }
+    qDebug() << "[A] 新任务创建 taskId =" << taskId;
+    qDebug() << record.input;
+
+    taskPool->start([this, taskId]() { runProcessTask(taskId); });
+
+    return QHttpServerResponse(QJsonObject{ { QStringLiteral("task_id"), taskId },
+                                            { QStringLiteral("status"), QStringLiteral("started") } });
+}
+
+QHttpServerResponse CliParser::handleProgress(const QString &taskId)
+{
+    CliTaskRecord r;
+    if (!taskRecord(taskId, &r))
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+    return QHttpServerResponse(QJsonObject{
+            { QStringLiteral("progress"), double(r.progress) },
+            { QStringLiteral("finished"), r.finished },
+            { QStringLiteral("success"), r.success },
+            { QStringLiteral("srtResult"), r.srtResult },
+            { QStringLiteral("textResult"), r.textResult },
+            { QStringLiteral("outinfo"), r.outinfo } });
+}
+
+QString CliParser::handleHello()
+{
+    return QStringLiteral("Hello from LQXOCR!");
+}
+
+void CliParser::onProcessTaskProgress(const QString &taskId, float fraction)
+{
+    QMutexLocker locker(&tasksLock);
+    auto it = tasks.find(taskId);
+    if (it != tasks.end())
+        it->progress = fraction;
+}
+
+bool CliParser::taskRecord(const QString &taskId, CliTaskRecord *out) const
+{
+    QMutexLocker locker(&tasksLock);
+    auto it = tasks.constFind(taskId);
+    if (it == tasks.constEnd())
+        return false;
+    if (out)
+        *out = *it;
+    return true;
+}
+
+void CliParser::finishTask(const QString &taskId, bool success, const QString &srt, const QString &text,
+                           const QString &info)
+{
+    QMutexLocker locker(&tasksLock);
+    auto it = tasks.find(taskId);
+    if (it == tasks.end())
+        return;
+    it->srtResult = srt;
+    it->textResult = text;
+    it->outinfo = info;
+    it->success = success;
+    it->finished = true;
+}
+
+void CliParser::waitForTasks()
+{
+    if (taskPool)
+        taskPool->waitForDone();
+}

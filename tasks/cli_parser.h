@@ -1,0 +1,111 @@
+#pragma once
+// The command line and the local REST interface.
+//
+// CliParser owns the option table, the filter that cleans the process arguments before they are
+// parsed, and the HTTP server through which other programs submit media files, poll their progress
+// and collect the SRT and text results. The server listens on the loopback interface only; its port
+// is the setting "rest/port". With the access key on the command line the application runs without
+// a window and serves only this interface.
+
+#include <QCommandLineParser>
+#include <QHttpServer>
+#include <QJsonArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QTcpServer;
+class QThreadPool;
+class QHttpServerRequest;
+class QHttpServerResponse;
+
+// One task submitted through "/process".
+struct CliTaskRecord
+{
+    QString input;        // local media file, as sent
+    QString output;       // input + ".out.mp4"; kept, read by nobody
+    QString engine_type;  // "PPOCR", "APPLEOCR", anything else: speech recognition
+    QString target_lang;  // recognition language code, as sent
+    QJsonArray region_list;
+    int frame_number = 4; // every N-th frame is recognised
+    float progress = 0.0f;
+    bool finished = false;
+    bool success = false;
+    QString srtResult;
+    QString textResult;
+    QString outinfo;      // why a task failed
+};
+
+class CliParser : public QObject
+{
+    Q_OBJECT
+public:
+    // How the process is to run, decided from the command line alone.
+    enum class Mode { Window, Windowless, Help };
+
+    explicit CliParser(QObject *parent = nullptr);
+    ~CliParser() override;
+
+    // Called once by main after the application object exists: makes the one parser (which starts the
+    // REST interface), filters and parses the process arguments, prints the help and ends the process
+    // with exit code 0 when it is asked for. Returns 0 for the windowless mode, -1 for window mode.
+    static int handleCommandLine();
+
+    // The mode the arguments ask for, usable before the application object exists (main picks the
+    // offscreen platform for the windowless mode and the help text). Reads the access key setting.
+    static Mode requestedMode(const QStringList &arguments);
+
+    // The access key the "clikey" option must carry: setting "cli/accessKey".
+    static QString cliAccessKey();
+
+    // The arguments that survive the filter: the program path, then every known option (with its
+    // value when the next argument does not begin with "-"). Stray arguments and unknown options go.
+    static QStringList filteredArguments(const QStringList &arguments, const QSet<QString> &known);
+
+    // Filters, then parses; returns the parser's result (parse errors are not reported).
+    bool filterArguments(const QStringList &arguments);
+    // Adds the program's options to the parser and fills the set of known option names.
+    void addOptions();
+    // 0 when the parsed "clikey" equals the access key, otherwise -1 (logs the mismatch).
+    int modeFromParsedArguments() const;
+
+    QCommandLineParser &commandLine() { return parser; }
+    const QSet<QString> &knownOptionNames() const { return knownOptions; }
+
+    // Registers the routes and listens on the loopback interface; true when listening.
+    bool startQLocalServer();
+    // The ports the REST interface listens on (empty when it could not listen).
+    QList<quint16> serverPorts() const;
+
+    // Route handlers (GUI thread).
+    QHttpServerResponse handleProcess(const QHttpServerRequest &request);
+    QHttpServerResponse handleProgress(const QString &taskId);
+    static QString handleHello();
+
+    // Body of one task on a pool thread: builds the job, runs it, stores the results.
+    void runProcessTask(const QString &taskId);
+    // Progress of one task's job (any thread).
+    void onProcessTaskProgress(const QString &taskId, float fraction);
+
+    // A copy of one record; false when the id is unknown.
+    bool taskRecord(const QString &taskId, CliTaskRecord *out) const;
+    // Waits until every submitted task has ended (tests and shutdown).
+    void waitForTasks();
+
+private:
+    static void addOptionTable(QCommandLineParser &parser, QSet<QString> &known);
+    void finishTask(const QString &taskId, bool success, const QString &srt, const QString &text,
+                    const QString &info);
+
+    mutable QMutex tasksLock; // guards tasks
+    QMap<QString, CliTaskRecord> tasks;
+    QCommandLineParser parser;
+    QSet<QString> knownOptions;
+    QHttpServer server;
+    QList<QTcpServer *> listeners;
+    QThreadPool *taskPool = nullptr;
+};

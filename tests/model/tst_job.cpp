@@ -1,0 +1,124 @@
+#include <cmath>
+#include <limits>
+
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QVideoSink>
+
+#include "job_test_main.h"
+
+class TestJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newJobHasItsDefaults()
+    {
+        QObject owner;
+        auto *job = new My_video_subORC(&owner);
+        QCOMPARE(job->parent(), &owner);
+        QCOMPARE(job->version, qint16(5));
+        QCOMPARE(job->status, int(JobStatus::Unknown));
+        QCOMPARE(job->mode, int(RecognitionMode::PlayThrough));
+        QCOMPARE(job->languages, QStringList{"en"});
+        QCOMPARE(job->source_language, QString("auto"));
+        QCOMPARE(job->frameNumber_orc, 4.0);
+        QVERIFY(job->isProcessTextV2);
+        QVERIFY(!job->isVAD);
+        QVERIFY(!job->isStop.load());
+        QCOMPARE(job->timeRange_in, qint64(-1));
+        QCOMPARE(job->timeRange_out, qint64(-1));
+        QVERIFY(job->cropRect.isNull());
+        QCOMPARE(job->resolution, QSize(-1, -1));
+        QCOMPARE(job->srt_layout, int(SrtLayout::SourceOnly));
+        QVERIFY(job->translation_languages.isEmpty());
+        QVERIFY(job->player && job->sink);
+        QVERIFY(!job->player->parent() && !job->sink->parent());
+        QVERIFY(!job->whisperRunner && !job->decoder && !job->ocrStrategy);
+        QCOMPARE(job->engine.parent(), job);
+        QCOMPARE(job->engine.currentEngineId, EngineId::NoEngine);
+        QVERIFY(job->thumbnail().isNull());
+        QVERIFY(!job->loaded_from_project && !job->file_missing && !job->thumbnail_loaded);
+
+        // The owner frees the job, and the job frees its player.
+        QPointer<QMediaPlayer> player = job->player;
+        QPointer<QVideoSink> sink = job->sink;
+        QPointer<My_video_subORC> guard = job;
+        delete job;
+        QVERIFY(guard.isNull() && player.isNull() && sink.isNull());
+        QVERIFY(owner.children().isEmpty());
+    }
+
+    void rangeSettersClearFramesButKeepBlocks_data()
+    {
+        QTest::addColumn<bool>("outPoint");
+        QTest::newRow("in point") << false;
+        QTest::newRow("out point") << true;
+    }
+    void rangeSettersClearFramesButKeepBlocks()
+    {
+        QFETCH(bool, outPoint);
+        My_video_subORC job;
+        job.sub_list = {My_sub{40, {"a"}, 1, {}}};
+        job.sub_ok_list = {My_sub_ok(0, 100, "a", {})};
+        job.resume_position = 1234;
+        if (outPoint)
+            job.setoutTimeRange(9000);
+        else
+            job.setInTimeRange(500);
+        QCOMPARE(outPoint ? job.timeRange_out : job.timeRange_in, outPoint ? qint64(9000) : qint64(500));
+        QCOMPARE(outPoint ? job.timeRange_in : job.timeRange_out, qint64(-1));
+        QVERIFY(job.sub_list.isEmpty());
+        QCOMPARE(job.resume_position, qint64(0));
+        QCOMPARE(job.sub_ok_list.size(), 1);
+    }
+
+    void frameIntervalBelowOneBecomesOne_data()
+    {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("half") << 0.5 << 1.0;
+        QTest::newRow("zero") << 0.0 << 1.0;
+        QTest::newRow("negative") << -3.0 << 1.0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1.0;
+        QTest::newRow("one") << 1.0 << 1.0;
+        QTest::newRow("fraction above one") << 2.5 << 2.5;
+        QTest::newRow("ten") << 10.0 << 10.0;
+    }
+    void frameIntervalBelowOneBecomesOne()
+    {
+        QFETCH(double, given);
+        QFETCH(double, kept);
+        My_video_subORC job;
+        job.setFrameNumber_orc(given);
+        QCOMPARE(job.frameNumber_orc, kept);
+    }
+
+    void plainSettersStoreTheirValue()
+    {
+        My_video_subORC job;
+        job.setCropRect(QRect(10, 20, 300, 40));
+        QCOMPARE(job.cropRect, QRect(10, 20, 300, 40));
+        job.setCropRect(QRect(0, 0, -1, -1)); // stored unchecked
+        QCOMPARE(job.cropRect, QRect(0, 0, -1, -1));
+        job.setSRTLayout(7);
+        QCOMPARE(job.srt_layout, 7);
+    }
+
+    void signalsAndSlotsKeepTheirNames()
+    {
+        // Callers connect by these names (task list, REST interface, editor).
+        const QMetaObject *meta = &My_video_subORC::staticMetaObject;
+        for (const char *signature : {"err(QString)", "test_info(QString)", "progress_updata(float)",
+                                      "completedSig()", "loadThumbnail_ok()"})
+            QVERIFY2(meta->indexOfSignal(signature) >= 0, signature);
+        for (const char *signature : {"setVideoPosition(qint64)", "setCropRect(QRect)", "setInTimeRange(qint64)",
+                                      "setoutTimeRange(qint64)", "setFrameNumber_orc(double)"})
+            QVERIFY2(meta->indexOfSlot(signature) >= 0, signature);
+        QVERIFY(QMetaType::fromName("My_video_subORC*").isValid());
+    }
+};
+
+LQX_JOB_TEST_MAIN(TestJob)
+#include "tst_job.moc"

@@ -1,0 +1,185 @@
+#include <QBuffer>
+#include <QtTest>
+
+#include "model/srt_time.h"
+
+using Entries = QList<QList<QVariant>>; // index, start, end, text
+
+namespace {
+
+Entries parse(const QByteArray &data)
+{
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString encoding;
+    Entries out;
+    for (const SRTEntry &e : parseSRT(&buffer, encoding))
+        out.append({e.index, e.startMs, e.endMs, e.text});
+    return out;
+}
+
+QList<QVariant> entry(qint64 index, qint64 start, qint64 end, const QString &text)
+{
+    return {index, start, end, text};
+}
+
+} // namespace
+
+class TestSrt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timeFromMilliseconds_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1 h 2 min 3 s 4 ms") << qint64(3723004) << "01:02:03,004";
+        QTest::newRow("zero") << qint64(0) << "00:00:00,000";
+        QTest::newRow("last millisecond of the day") << qint64(86399999) << "23:59:59,999";
+        QTest::newRow("24 hours") << qint64(86400000) << "";
+        QTest::newRow("minus one") << qint64(-1) << "";
+        QTest::newRow("minus one hour") << qint64(-3600000) << "";
+    }
+    void timeFromMilliseconds()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        const SRTQTime time(ms);
+        QCOMPARE(time.toString("hh:mm:ss,zzz"), text);
+        QCOMPARE(time.isValid(), !text.isEmpty());
+        if (time.isValid())
+            QCOMPARE(time.toMsecs(), ms);
+    }
+
+    void setTimeFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("ms"); // held afterwards; 5000 is the value before
+        QTest::newRow("srt form") << "01:02:03,004" << true << qint64(3723004);
+        QTest::newRow("one-digit hour") << "1:02:03,004" << false << qint64(5000);
+        QTest::newRow("point before milliseconds") << "01:02:03.004" << false << qint64(5000);
+        QTest::newRow("hour 24") << "24:00:00,000" << false << qint64(5000);
+        QTest::newRow("minute 60") << "00:60:00,000" << false << qint64(5000);
+        QTest::newRow("trailing text") << "01:02:03,004x" << false << qint64(5000);
+        QTest::newRow("empty") << "" << false << qint64(5000);
+    }
+    void setTimeFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, ms);
+        SRTQTime time(5000);
+        QCOMPARE(time.setSRTTime(text), ok);
+        QCOMPARE(time.toMsecs(), ms);
+    }
+
+    void timeIsAValueType()
+    {
+        const SRTQTime a(1500);
+        SRTQTime b = a;
+        QCOMPARE(static_cast<const QTime &>(b), static_cast<const QTime &>(a));
+        const QVariant v = QVariant::fromValue(a);
+        QCOMPARE(v.value<SRTQTime>().toMsecs(), qint64(1500));
+        QVERIFY(!SRTQTime().isValid());
+        // comparisons, debug print and stream form are those of the time of day
+        QVERIFY(SRTQTime(1000) == SRTQTime(1000));
+        QVERIFY(SRTQTime(999) < SRTQTime(1000));
+        QVERIFY(QVariant::fromValue(SRTQTime(5)) == QVariant::fromValue(SRTQTime(5)));
+        QString printed;
+        QDebug(&printed) << SRTQTime(3723004);
+        QString expected;
+        QDebug(&expected) << QTime(1, 2, 3, 4);
+        QCOMPARE(printed, expected);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << SRTQTime(3723004);
+        }
+        QCOMPARE(bytes, QByteArray::fromHex("0038CEFC"));
+        SRTQTime back;
+        QDataStream in(bytes);
+        in >> back;
+        QCOMPARE(back.toMsecs(), qint64(3723004));
+        QCOMPARE(srtTimeToMs("01", "02", "03", "004"), qint64(3723004));
+    }
+
+    void parsesBlocks_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<Entries>("expected");
+
+        QTest::newRow("two blocks, two-line text")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nline one\nline two\n\n"
+                          "2\n00:00:03,000 --> 00:00:04,000\nsecond\n\n")
+            << Entries{entry(1, 1000, 2000, "line one\nline two"), entry(2, 3000, 4000, "second")};
+        QTest::newRow("number with a word, time with a position hint")
+            << QByteArray("12 word\n00:00:01,000 --> 00:00:02,500 X1:40 X2:600\nthe text\n\n")
+            << Entries{entry(12, 1000, 2500, "the text")};
+        QTest::newRow("last block ends with one line feed")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n00:00:03,000 --> 00:00:04,000\nlast\n")
+            << Entries{entry(1, 1000, 2000, "first"), entry(2, 3000, 4000, "last")};
+        QTest::newRow("last block ends without a line feed")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nonly")
+            << Entries{entry(1, 1000, 2000, "only")};
+        QTest::newRow("block without text keeps the next block")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nsecond\n\n")
+            << Entries{entry(1, 1000, 2000, ""), entry(2, 3000, 4000, "second")};
+        QTest::newRow("blocks without blank line between them")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nfirst\n2\n00:00:03,000 --> 00:00:04,000\nsecond\n")
+            << Entries{entry(1, 1000, 2000, "first"), entry(2, 3000, 4000, "second")};
+        QTest::newRow("carriage returns")
+            << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\nb\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nc\r\n")
+            << Entries{entry(1, 1000, 2000, "a\nb"), entry(2, 3000, 4000, "c")};
+        QTest::newRow("start equal to previous end is kept")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:02,000 --> 00:00:03,000\nb\n\n")
+            << Entries{entry(1, 1000, 2000, "a"), entry(2, 2000, 3000, "b")};
+        QTest::newRow("start 1 ms before previous end is skipped")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:01,999 --> 00:00:03,000\nb\n\n"
+                          "3\n00:00:04,000 --> 00:00:05,000\nc\n\n")
+            << Entries{entry(1, 1000, 2000, "a"), entry(3, 4000, 5000, "c")};
+        QTest::newRow("out of order is skipped")
+            << QByteArray("1\n00:00:05,000 --> 00:00:06,000\na\n\n2\n00:00:01,000 --> 00:00:02,000\nb\n\n")
+            << Entries{entry(1, 5000, 6000, "a")};
+        QTest::newRow("three-digit hours are not a time line")
+            << QByteArray("1\n100:00:01,000 --> 100:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n\n")
+            << Entries{entry(2, 3000, 4000, "b")};
+        QTest::newRow("byte order mark and carriage returns")
+            << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nà\r\n")
+            << Entries{entry(1, 1000, 2000, "à")};
+        QTest::newRow("chinese text")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n你好，世界\n\n")
+            << Entries{entry(1, 1000, 2000, "你好，世界")};
+        QTest::newRow("nothing") << QByteArray() << Entries{};
+        QTest::newRow("not srt") << QByteArray("hello\nworld\n") << Entries{};
+    }
+    void parsesBlocks()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(Entries, expected);
+        QCOMPARE(parse(data), expected);
+    }
+
+    void encodingArgument()
+    {
+        QByteArray bytes("1\n00:00:01,000 --> 00:00:02,000\na\n\n");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QString empty;
+        QCOMPARE(parseSRT(&buffer, empty).size(), size_t(1));
+        QCOMPARE(empty, QString("UTF-8"));
+
+        buffer.seek(0);
+        QString gbk("GBK");
+        QCOMPARE(parseSRT(&buffer, gbk).front().text, QString("a"));
+        QCOMPARE(gbk, QString("GBK"));
+
+        QString none;
+        QVERIFY(parseSRT(nullptr, none).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSrt)
+#include "tst_srt.moc"

@@ -1,0 +1,268 @@
+// The PaddleOCR strategy and the system text recognition bridge against the real installed models
+// and pictures with known text.
+
+#include "ocr/inference_image.h"
+#include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/text_detector.h"
+#include "ocr/text_recognizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kChinese = QStringLiteral("今天天气很好");
+const QString kEnglish = QStringLiteral("Hello subtitle world");
+// Where drawtext put the two lines in the 1280x720 frame (glyph extents, approximately).
+const QRect kChineseArea(430, 530, 420, 70);
+const QRect kEnglishArea(420, 610, 440, 70);
+
+QImage fixturePicture(const QString &name)
+{
+    const QString path = qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/ocr/") + name;
+    QImage image(path);
+    if (image.isNull())
+        qWarning() << "missing fixture" << path;
+    return image;
+}
+
+void setModelFolder(const QString &value)
+{
+    QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
+    settings.setValue(QStringLiteral("PPOCRSetting/modelFolder_name"), value);
+    settings.sync();
+}
+
+// Whether box lies (with a margin for the detector's growing) around the area where the text is.
+bool near(const QRect &box, const QRect &area)
+{
+    return area.adjusted(-40, -30, 40, 30).contains(box) && box.intersects(area);
+}
+
+} // namespace
+
+class TestPPOCRStrategy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        PPOCR_onnx_strategy::del_PPOCR_instance();
+        setModelFolder(QString());
+    }
+
+    void recognizesBothLinesInFrameCoordinates_data()
+    {
+        QTest::addColumn<QRect>("crop");
+        QTest::addColumn<QSize>("target");
+        QTest::newRow("whole frame into 960x544") << QRect() << QSize(960, 544);
+        QTest::newRow("subtitle band into 960x160") << QRect(0, 500, 1280, 200) << QSize(960, 160);
+        QTest::newRow("band at its own size") << QRect(0, 500, 1280, 200) << QSize(1280, 200);
+    }
+    void recognizesBothLinesInFrameCoordinates()
+    {
+        QFETCH(QRect, crop);
+        QFETCH(QSize, target);
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        QVERIFY(!frame.isNull());
+        PPOCR_onnx_strategy strategy;
+        QVERIFY2(strategy.loadModel(), qPrintable(strategy.errorText));
+
+        const QImage source = crop.isNull() ? frame : frame.copy(crop);
+        InferenceImage image(source, target.width(), target.height(), 1234);
+        image.cropRect = crop;
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        strategy.recognizeBatch({&image}, texts, boxes);
+
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(texts[0], QStringList({kChinese, kEnglish}));
+        QCOMPARE(boxes[0].size(), 2);
+        QVERIFY2(near(boxes[0][0], kChineseArea), qPrintable(QDebug::toString(boxes[0][0])));
+        QVERIFY2(near(boxes[0][1], kEnglishArea), qPrintable(QDebug::toString(boxes[0][1])));
+        QVERIFY(strategy.lastError.isEmpty());
+    }
+
+    void batchKeepsOneEntryPerImage()
+    {
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(strategy.loadModel());
+        QImage blank(1280, 720, QImage::Format_RGB32);
+        blank.fill(QColor(0x20, 0x30, 0x40));
+        InferenceImage empty(blank, 960, 544, 0);
+        InferenceImage text(frame, 960, 544, 40);
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        strategy.recognizeBatch({&empty, &text}, texts, boxes);
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(texts[0].isEmpty());
+        QVERIFY(boxes[0].isEmpty());
+        QCOMPARE(texts[1], QStringList({kChinese, kEnglish}));
+    }
+
+    void systemBridgeReadsTheEnglishLine_data()
+    {
+        QTest::addColumn<QRect>("crop");
+        QTest::addColumn<QSize>("target");
+        QTest::newRow("whole frame") << QRect() << QSize(1280, 720);
+        QTest::newRow("band") << QRect(0, 600, 1280, 100) << QSize(1280, 100);
+    }
+    void systemBridgeReadsTheEnglishLine()
+    {
+        QFETCH(QRect, crop);
+        QFETCH(QSize, target);
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        PPOCR_onnx_strategy strategy;
+        strategy.setAppleOCRLanguages({QStringLiteral("en-US")});
+        const QImage source = crop.isNull() ? frame : frame.copy(crop);
+        InferenceImage image(source, target.width(), target.height(), 0);
+        image.cropRect = crop;
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        strategy.appleOCRRecognizeBatch({&image}, texts, boxes);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(boxes.size(), 1);
+        const qsizetype at = texts[0].indexOf(kEnglish);
+        QVERIFY2(at >= 0, qPrintable(texts[0].join(QLatin1Char('|'))));
+        QVERIFY2(near(boxes[0][at], kEnglishArea), qPrintable(QDebug::toString(boxes[0][at])));
+    }
+
+    void missingModelFilesAreNamed()
+    {
+        QTemporaryDir folder;
+        setModelFolder(folder.path());
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(!strategy.loadModel());
+        for (const char *name : {"rec.onnx", "det.onnx", "cls.onnx", "keys.txt"})
+            QVERIFY2(strategy.errorText.contains(QStringLiteral("文件不存在：") + folder.path() + '/' + name),
+                     qPrintable(strategy.errorText));
+        QVERIFY(!PPOCR_onnx_strategy::sharedTextDetector());
+        QVERIFY(!strategy.textDetector());
+
+        // A recognition with models that cannot load gives empty entries and says why.
+        QImage picture(320, 96, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        InferenceImage image(picture, 320, 96, 0);
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        strategy.recognizeBatch({&image}, texts, boxes);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts[0].isEmpty());
+        QVERIFY(!strategy.lastError.isEmpty());
+    }
+
+    void brokenModelFileIsReportedNotFatal()
+    {
+        QTemporaryDir folder;
+        const QString builtIn = PPOCR_onnx_strategy::resolveModelFolder(QString());
+        for (const char *name : {"rec.onnx", "cls.onnx", "keys.txt"})
+            QVERIFY(QFile::copy(builtIn + '/' + name, folder.filePath(name)));
+        QFile broken(folder.filePath(QStringLiteral("det.onnx")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("this is not a model");
+        broken.close();
+        setModelFolder(folder.path());
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(!strategy.loadModel());
+        QVERIFY2(strategy.errorText.contains(QStringLiteral("det error:")), qPrintable(strategy.errorText));
+        QVERIFY(!strategy.errorText.contains(QStringLiteral("rec error:")));
+        QVERIFY(!PPOCR_onnx_strategy::sharedTextDetector());
+    }
+
+    void secondBuiltInFolderReportsItsMissingFiles()
+    {
+        setModelFolder(QStringLiteral("isSystemModel isSystemModel2"));
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(!strategy.loadModel());
+        QVERIFY2(strategy.errorText.contains(QStringLiteral("文件不存在：")) &&
+                     strategy.errorText.contains(QStringLiteral("models/PPOCRv5_SC_TC_EN_JP/det.onnx")),
+                 qPrintable(strategy.errorText));
+    }
+
+    void sharedPairOutlivesReleaseAndStrategies()
+    {
+        auto first = std::make_unique<PPOCR_onnx_strategy>();
+        QVERIFY(first->loadModel());
+        const std::shared_ptr<TextDetector> published = PPOCR_onnx_strategy::sharedTextDetector();
+        QVERIFY(published);
+        QCOMPARE(first->textDetector(), published);
+
+        // A second strategy reuses the pair without touching its error text.
+        PPOCR_onnx_strategy second;
+        QVERIFY(second.loadModel());
+        QVERIFY(second.errorText.isEmpty());
+        QCOMPARE(second.det, published);
+
+        // Destroying a strategy never releases the pair others use.
+        first.reset();
+        QCOMPARE(PPOCR_onnx_strategy::sharedTextDetector(), published);
+
+        // Releasing drops only the process-wide reference; the holder still recognises, loading again.
+        QVERIFY(PPOCR_onnx_strategy::del_PPOCR_instance());
+        QVERIFY(!PPOCR_onnx_strategy::sharedTextDetector());
+        QVERIFY(second.det);
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        InferenceImage image(frame, 960, 544, 0);
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        second.recognizeBatch({&image}, texts, boxes);
+        QCOMPARE(texts[0], QStringList({kChinese, kEnglish}));
+        QVERIFY(PPOCR_onnx_strategy::sharedTextDetector());
+        QVERIFY(PPOCR_onnx_strategy::sharedTextDetector() != published);
+    }
+
+    void degeneratePicturesGiveEmptyResults_data()
+    {
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("target");
+        QTest::newRow("null picture") << QSize() << QSize(960, 160);
+        QTest::newRow("band 4 pixels high") << QSize(1280, 4) << QSize(1280, 4);
+        QTest::newRow("band 1 pixel wide") << QSize(1, 300) << QSize(1, 300);
+        QTest::newRow("zero target") << QSize(1280, 720) << QSize(0, 0);
+    }
+    void degeneratePicturesGiveEmptyResults()
+    {
+        QFETCH(QSize, pictureSize);
+        QFETCH(QSize, target);
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(strategy.loadModel());
+        QImage picture;
+        if (pictureSize.isValid()) {
+            picture = QImage(pictureSize, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+        }
+        InferenceImage image(picture, target.width(), target.height(), 0);
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        strategy.recognizeBatch({&image}, texts, boxes);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(texts[0].isEmpty());
+    }
+
+    void singlePictureRecognitionJoinsLines()
+    {
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(strategy.loadModel());
+        QStringList lines;
+        QList<QRect> boxes;
+        strategy.recognize(frame, lines, boxes);
+        QCOMPARE(lines, QStringList({kChinese, kEnglish}));
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes[0].top() < boxes[1].top());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPPOCRStrategy)
+#include "tst_ppocr_strategy.moc"

@@ -1,0 +1,192 @@
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "rest_client.h"
+#include "tasks/cli_parser.h"
+
+namespace {
+// JSON written with ' for " and ` for an escaped quote inside a JSON string.
+QByteArray q(const char *text)
+{
+    QByteArray b(text);
+    b.replace('`', "\\\"");
+    b.replace('\'', '"');
+    return b;
+}
+} // namespace
+
+class TestRestServer : public QObject
+{
+    Q_OBJECT
+
+    quint16 port = 0;
+    CliParser *cli = nullptr;
+
+    QString url(const QString &path) const { return RestTest::base(port) + path; }
+
+private slots:
+    void initTestCase()
+    {
+        port = RestTest::useFreePort();
+        cli = new CliParser;
+        QCOMPARE(cli->serverPorts().value(0), port);
+    }
+
+    void cleanupTestCase()
+    {
+        delete cli;
+    }
+
+    void listensOnTheLoopbackOnly()
+    {
+        for (quint16 p : cli->serverPorts())
+            QCOMPARE(p, port);
+        const auto ipv6 = RestTest::request("GET", QStringLiteral("http://[::1]:%1/hello").arg(port));
+        QVERIFY(ipv6.status == 200 || ipv6.status == 0); // 0 where the host has no IPv6 loopback
+        // Every address of this host that is not a loopback address is refused.
+        for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+            if (a.isLoopback() || a.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            QTcpSocket s;
+            s.connectToHost(a, port);
+            QVERIFY2(!s.waitForConnected(2000), qPrintable(a.toString()));
+        }
+    }
+
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("hello") << QByteArray("GET") << "/hello" << 200 << QByteArray("Hello from LQXOCR!");
+        QTest::newRow("hello by POST") << QByteArray("POST") << "/hello" << 200 << QByteArray("Hello from LQXOCR!");
+        QTest::newRow("hello by PUT") << QByteArray("PUT") << "/hello" << 200 << QByteArray("Hello from LQXOCR!");
+        QTest::newRow("process by GET") << QByteArray("GET") << "/process" << 404 << QByteArray();
+        QTest::newRow("unknown task") << QByteArray("GET") << "/progress/{00000000-0000-0000-0000-000000000000}" << 404
+                                      << QByteArray();
+        QTest::newRow("progress by POST") << QByteArray("POST") << "/progress/x" << 404 << QByteArray();
+        QTest::newRow("unknown path") << QByteArray("GET") << "/nothing" << 404 << QByteArray();
+    }
+
+    void routes()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const RestTest::Reply r = RestTest::request(method, url(path));
+        QCOMPARE(r.status, status);
+        if (status == 200 || path.startsWith("/progress"))
+            QCOMPARE(r.body, body);
+    }
+
+    void processReadsTheRequest_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("frameNumber");
+        QTest::addColumn<int>("regions");
+
+        QTest::newRow("full request")
+                << q("{'input':'/v/a.mp4','engine_type':'PPOCR','target_lang':'ch','frame_number':2,"
+                  "'region_list':'[{`x`:1,`y`:2,`width`:3,`height`:4,`regionType`:`subtitle`}]'}")
+                << "/v/a.mp4" << "PPOCR" << "ch" << 2 << 1;
+        QTest::newRow("no json") << QByteArray("this is not json") << "" << "" << "" << 4 << 0;
+        QTest::newRow("empty body") << QByteArray() << "" << "" << "" << 4 << 0;
+        QTest::newRow("json array body") << q("[{'input':'/v/a.mp4'}]") << "" << "" << "" << 4 << 0;
+        QTest::newRow("region list as an array")
+                << q("{'input':'/v/b.mp4','region_list':[{'x':1,'regionType':'subtitle'}]}")
+                << "/v/b.mp4" << "" << "" << 4 << 0;
+        QTest::newRow("region list text that is no array")
+                << q("{'region_list':'{`x`:1}'}") << "" << "" << "" << 4 << 0;
+        QTest::newRow("frame number as a string")
+                << q("{'frame_number':'2','engine_type':'APPLEOCR'}") << "" << "APPLEOCR" << "" << 4 << 0;
+        QTest::newRow("frame number fractional") << q("{'frame_number':2.5}") << "" << "" << "" << 4 << 0;
+        QTest::newRow("frame number zero") << q("{'frame_number':0}") << "" << "" << "" << 1 << 0;
+        QTest::newRow("frame number negative") << q("{'frame_number':-3}") << "" << "" << "" << 1 << 0;
+        QTest::newRow("members of other types")
+                << q("{'input':5,'engine_type':null,'target_lang':['en']}") << "" << "" << "" << 4 << 0;
+        QTest::newRow("two regions")
+                << q("{'region_list':'[{`regionType`:`logo`},{`regionType`:`subtitle`}]'}") << ""
+                << "" << "" << 4 << 2;
+    }
+
+    void processReadsTheRequest()
+    {
+        QFETCH(QByteArray, body);
+        const RestTest::Reply r = RestTest::request("POST", url("/process"), body);
+        QCOMPARE(r.status, 200);
+        const QJsonObject reply = r.json();
+        QCOMPARE(reply.value("status").toString(), QStringLiteral("started"));
+        const QString id = reply.value("task_id").toString();
+        static const QRegularExpression braced(
+                QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
+        QVERIFY2(braced.match(id).hasMatch(), qPrintable(id));
+        QCOMPARE(id.size(), 38);
+
+        CliTaskRecord rec;
+        QVERIFY(cli->taskRecord(id, &rec));
+        QTEST(rec.input, "input");
+        QCOMPARE(rec.output, rec.input + ".out.mp4");
+        QTEST(rec.engine_type, "engine");
+        QTEST(rec.target_lang, "lang");
+        QTEST(rec.frame_number, "frameNumber");
+        QTEST(int(rec.region_list.size()), "regions");
+    }
+
+    void progressReportsTheRecord()
+    {
+        const QString id = RestTest::request("POST", url("/process"), q("{'input':'/no/such/file.mp4'}"))
+                                   .json()
+                                   .value("task_id")
+                                   .toString();
+        const RestTest::Reply r = RestTest::request("GET", url("/progress/" + id));
+        QCOMPARE(r.status, 200);
+        const QJsonObject o = r.json();
+        const QStringList keys = o.keys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()),
+                 (QSet<QString>{ "progress", "finished", "success", "srtResult", "textResult", "outinfo" }));
+        QVERIFY(o.value("progress").isDouble());
+        QVERIFY(o.value("progress").toDouble() >= 0.0 && o.value("progress").toDouble() <= 1.0);
+        QVERIFY(o.value("finished").isBool());
+        QVERIFY(o.value("success").isBool());
+    }
+
+    void missingInputFileFailsWithAReason()
+    {
+        const QString id = RestTest::request("POST", url("/process"),
+                                             q("{'input':'/no/such/file.mp4','engine_type':'PPOCR'}"))
+                                   .json()
+                                   .value("task_id")
+                                   .toString();
+        QJsonObject o;
+        QTRY_VERIFY_WITH_TIMEOUT((o = RestTest::request("GET", url("/progress/" + id)).json())
+                                         .value("finished")
+                                         .toBool(),
+                                 30000);
+        QCOMPARE(o.value("success").toBool(), false);
+        QVERIFY2(!o.value("outinfo").toString().isEmpty(), "a failed task says why");
+        QCOMPARE(o.value("srtResult").toString(), QString());
+    }
+
+    void twoRequestsGetTwoRecords()
+    {
+        const QString a = RestTest::request("POST", url("/process"), "{}").json().value("task_id").toString();
+        const QString b = RestTest::request("POST", url("/process"), "{}").json().value("task_id").toString();
+        QVERIFY(!a.isEmpty());
+        QVERIFY(a != b);
+        cli->waitForTasks();
+        QVERIFY(cli->taskRecord(a, nullptr));
+        QVERIFY(cli->taskRecord(b, nullptr));
+        QCOMPARE(RestTest::request("GET", url("/progress/" + a)).status, 200);
+        QCOMPARE(RestTest::request("GET", url("/progress/" + b)).status, 200);
+    }
+};
+
+QTEST_MAIN(TestRestServer)
+#include "tst_rest_server.moc"

@@ -1,0 +1,226 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "speech/audio_decoding.h"
+#include "speech/wav_audio_file.h"
+#include "speech_fixtures.h"
+
+class TestSpeechAudio : public QObject
+{
+    Q_OBJECT
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static quint32 u32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+    static qint16 i16(const QByteArray &b, int at) { return qFromLittleEndian<qint16>(b.constData() + at); }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void wavBytesFollowTheLayout()
+    {
+        WavAudioFile wav;
+        wav.sampleRate = 16000;
+        wav.bitDepth = 16;
+        wav.setChannelCount(1);
+        QVERIFY(wav.setSamples({{0.5f, -1.5f, 1.0f}}));
+        const QString path = m_dir.filePath("three.wav");
+        QVERIFY(wav.saveWav(path.toStdString()));
+        const QByteArray b = fileBytes(path);
+        QCOMPARE(b.size(), 50);
+        QCOMPARE(b.left(4), QByteArray("RIFF"));
+        QCOMPARE(u32(b, 4), 42u);
+        QCOMPARE(b.mid(36, 4), QByteArray("data"));
+        QCOMPARE(u32(b, 40), 6u);
+        QCOMPARE(u32(b, 28), 32000u);
+        QCOMPARE(i16(b, 44), qint16(16383));
+        QCOMPARE(i16(b, 46), qint16(-32767));
+        QCOMPARE(i16(b, 48), qint16(32767));
+
+        // 32-bit float: extended format chunk, tag 3, data at 38; an iXML chunk adds 13 bytes.
+        WavAudioFile floats;
+        floats.bitDepth = 32;
+        floats.ixmlChunk = "<x/>!";
+        floats.setSamples({{0.25f, 2.0f}});
+        QVERIFY(floats.saveWav(m_dir.filePath("float.wav").toStdString()));
+        const QByteArray fb = fileBytes(m_dir.filePath("float.wav"));
+        QCOMPARE(u32(fb, 16), 18u);
+        QCOMPARE(i16(fb, 20), qint16(3));
+        QCOMPARE(fb.mid(38, 4), QByteArray("data"));
+        QCOMPARE(fb.size(), 46 + 8 + 13);
+        QCOMPARE(u32(fb, 4), quint32(fb.size() - 8));
+        QCOMPARE(fb.right(13).left(4), QByteArray("iXML"));
+
+        WavAudioFile odd;
+        odd.bitDepth = 12;
+        odd.setSamples({{0.1f}});
+        QVERIFY(!odd.saveWav(m_dir.filePath("odd.wav").toStdString()));
+    }
+
+    void channelsAndSamples()
+    {
+        WavAudioFile wav;
+        wav.setSamples({std::vector<float>(100, 0.5f)});
+        wav.setChannelCount(2);
+        QCOMPARE(wav.channelCount(), 2);
+        QCOMPARE(wav.channels[1], std::vector<float>(100, 0.0f));
+        QVERIFY(!wav.setSamples({}));
+        QCOMPARE(wav.channelCount(), 2);
+        QCOMPARE(wav.sampleCount(), 100);
+    }
+
+    void writerAndReaderRoundTrip_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("16-bit mono") << 16 << 1 << 1.0 / 16000;
+        QTest::newRow("16-bit stereo") << 16 << 2 << 1.0 / 16000;
+        QTest::newRow("8-bit mono") << 8 << 1 << 1.0 / 60;
+        QTest::newRow("32-bit float") << 32 << 1 << 0.0;
+    }
+    void writerAndReaderRoundTrip()
+    {
+        QFETCH(int, bits);
+        QFETCH(int, channels);
+        QFETCH(double, tolerance);
+        std::vector<std::vector<float>> buffer; buffer.resize(size_t(channels));
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 1000; ++i)
+                buffer[size_t(c)].push_back(float(std::sin(i * 0.05 + c)) * 0.8f);
+        WavAudioFile wav;
+        wav.sampleRate = 22050;
+        wav.bitDepth = bits;
+        wav.setSamples(buffer);
+        const std::string path = m_dir.filePath("rt.wav").toStdString();
+        QVERIFY(wav.saveWav(path));
+        WavSamples read;
+        QVERIFY(readWavFile(path, read));
+        QCOMPARE(read.channelCount, channels);
+        QCOMPARE(read.sampleRate, 22050);
+        QCOMPARE(read.bitsPerSample, bits);
+        QCOMPARE(read.frameCount, 1000);
+        QCOMPARE(read.samples.size(), size_t(1000 * channels));
+        for (int i = 0; i < 1000; ++i)
+            for (int c = 0; c < channels; ++c)
+                QVERIFY(std::fabs(read.samples[size_t(i * channels + c)] - buffer[size_t(c)][size_t(i)]) <= tolerance + 1e-6);
+    }
+
+    void readerSkipsOtherChunksAndRejectsBadFiles()
+    {
+        // A "LIST" chunk between the format and the data chunk.
+        QByteArray b;
+        auto add32 = [&](quint32 v) { char c[4]; qToLittleEndian(v, c); b.append(c, 4); };
+        auto add16 = [&](quint16 v) { char c[2]; qToLittleEndian(v, c); b.append(c, 2); };
+        b += "RIFF"; add32(0); b += "WAVE"; b += "fmt "; add32(16); add16(1); add16(1); add32(8000); add32(16000);
+        add16(2); add16(16); b += "LIST"; add32(4); b += "abcd"; b += "data"; add32(4); add16(16384); add16(uint16_t(-16384));
+        QFile f(m_dir.filePath("list.wav"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        f.close();
+        WavSamples read;
+        QVERIFY(readWavFile(f.fileName().toStdString(), read));
+        QCOMPARE(read.samples, (std::vector<float>{0.5f, -0.5f}));
+
+        QVERIFY(!readWavFile(m_dir.filePath("missing.wav").toStdString(), read));
+        QByteArray noData = b.left(36);
+        QFile g(m_dir.filePath("nodata.wav"));
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(noData + "junk" + QByteArray(4, '\0'));
+        g.close();
+        QVERIFY(!readWavFile(g.fileName().toStdString(), read));
+    }
+
+    void aiffRates()
+    {
+        QCOMPARE(aiffSampleRateTable().size(), size_t(19));
+        QCOMPARE(aiffSampleRateTable().at(44100), (std::vector<uint8_t>{0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(aiffSampleRateTable().at(8000), (std::vector<uint8_t>{0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0}));
+    }
+
+    void decodingYieldsTheRange_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("endMs");
+        for (const char *file : {"speech_two.wav", "speech_two.mp4"}) {
+            QTest::addRow("%s whole", file) << QString(file) << qint64(0) << qint64(-1);
+            QTest::addRow("%s middle", file) << QString(file) << qint64(1234) << qint64(5678);
+            QTest::addRow("%s tail", file) << QString(file) << qint64(9000) << qint64(10000);
+        }
+    }
+    void decodingYieldsTheRange()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, endMs);
+        const QString wavPath = m_dir.filePath("decoded.wav");
+        QFile::remove(wavPath);
+        const AudioDecodeResult r = decodeAudioTrackChecked(SpeechFixtures::path(file), startMs, endMs, wavPath);
+        QVERIFY2(r.errorText.isEmpty(), qPrintable(r.errorText));
+        WavSamples original;
+        QVERIFY(readWavFile(SpeechFixtures::path("speech_two.wav").toStdString(), original));
+        const qint64 expected = endMs < 0 ? original.frameCount : (endMs - startMs) * 16;
+        QVERIFY2(std::llabs(qint64(r.samples.size()) - expected) <= (endMs < 0 ? 160 : 0),
+                 qPrintable(QString("%1 samples, expected %2").arg(r.samples.size()).arg(expected)));
+
+        // The WAV holds the same samples as 16-bit PCM.
+        WavSamples read;
+        QVERIFY(readWavFile(wavPath.toStdString(), read));
+        QCOMPARE(read.sampleRate, 16000);
+        QCOMPARE(read.channelCount, 1);
+        QCOMPARE(read.samples.size(), r.samples.size());
+        for (size_t i = 0; i < read.samples.size(); i += 997)
+            QVERIFY(std::fabs(read.samples[i] - r.samples[i]) < 2.0 / 32767);
+    }
+
+    void decodedSoundSitsWhereItWas()
+    {
+        // The first sentence starts at 1.5 s: a range starting at 1 s has ~0.5 s of silence first.
+        const auto spans = SpeechFixtures::spans();
+        QCOMPARE(spans.size(), 2);
+        for (const char *file : {"speech_two.wav", "speech_two.mp4"}) {
+            const std::vector<float> s = decodeAudioTrack(SpeechFixtures::path(file), 1000, 3000, QString());
+            QCOMPARE(s.size(), size_t(32000));
+            size_t firstLoud = 0;
+            while (firstLoud < s.size() && std::fabs(s[firstLoud]) < 0.02f)
+                ++firstLoud;
+            const qint64 ms = qint64(firstLoud) / 16 + 1000;
+            QVERIFY2(std::llabs(ms - spans[0].first) < 100, qPrintable(QString("%1: %2 ms").arg(file).arg(ms)));
+        }
+    }
+
+    void undecodableFilesEndWithAnError_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not media") << QString("garbage") << QString("cannot open");
+        QTest::newRow("missing") << QString("missing") << QString("cannot open");
+        QTest::newRow("video without sound") << SpeechFixtures::path("video_only.mp4") << QString("no sound track");
+    }
+    void undecodableFilesEndWithAnError()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        if (path == "garbage") {
+            path = m_dir.filePath("garbage.mp4");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        } else if (path == "missing") {
+            path = m_dir.filePath("nothing-here.mp4");
+        }
+        const QString wavPath = m_dir.filePath("bad.wav");
+        const AudioDecodeResult r = decodeAudioTrackChecked(path, 0, -1, wavPath);
+        QVERIFY(r.samples.empty());
+        QVERIFY2(r.errorText.startsWith(reason), qPrintable(r.errorText));
+        // The WAV of nothing is the bare 44-byte header.
+        QCOMPARE(QFileInfo(wavPath).size(), qint64(44));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeechAudio)
+#include "tst_speech_audio.moc"
