@@ -1,7 +1,7 @@
 #pragma once
 // Primitives shared by the subtitle post-filters: text likeness, the majority text of a run of
 // frames, the overlap of two boxes, and line tracking (chaining the lines of successive frames into
-// one track per piece of text that stays on screen).
+// one track per line of text that stays on screen).
 
 #include <QByteArray>
 #include <QHash>
@@ -30,7 +30,7 @@ QString majorityText(const QList<My_sub> &records);
 // do not overlap.
 float rectIoU(const QRect &a, const QRect &b);
 
-// One piece of text followed through the frames: one single-line record per frame it was seen in.
+// One line of text followed through the frames: one single-line record per frame it was seen in.
 struct LineTrack
 {
     QList<My_sub> subs;   // {time, [trimmed line], 1, [box]} per frame, in the order added

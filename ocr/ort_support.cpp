@@ -43,6 +43,9 @@ void configure(Ort::SessionOptions &options)
     options.SetInterOpNumThreads(1);
     options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    // Worker threads sleep between steps instead of spinning: the frame decoder and the interface
+    // share the cores with inference, and spinning threads slowed everything down under load.
+    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
 }
 
 std::vector<std::string> inputNames(Ort::Session &session)

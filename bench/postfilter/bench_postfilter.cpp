@@ -2,7 +2,8 @@
 // (about 45,000 frames): a channel logo throughout, a few hundred subtitles (some on two lines,
 // some frames misread), and stray boxes.
 //
-// usage: bench_postfilter [runs]   (default 3; the best and the median run are printed)
+// usage: bench_postfilter [runs] [hours]   (default 3 runs of a 2-hour film; the best and the median
+// run are printed)
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,11 +41,11 @@ struct Shown
     QRect box;
 };
 
-QList<My_sub> film(int *subtitleCount)
+QList<My_sub> film(int hours, int *subtitleCount)
 {
     QRandomGenerator rng(42);
     const qint64 step = 160;            // every 4th frame at 25 fps
-    const qint64 length = 2 * 3600 * 1000;
+    const qint64 length = qint64(hours) * 3600 * 1000;
     const QString logo = QStringLiteral("CCTV-6 电影频道");
     const QRect logoBox(1080, 30, 160, 40);
 
@@ -111,8 +112,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int hours = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
     int subtitles = 0;
-    const QList<My_sub> frames = film(&subtitles);
+    const QList<My_sub> frames = film(hours, &subtitles);
     qsizetype lines = 0;
     for (const My_sub &f : frames)
         lines += f.text_list.size();

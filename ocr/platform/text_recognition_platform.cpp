@@ -102,6 +102,8 @@ bool Request::perform(const QImage &image, std::vector<Observation> &observation
             return false;
         }
         engine->api.SetPageSegMode(tesseract::PSM_AUTO);
+        // The engine's chatter ("Estimating resolution as ...") would flood the console on every frame.
+        engine->api.SetVariable("debug_file", "/dev/null");
         engine->ready = true;
         engine->languages = wantedLanguages;
     }

@@ -29,6 +29,65 @@ PostFilter::LayoutStats layout()
     return s;
 }
 
+float field(const QString &tag, int i)
+{
+    const QStringList parts = tag.split(',');
+    return i < parts.size() ? parts[i].toFloat() : 0.0f;
+}
+
+// Merging step by step as described, after the same sort: every block of the result visited for
+// every candidate, every pair visited in the diversity cut, tags read anew at every comparison.
+QList<My_sub_ok> referenceMerge(QList<My_sub_ok> cands, float mH)
+{
+    PostFilter::sortByReadingOrder(cands);
+    QList<My_sub_ok> r;
+    for (const My_sub_ok &c : cands) {
+        const float cY = field(c.test_text, 1);
+        const float cH = c.test_text.split(',').size() >= 3 ? field(c.test_text, 2) : mH;
+        bool merged = false;
+        for (My_sub_ok &b : r) {
+            const float rY = field(b.test_text, 1);
+            const float rH = b.test_text.split(',').size() >= 3 ? field(b.test_text, 2) : mH;
+            const float dy = std::fabs(cY - rY);
+            const qint64 gap = c.intime - b.outtime;
+            if (dy < 0.4f * mH && gap >= -50 && gap <= 799 && textSimilarity(c.text, b.text) > 0.85f) {
+                b.outtime = c.outtime;
+                merged = true;
+            } else if (std::min(c.outtime, b.outtime) - std::max(c.intime, b.intime) > 150 && 0.6f * mH < dy
+                       && dy < 2.5f * mH && 0.5f < cH / (rH + 0.000001f) && cH / (rH + 0.000001f) < 2.0f) {
+                b.text = cY > rY ? b.text + "\n" + c.text : c.text + "\n" + b.text;
+                b.intime = std::min(c.intime, b.intime);
+                b.outtime = std::max(c.outtime, b.outtime);
+                merged = true;
+            }
+            if (merged)
+                break;
+        }
+        if (!merged)
+            r << c;
+    }
+    for (int j = 0; j < r.size(); ++j)
+        for (int k = j + 1; k < r.size(); ++k) {
+            if (!(r[j].outtime > r[k].intime && r[k].outtime > r[j].intime))
+                continue;
+            const int dJ = r[j].test_text.split(',')[0].toInt();
+            const int dK = r[k].test_text.split(',')[0].toInt();
+            if (dJ > dK + 4 && r[k].intime < r[j].intime)
+                r[k].outtime = std::min(r[k].outtime, r[j].intime);
+            else if (dK > dJ + 4 && r[j].intime < r[k].intime)
+                r[j].outtime = std::min(r[j].outtime, r[k].intime);
+        }
+    for (int i = 0; i < r.size();) {
+        if (i > 0 && r[i].intime < r[i - 1].outtime + 40)
+            r[i].intime = r[i - 1].outtime + 40;
+        if (r[i].intime >= r[i].outtime)
+            r.removeAt(i);
+        else
+            ++i;
+    }
+    return r;
+}
+
 } // namespace
 
 class TestBlockMerge : public QObject
@@ -188,6 +247,27 @@ private slots:
         QFETCH(QStringList, expected);
         const QList<My_sub_ok> result = PostFilter::orderAndMerge(candidates, layout());
         QCOMPARE(describe(result), expected);
+    }
+
+    void mergeMatchesTheStepByStepAlgorithm()
+    {
+        const QStringList texts{"今天天气很好", "今天天气很妤", "我们出去走走吧", "abcdefghij", "abcdefghiX", "甲甲甲"};
+        const QList<int> lanes{100, 580, 600, 620, 630, 640, 660};
+        QRandomGenerator rng(5);
+        for (int round = 0; round < 60; ++round) {
+            QList<My_sub_ok> cands;
+            qint64 t = 0;
+            for (int i = 0; i < 120; ++i) {
+                t += rng.bounded(900);
+                const qint64 in = t - rng.bounded(300);
+                cands << cand(in, in + 120 + rng.bounded(3000), texts[int(rng.bounded(int(texts.size())))],
+                              QStringLiteral("%1,%2,%3")
+                                  .arg(rng.bounded(13))
+                                  .arg(lanes[int(rng.bounded(int(lanes.size())))] + rng.bounded(10) / 4.0)
+                                  .arg(rng.bounded(4) == 0 ? 80 : 40));
+            }
+            QCOMPARE(describe(PostFilter::orderAndMerge(cands, layout())), describe(referenceMerge(cands, 40.0f)));
+        }
     }
 
     void blockKeepsItsFoundersRecordsAndTag()

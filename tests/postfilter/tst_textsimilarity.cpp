@@ -28,6 +28,69 @@ int referenceLcs(const QByteArray &a, const QByteArray &b)
     return t[size_t(a.size())][size_t(b.size())];
 }
 
+// Line tracking step by step as described: every track visited from the newest, the majority text
+// recomputed for every comparison.
+QList<LineTrack> referenceTracks(const QList<My_sub> &frames, float overlapSimilarity, bool skipEmpty)
+{
+    QList<LineTrack> tracks;
+    for (const My_sub &f : frames) {
+        for (int i = 0; i < f.text_list.size(); ++i) {
+            const QString line = f.text_list[i].trimmed();
+            if (skipEmpty && line.isEmpty())
+                continue;
+            const QRect box = i < f.rect_list.size() ? f.rect_list[i] : QRect();
+            int best = -1;
+            float bestScore = 0;
+            for (int t = int(tracks.size()) - 1; t >= 0; --t) {
+                if (f.time - tracks[t].subs.last().time > 500)
+                    continue;
+                const float sim = textSimilarity(line, majorityText(tracks[t].subs));
+                const float ov = rectIoU(box, tracks[t].rects.last());
+                if (!(sim > 0.9f || (ov > 0.4f && sim > overlapSimilarity)))
+                    continue;
+                const float score = 2 * sim + ov;
+                if (best < 0 || score > bestScore) {
+                    best = t;
+                    bestScore = score;
+                }
+            }
+            const My_sub record{f.time, {line}, 1, {box}};
+            if (best >= 0) {
+                tracks[best].subs << record;
+                tracks[best].rects << box;
+            } else {
+                tracks << LineTrack{{record}, {box}};
+            }
+        }
+    }
+    return tracks;
+}
+
+// Frames with near-alike lines, jittered and missing boxes, blank lines and times that sometimes
+// step back.
+QList<My_sub> randomFrames(QRandomGenerator &rng, int count)
+{
+    const QStringList texts{"今天天气很好", "今天天气很妤", "今天天气", "我们出去走走吧", "我们出去走走", "abcdefghij",
+                            "abcdefghiX", "abcd", "abxy", " ", "x"};
+    const QList<QRect> places{corners(500, 620, 779, 659), corners(520, 570, 759, 609), corners(1080, 30, 1239, 69)};
+    QList<My_sub> frames;
+    qint64 t = 0;
+    for (int i = 0; i < count; ++i) {
+        t += rng.bounded(10) == 0 ? -qint64(rng.bounded(800)) : qint64(rng.bounded(300));
+        My_sub f{t, {}, 1, {}};
+        const int lines = int(rng.bounded(4));
+        for (int l = 0; l < lines; ++l) {
+            f.text_list << texts[int(rng.bounded(int(texts.size())))];
+            if (rng.bounded(8) != 0) {
+                const QRect p = places[int(rng.bounded(int(places.size())))];
+                f.rect_list << p.translated(int(rng.bounded(41)) - 20, int(rng.bounded(21)) - 10);
+            }
+        }
+        frames << f;
+    }
+    return frames;
+}
+
 } // namespace
 
 class TestTextSimilarity : public QObject
@@ -182,6 +245,23 @@ private slots:
             << QList<My_sub>{frame(0, {"今天天气很好", "我们出去走走吧"}, {corners(0, 580, 99, 619), line}),
                              frame(160, {"今天天气很好", "我们出去走走吧"}, {corners(0, 580, 99, 619), line})}
             << 0.6f << true << QList<int>{2, 2};
+    }
+
+    void tracksMatchTheStepByStepAlgorithm()
+    {
+        QRandomGenerator rng(99);
+        for (int round = 0; round < 40; ++round) {
+            const QList<My_sub> frames = randomFrames(rng, 300);
+            for (const auto &[overlap, skip] : {std::pair{0.4f, false}, std::pair{0.6f, true}}) {
+                const QList<LineTrack> fast = buildLineTracks(frames, overlap, skip);
+                const QList<LineTrack> slow = referenceTracks(frames, overlap, skip);
+                QCOMPARE(fast.size(), slow.size());
+                for (int i = 0; i < fast.size(); ++i) {
+                    QCOMPARE(fast[i].subs, slow[i].subs);
+                    QCOMPARE(fast[i].rects, slow[i].rects);
+                }
+            }
+        }
     }
 
     void tracks()
