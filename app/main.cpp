@@ -23,6 +23,9 @@ int main(int argc, char *argv[])
     }
     if (requested == CliParser::Mode::Windowless)
         Startup::prepareWindowless();
+    // Qt Multimedia's FFmpeg backend: the GStreamer one stalls on seeks without a display.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2.9"));

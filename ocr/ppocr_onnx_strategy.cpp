@@ -157,8 +157,13 @@ bool PPOCR_onnx_strategy::ensureCurrentPair()
         std::lock_guard<std::mutex> guard(sharedMutex);
         if (loaded && rec && det && rec == sharedRecognizer && det == sharedDetector)
             return true;
+        // The last load from disk failed and nothing was published since: loading again would only
+        // repeat the same report for every frame.
+        if (!loaded && (rec || det) && !(sharedRecognizer && sharedDetector))
+            return false;
     }
-    // The pair this strategy held was released or replaced: take the current one, or load again.
+    // Never loaded, or the pair this strategy held was released or replaced: take the current one,
+    // or load again.
     return loadModel();
 }
 

@@ -196,12 +196,17 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
         // Only the pictures' own pixels are searched: the padding to a multiple of 32 is not.
         const int rows = int(std::min<int64_t>({Ho, imageH, canvasHeight}));
         const int cols = int(std::min<int64_t>({Wo, imageW, canvasWidth}));
+        // The canvas beyond the map is all zero, where nothing is found: searching the map with a
+        // zero margin of two pixels (room for the horizontal widening and the score's clipping)
+        // gives the same boxes as searching the whole canvas, at a fraction of the work.
+        const int searchRows = std::min(canvasHeight, rows + 2);
+        const int searchCols = std::min(canvasWidth, cols + 2);
         for (int64_t b = 0; b < N && b < int64_t(n); ++b) {
-            canvas.assign(size_t(canvasWidth) * canvasHeight, 0.0f);
+            canvas.assign(size_t(searchCols) * searchRows, 0.0f);
             const float *map = output.data() + size_t(b) * C * Ho * Wo;
             for (int y = 0; y < rows; ++y)
-                std::memcpy(canvas.data() + size_t(y) * canvasWidth, map + size_t(y) * Wo, sizeof(float) * cols);
-            std::vector<QRect> boxes = extractTextBoxes(canvas.data(), canvasHeight, canvasWidth);
+                std::memcpy(canvas.data() + size_t(y) * searchCols, map + size_t(y) * Wo, sizeof(float) * cols);
+            std::vector<QRect> boxes = extractTextBoxes(canvas.data(), searchRows, searchCols);
             if (isMergeRect) {
                 const QList<QRect> merged = mergeIntersectingRects(QList<QRect>(boxes.begin(), boxes.end()));
                 boxes.assign(merged.begin(), merged.end());

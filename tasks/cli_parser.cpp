@@ -293,6 +293,8 @@ void CliParser::finishTask(const QString &taskId, bool success, const QString &s
     it->textResult = text;
     it->outinfo = info;
     it->success = success;
+    if (success)
+        it->progress = 1.0f; // a completed task is done, whatever its job's last report said
     it->finished = true;
 }
 

@@ -78,6 +78,21 @@ private slots:
         QVERIFY(rim.width() > core.width());
     }
 
+    void searchingWithAZeroMarginEqualsTheCanvas()
+    {
+        // A 100 x 40 map whose text touches its right and bottom edges, inside the 768 x 960 canvas
+        // and with only a two-pixel zero margin: the same boxes.
+        Map canvas(768, 960);
+        canvas.fill(QRect(60, 25, 40, 15), 0.9f);
+        canvas.fill(QRect(5, 5, 30, 12), 0.8f);
+        Map margin(42, 102);
+        margin.fill(QRect(60, 25, 40, 15), 0.9f);
+        margin.fill(QRect(5, 5, 30, 12), 0.8f);
+        const std::vector<QRect> expected = canvas.boxes();
+        QCOMPARE(int(expected.size()), 2);
+        QCOMPARE(margin.boxes(), expected);
+    }
+
     void grownBoxOfARectangle()
     {
         // A 100 x 20 block (102 x 20 after dilation) grows by 0.95*w*h/(w+h) on each side.

@@ -159,6 +159,38 @@ private slots:
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts[0].isEmpty());
         QVERIFY(!strategy.lastError.isEmpty());
+        // A failed load is not repeated frame after frame.
+        const QString report = strategy.errorText;
+        strategy.recognizeBatch({&image}, texts, boxes);
+        QCOMPARE(strategy.errorText, report);
+
+        // Once a usable pair is published (the settings page verified a folder), the strategy uses it.
+        setModelFolder(QString());
+        PPOCR_onnx_strategy page;
+        QVERIFY(page.loadModel());
+        texts.clear();
+        boxes.clear();
+        strategy.recognizeBatch({&image}, texts, boxes);
+        QVERIFY(strategy.loaded);
+        QVERIFY(strategy.lastError.isEmpty());
+    }
+
+    void gpuSettingIsLeftAloneWithoutAGpu()
+    {
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(strategy.loadModel());
+        QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
+        QVERIFY(!settings.contains(QStringLiteral("PPOCRSetting/model_selection_IsRunGPU_mac_For_first_time")));
+        QVERIFY(!settings.value(QStringLiteral("PPOCRSetting/model_selection_IsRunGPU"), false).toBool());
+
+        // A stored GPU choice still recognises, on the CPU.
+        PPOCR_onnx_strategy::del_PPOCR_instance();
+        settings.setValue(QStringLiteral("PPOCRSetting/model_selection_IsRunGPU"), true);
+        settings.sync();
+        PPOCR_onnx_strategy gpu;
+        QVERIFY2(gpu.loadModel(), qPrintable(gpu.errorText));
+        QVERIFY(!gpu.det->coreMLInUse);
+        settings.remove(QStringLiteral("PPOCRSetting/model_selection_IsRunGPU"));
     }
 
     void brokenModelFileIsReportedNotFatal()

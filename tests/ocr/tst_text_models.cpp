@@ -99,6 +99,20 @@ private slots:
         QVERIFY(recognizer->recognizeBatch({}, 960, 48).empty());
     }
 
+    void runtimeFailureGivesNoTexts()
+    {
+        // The recognition model takes 48 rows only: a 30-row crop makes the runtime fail.
+        QImage picture(100, 30, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        InferenceImage crop(picture, 100, 30, -1);
+        QVERIFY(recognizer->recognizeBatch({&crop}, 960, 48).empty());
+        QVERIFY(!recognizer->lastError.isEmpty());
+        // The next call works again.
+        InferenceImage good(picture, 100, 48, -1);
+        QCOMPARE(int(recognizer->recognizeBatch({&good}, 960, 48).size()), 1);
+        QVERIFY(recognizer->lastError.isEmpty());
+    }
+
     void detectorBatchEntries()
     {
         const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));

@@ -13,6 +13,15 @@ class TestCliParser : public QObject
 {
     Q_OBJECT
 
+    // The environment of a machine without any display.
+    static QProcessEnvironment withoutDisplay()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+            env.remove(QString::fromLatin1(name));
+        return env;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -123,6 +132,7 @@ private slots:
     void helpPrintsTheOptionsAndExitsZero()
     {
         QProcess p;
+        p.setProcessEnvironment(withoutDisplay());
         p.start(QStringLiteral(LQXOCR_BIN), { "--help" });
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -137,11 +147,8 @@ private slots:
     void windowlessModeServesWithoutADisplayAndNeverLogsTheKey()
     {
         const quint16 port = RestTest::useFreePort();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
-            env.remove(QString::fromLatin1(name));
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(withoutDisplay());
         p.start(QStringLiteral(LQXOCR_BIN), { "--clikey", kKey, "stray" });
         QVERIFY(p.waitForStarted());
         const auto stop = qScopeGuard([&] {

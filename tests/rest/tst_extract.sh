@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# scripts/extract on a generated video: writes the subtitles next to it; a failed run exits non-zero.
+# Arguments: the repository folder and the fixtures folder.
+set -euo pipefail
+repo=$1 fixtures=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+mkdir -p "$XDG_CONFIG_HOME/kelvo"
+# Nothing answers on the configured port, so the script starts its own windowless LQXOCR.
+free=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+printf '[rest]\nport=%s\n' "$free" > "$XDG_CONFIG_HOME/kelvo/lqxocr.conf"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$work/my videos"
+cp "$fixtures/rest_subtitles.mp4" "$work/my videos/clip.v1.mp4"
+"$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --region 0,560,1280,160 --interval 2 2>"$work/err" \
+  || { cat "$work/err" >&2; fail "extract exited with $?"; }
+srt="$work/my videos/clip.v1.srt" txt="$work/my videos/clip.v1.txt"
+[ -s "$srt" ] || fail "no SRT written"
+[ -s "$txt" ] || fail "no text written"
+for line in "quick brown fox" "lazy dog" "Subtitles from a video"; do
+  grep -qi "$line" "$srt" || { cat "$srt" >&2; fail "SRT lacks '$line'"; }
+  grep -qi "$line" "$txt" || { cat "$txt" >&2; fail "text lacks '$line'"; }
+done
+grep -q -- "-->" "$srt" || fail "SRT without times"
+grep -qi "NEWS CHANNEL" "$srt" && fail "text outside the region was recognised"
+grep -q "100%" "$work/err" || { cat "$work/err" >&2; fail "no progress shown"; }
+
+# A file that is no video: non-zero exit with the reason, nothing written.
+echo "not a video" > "$work/broken.mp4"
+if "$repo/scripts/extract" "$work/broken.mp4" 2>"$work/err2"; then fail "a failed task exited 0"; fi
+grep -q "failed" "$work/err2" || { cat "$work/err2" >&2; fail "no reason given"; }
+[ ! -e "$work/broken.srt" ] || fail "an SRT was written for a failed task"
+
+# Bad options are refused before anything runs.
+if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --engine TESS 2>/dev/null; then fail "unknown engine accepted"; fi
+if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --interval 0 2>/dev/null; then fail "interval 0 accepted"; fi
+echo "extract: all checks passed"
