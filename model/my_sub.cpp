@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QUuid>
 
+#include "model/stream_lists.h"
+
 bool operator==(const My_sub &a, const My_sub &b)
 {
     return a.time == b.time && a.text_list == b.text_list;
@@ -20,7 +22,10 @@ QDataStream &operator<<(QDataStream &out, const My_sub &sub)
 
 QDataStream &operator>>(QDataStream &in, My_sub &sub)
 {
-    in >> sub.time >> sub.text_list;
+    in >> sub.time;
+    readStoredList(in, sub.text_list);
+    if (in.status() != QDataStream::Ok)
+        return in; // a record cut short stays a failed read
     QIODevice *device = in.device();
     const qint64 mark = device ? device->pos() : -1;
     qint16 marker = -1;
@@ -36,25 +41,13 @@ QDataStream &operator>>(QDataStream &in, My_sub &sub)
         }
         return in;
     }
-    in >> sub.rect_list;
+    readStoredList(in, sub.rect_list);
     return in;
 }
 
 QDataStream &operator>>(QDataStream &in, QList<My_sub> &list)
 {
-    list.clear();
-    quint32 count = 0;
-    in >> count;
-    for (quint32 i = 0; i < count; ++i) {
-        My_sub sub;
-        in >> sub;
-        if (in.status() != QDataStream::Ok) {
-            list.clear();
-            break;
-        }
-        list.append(sub);
-    }
-    return in;
+    return readStoredList(in, list);
 }
 
 QDebug operator<<(QDebug dbg, const My_sub &sub)
@@ -94,6 +87,8 @@ QDataStream &operator<<(QDataStream &out, const My_sub_ok &sub)
 QDataStream &operator>>(QDataStream &in, My_sub_ok &sub)
 {
     in >> sub.intime >> sub.outtime >> sub.text >> sub.list >> sub.test_text;
+    if (in.status() != QDataStream::Ok)
+        return in; // a record cut short stays a failed read
     QIODevice *device = in.device();
     const qint64 mark = device ? device->pos() : -1;
     QString mark_text;

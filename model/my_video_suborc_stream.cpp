@@ -1,6 +1,8 @@
 // The job's project record (task record) and its debug print.
 #include "model/my_video_suborc.h"
 
+#include "model/stream_lists.h"
+
 QDataStream &operator<<(QDataStream &out, const My_video_subORC &job)
 {
     out << job.version << job.raw_path << job.file_name << job.timeRange_in << job.timeRange_out
@@ -27,8 +29,11 @@ QDataStream &operator>>(QDataStream &in, My_video_subORC &job)
     bool stop = false;
     qint32 mode = 0;
     in >> job.raw_path >> job.file_name >> job.timeRange_in >> job.timeRange_out >> job.resume_position
-        >> job.progress >> job.out_path >> job.duration >> status >> frameInterval >> job.info
-        >> job.languages >> job.cropRect >> job.sub_list >> job.sub_ok_list >> stop >> mode;
+        >> job.progress >> job.out_path >> job.duration >> status >> frameInterval >> job.info;
+    readStoredList(in, job.languages);
+    in >> job.cropRect >> job.sub_list;
+    readStoredList(in, job.sub_ok_list);
+    in >> stop >> mode;
     // A job saved in the middle of a run is ready to run again, not running.
     job.status = status == JobStatus::Identifying ? int(JobStatus::Waiting) : int(status);
     job.frameNumber_orc = My_video_subORC::sanitizedFrameInterval(frameInterval);
@@ -37,7 +42,9 @@ QDataStream &operator>>(QDataStream &in, My_video_subORC &job)
 
     if (recordVersion >= 3) {
         qint32 layout = 0;
-        in >> job.isShowTranslation >> job.source_language >> job.translation_languages >> layout;
+        in >> job.isShowTranslation >> job.source_language;
+        readStoredList(in, job.translation_languages);
+        in >> layout;
         job.srt_layout = layout;
     }
     if (recordVersion >= 4)

@@ -83,6 +83,29 @@ private slots:
         QCOMPARE(copy.uuid, read.uuid);
     }
 
+    void damagedCountsAreNotTrusted_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("line count") << QByteArray::fromHex("0000000000000001" "FFFFFFF0" "00000000");
+        QTest::newRow("box count") << QByteArray::fromHex("0000000000000001" "00000000" "0001" "FFFFFFF0");
+        QTest::newRow("frame count") << QByteArray::fromHex("FFFFFFF0" "0000000000000001");
+    }
+    void damagedCountsAreNotTrusted()
+    {
+        QFETCH(QByteArray, bytes);
+        QDataStream in(bytes);
+        QList<My_sub> frames;
+        if (QByteArray(QTest::currentDataTag()) == "frame count") {
+            in >> frames;
+        } else {
+            My_sub sub;
+            in >> sub;
+            QVERIFY(sub.text_list.isEmpty() && sub.rect_list.isEmpty());
+        }
+        QVERIFY(frames.isEmpty());
+        QCOMPARE(in.status(), QDataStream::ReadPastEnd);
+    }
+
     void truncatedListIsEmptyAndReadPastEnd()
     {
         QByteArray bytes = bytesOf(QList<My_sub>{My_sub{1, {"a"}, 1, {}}, My_sub{2, {"b"}, 1, {}}});

@@ -298,6 +298,24 @@ private slots:
         QTest::newRow("second record cut short") << header(2) + records.chopped(3) << 1;
         QTest::newRow("header cut short") << header(2).left(7) << 0;
         QTest::newRow("no data") << QByteArray() << 0;
+
+        // A record whose list counts are damaged: nothing is allocated for them, reading stops.
+        const auto recordUpToLanguages = [] {
+            QByteArray r;
+            QDataStream out(&r, QIODevice::WriteOnly);
+            out << qint16(5) << QString("/m/a.mp4") << QString("a.mp4") << qint64(0) << qint64(0) << qint64(0)
+                << double(0) << QString() << qint64(0) << qint32(1) << double(4) << QString();
+            return r;
+        };
+        const auto withCounts = [&](quint32 languages, quint32 frames, quint32 blocks) {
+            QByteArray r = recordUpToLanguages();
+            QDataStream out(&r, QIODevice::Append);
+            out << languages << QRect() << frames << blocks;
+            return r;
+        };
+        QTest::newRow("damaged language count") << header(2) + records.left(bytesOf(a).size()) + withCounts(0xFFFFFFF0, 0, 0) << 1;
+        QTest::newRow("damaged frame count") << header(1) + withCounts(0, 0xFFFFFFF0, 0) << 0;
+        QTest::newRow("damaged block count") << header(1) + withCounts(0, 0, 0xFFFFFFF0) << 0;
     }
     void damagedTaskListStopsAtTheFirstBadRecord()
     {
