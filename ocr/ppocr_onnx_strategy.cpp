@@ -72,7 +72,9 @@ bool PPOCR_onnx_strategy::loadModel()
         return loaded;
     }
 
-    settings.sync();
+    // A settings object of this call: loads also happen on the decoding threads, and the member
+    // belongs to the thread that made the strategy.
+    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
     const QString folder = resolveModelFolder(settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString());
     recPath = folder + QStringLiteral("/rec.onnx");
     detPath = folder + QStringLiteral("/det.onnx");

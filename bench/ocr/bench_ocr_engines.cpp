@@ -18,6 +18,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <numeric>
@@ -25,7 +26,7 @@
 
 namespace {
 
-QImage makeBand()
+QImage makeBand(bool twoLines)
 {
     QImage band(1280, 160, QImage::Format_RGB32);
     band.fill(QColor(0x20, 0x30, 0x40));
@@ -34,16 +35,29 @@ QImage makeBand()
     font.setPixelSize(44);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 10, 1280, 70), Qt::AlignCenter, QStringLiteral("今天天气很好，我们去公园散步吧"));
-    painter.drawText(QRect(0, 80, 1280, 70), Qt::AlignCenter, QStringLiteral("The weather is fine, let us walk"));
+    if (twoLines) {
+        painter.drawText(QRect(0, 10, 1280, 70), Qt::AlignCenter, QStringLiteral("今天天气很好，我们去公园散步吧"));
+        painter.drawText(QRect(0, 80, 1280, 70), Qt::AlignCenter, QStringLiteral("The weather is fine, let us walk"));
+    } else {
+        painter.drawText(QRect(0, 45, 1280, 70), Qt::AlignCenter, QStringLiteral("今天天气很好，我们去公园散步吧"));
+    }
     painter.end();
     return band;
 }
 
 struct Figures
 {
-    double median, mean, best;
+    double median, mean, best, cpu;
 };
+
+// CPU time of the calling thread: with one intra-op thread ONNX Runtime works on the caller, so
+// this is the cost of a frame even on a machine busy with other work.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 Figures measure(int iterations, const std::function<void()> &work)
 {
@@ -51,18 +65,21 @@ Figures measure(int iterations, const std::function<void()> &work)
         work();
     std::vector<double> ms;
     QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
     for (int i = 0; i < iterations; ++i) {
         timer.start();
         work();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
+    const double cpu = (threadCpuMs() - cpuStart) / iterations;
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), ms.front()};
+    return {ms[ms.size() / 2], std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), ms.front(), cpu};
 }
 
 void print(const char *what, const Figures &f)
 {
-    std::printf("%-48s median %7.1f ms   mean %7.1f ms   best %7.1f ms\n", what, f.median, f.mean, f.best);
+    std::printf("%-42s median %7.1f ms  mean %7.1f ms  best %7.1f ms  caller cpu %7.1f ms\n", what, f.median,
+                f.mean, f.best, f.cpu);
 }
 
 } // namespace
@@ -78,15 +95,16 @@ int main(int argc, char **argv)
     QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
     settings.setValue(QStringLiteral("PPOCRSetting/modelFolder_name"), QStringLiteral("isSystemModel isSystemModel"));
 
-    const QImage band = makeBand();
+    const QImage band = makeBand(true);
     // What a run hands the engine: the band scaled into 960 x 768 with the height cut down to a
     // multiple of 32 (960 x 96, picture 768 x 96), and the band at its own size.
+    InferenceImage oneLine(makeBand(false), 960, 96, 0);
     InferenceImage runImage(band, 960, 96, 0);
     InferenceImage fullImage(band, 1280, 160, 0);
     std::printf("1280x160 band, %d iterations, %d cores available\n", iterations, OrtSupport::availableCores());
 
     for (int threads : {1, 0})
-    for (InferenceImage *input : {&runImage, &fullImage}) {
+    for (InferenceImage *input : {&oneLine, &runImage, &fullImage}) {
         InferenceImage &image = *input;
         const QImage picture = image.toQImage().copy();
         OrtSupport::setIntraOpThreads(threads);

@@ -143,6 +143,31 @@ private slots:
         QCOMPARE(slot[4], 42.0f);
     }
 
+    void singlePicturePreparation()
+    {
+        const TextDetector detector; // fixed values only, no session
+        QImage wide(1920, 1080, QImage::Format_RGB32);
+        wide.fill(Qt::white);
+        // Letterboxed into 960 x 960: the picture at 960 x 540 in the top-left corner, black below.
+        const QImage canvas = detector.letterboxImage(wide, QSize(960, 960));
+        QCOMPARE(canvas.size(), QSize(960, 960));
+        QCOMPARE(canvas.pixel(959, 539), qRgb(255, 255, 255));
+        QCOMPARE(canvas.pixel(0, 540), qRgb(0, 0, 0));
+        // Small pictures are never enlarged.
+        QImage small(100, 50, QImage::Format_RGB32);
+        small.fill(Qt::white);
+        const QImage smallCanvas = detector.letterboxImage(small, QSize(960, 960));
+        QCOMPARE(smallCanvas.pixel(99, 49), qRgb(255, 255, 255));
+        QCOMPARE(smallCanvas.pixel(100, 0), qRgb(0, 0, 0));
+        // And back: the content cut out and stretched to the picture's size.
+        QCOMPARE(detector.cropLetterboxContent(canvas, 1920, 1080).size(), QSize(1920, 1080));
+        QCOMPARE(detector.cropLetterboxContent(canvas, 1920, 1080).pixel(1919, 1079), qRgb(255, 255, 255));
+
+        QCOMPARE(detector.resizeLimitSide(wide, 960).size(), QSize(960, 544));
+        QCOMPARE(detector.resizeLimitSide(small, 960).size(), QSize(96, 96));
+        QCOMPARE(detector.resizeShortSide(wide).size(), QSize(1696, 960));
+    }
+
     void recognizerSlotValues()
     {
         QImage picture(3, 2, QImage::Format_RGB32);
