@@ -91,6 +91,7 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::newRow("PaddleOCR") << "PPOCR" << "";
         QTest::newRow("system text recognition") << "APPLEOCR" << "en-US";
+        QTest::newRow("system text recognition, default language") << "APPLEOCR" << "";
     }
 
     void ocrTaskDeliversTheSubtitlesOfItsRegion()
@@ -160,7 +161,8 @@ private slots:
             a = RestTest::request("GET", url("/progress/" + whole)).json();
             b = RestTest::request("GET", url("/progress/" + region)).json();
             const auto running = [](const QJsonObject &o) {
-                return !o.value("finished").toBool() && o.value("progress").toDouble() > 0.0;
+                // A run that waits for the recognition models stays at its start mark of 0.01.
+                return !o.value("finished").toBool() && o.value("progress").toDouble() > 0.02;
             };
             overlapped = overlapped || (running(a) && running(b));
             if (a.value("finished").toBool() && b.value("finished").toBool())
