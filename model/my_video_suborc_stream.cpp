@@ -1,6 +1,7 @@
 // The job's project record (task record) and its debug print.
 #include "model/my_video_suborc.h"
 
+#include "model/platform/file_access.h"
 #include "model/stream_lists.h"
 
 QDataStream &operator<<(QDataStream &out, const My_video_subORC &job)
@@ -47,8 +48,12 @@ QDataStream &operator>>(QDataStream &in, My_video_subORC &job)
         in >> layout;
         job.srt_layout = layout;
     }
-    if (recordVersion >= 4)
+    if (recordVersion >= 4) {
         in >> job.bookmark;
+        // Reaching the file again; the job still opens its path when this fails (logged).
+        if (!job.bookmark.isEmpty())
+            resolveBookmarkData(job.bookmark);
+    }
     if (recordVersion >= 5)
         in >> job.isVAD >> job.isProcessTextV2;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces shared by the ONNX Runtime model wrappers.
+// Helpers shared by the ONNX Runtime model wrappers.
 
 #include <QString>
 

@@ -200,8 +200,8 @@ void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &im
     const std::shared_ptr<TextRecognizer> recognizer = rec;
 
     std::vector<std::vector<QRect>> found = detector->detectBatch(images, 960, 768);
-    if (!detector->lastError.isEmpty()) {
-        lastError = detector->lastError;
+    if (!detector->lastError().isEmpty()) {
+        lastError = detector->lastError();
         return;
     }
     found.resize(images.size());
@@ -245,8 +245,8 @@ void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &im
         recognised.reserve(crops.size());
         for (Crop &c : crops) {
             const std::vector<std::string> one = recognizer->recognizeBatch({c.image.get()}, 960, 48);
-            if (!recognizer->lastError.isEmpty()) {
-                lastError = recognizer->lastError;
+            if (!recognizer->lastError().isEmpty()) {
+                lastError = recognizer->lastError();
                 return;
             }
             recognised.push_back(one.empty() ? std::string() : one.front());
@@ -279,8 +279,8 @@ void PPOCR_onnx_strategy::recognize(const QImage &image, QStringList &lines, QLi
     const std::shared_ptr<TextRecognizer> recognizer = rec;
 
     QList<QRect> found = detector->detect(image);
-    if (!detector->lastError.isEmpty()) {
-        lastError = detector->lastError;
+    if (!detector->lastError().isEmpty()) {
+        lastError = detector->lastError();
         return;
     }
     std::stable_sort(found.begin(), found.end(), boxTopLess);

@@ -155,7 +155,7 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
     if (images.empty())
         return result;
     std::lock_guard<std::mutex> guard(runMutex);
-    lastError.clear();
+    setLastError(QString());
     if (coreMLInUse && coreML) {
         result = coreML->detectBatch(images);
         result.resize(images.size());
@@ -163,7 +163,7 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
     }
     result.resize(images.size());
     if (!session) {
-        lastError = QStringLiteral("the text detector is not loaded");
+        setLastError(QStringLiteral("the text detector is not loaded"));
         return result;
     }
     if (canvasWidth <= 0 || canvasHeight <= 0) {
@@ -215,8 +215,8 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
         }
     } catch (const std::exception &e) {
         inputData.clear();
-        lastError = QString::fromUtf8(e.what());
-        qWarning() << "text detection failed:" << lastError;
+        setLastError(QString::fromUtf8(e.what()));
+        qWarning() << "text detection failed:" << lastError();
         for (auto &entry : result)
             entry.clear();
     }
@@ -318,9 +318,9 @@ QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask)
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return boxes;
     std::lock_guard<std::mutex> guard(runMutex);
-    lastError.clear();
+    setLastError(QString());
     if (!session) {
-        lastError = QStringLiteral("the text detector is not loaded");
+        setLastError(QStringLiteral("the text detector is not loaded"));
         return boxes;
     }
     const QImage canvasImage = letterboxImage(image, QSize(limitSideLength, limitSideLength));
@@ -359,8 +359,20 @@ QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask)
         return mergeIntersectingRects(componentRects(mask));
     } catch (const std::exception &e) {
         inputData.clear();
-        lastError = QString::fromUtf8(e.what());
-        qWarning() << "text detection failed:" << lastError;
+        setLastError(QString::fromUtf8(e.what()));
+        qWarning() << "text detection failed:" << lastError();
         return {};
     }
+}
+
+QString TextDetector::lastError() const
+{
+    std::lock_guard<std::mutex> guard(errorMutex);
+    return m_lastError;
+}
+
+void TextDetector::setLastError(const QString &message)
+{
+    std::lock_guard<std::mutex> guard(errorMutex);
+    m_lastError = message;
 }

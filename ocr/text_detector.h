@@ -76,8 +76,8 @@ public:
     bool isMergeRect = false;
     bool coreMLInUse = false;
     std::unique_ptr<PPOCR_AppleCoreML> coreML;
-    // The message of the last runtime failure of a detection; empty after a detection that ran.
-    QString lastError;
+    // The message of the last runtime failure; empty after a call that ran.
+    QString lastError() const;
 
 private:
     // Runs the session on inputData shaped [n, 3, h, w]; returns output 0 and its shape.
@@ -88,5 +88,9 @@ private:
     std::unique_ptr<Ort::SessionOptions> sessionOptions;
     std::unique_ptr<Ort::Session> session;
     std::vector<float> canvas;
+    void setLastError(const QString &message);
+
     std::mutex runMutex;
+    mutable std::mutex errorMutex;
+    QString m_lastError;
 };

@@ -225,11 +225,11 @@ std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<Infere
     if (images.empty())
         return texts;
     std::lock_guard<std::mutex> guard(runMutex);
-    lastError.clear();
+    setLastError(QString());
     if (coreMLInUse && coreML)
         return coreML->recognizeBatch(images);
     if (!session) {
-        lastError = QStringLiteral("the text recogniser is not loaded");
+        setLastError(QStringLiteral("the text recogniser is not loaded"));
         return texts;
     }
     int W = width;
@@ -257,8 +257,8 @@ std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<Infere
         texts = decodeOutput(output, shape, nullptr);
     } catch (const std::exception &e) {
         inputData.clear();
-        lastError = QString::fromUtf8(e.what());
-        qWarning() << "text recognition failed:" << lastError;
+        setLastError(QString::fromUtf8(e.what()));
+        qWarning() << "text recognition failed:" << lastError();
         texts.clear();
     }
     return texts;
@@ -293,7 +293,7 @@ void TextRecognizer::imageToInput(const QImage &image)
 std::string TextRecognizer::recognize(const QImage &image)
 {
     std::lock_guard<std::mutex> guard(runMutex);
-    lastError.clear();
+    setLastError(QString());
     if (!session || image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::string();
     try {
@@ -310,8 +310,20 @@ std::string TextRecognizer::recognize(const QImage &image)
         return texts.empty() ? std::string() : texts.front();
     } catch (const std::exception &e) {
         inputData.clear();
-        lastError = QString::fromUtf8(e.what());
-        qWarning() << "text recognition failed:" << lastError;
+        setLastError(QString::fromUtf8(e.what()));
+        qWarning() << "text recognition failed:" << lastError();
         return std::string();
     }
+}
+
+QString TextRecognizer::lastError() const
+{
+    std::lock_guard<std::mutex> guard(errorMutex);
+    return m_lastError;
+}
+
+void TextRecognizer::setLastError(const QString &message)
+{
+    std::lock_guard<std::mutex> guard(errorMutex);
+    m_lastError = message;
 }

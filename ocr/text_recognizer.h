@@ -67,7 +67,8 @@ public:
     QString statusText;
     bool coreMLInUse = false;
     std::unique_ptr<PPOCR_AppleCoreML> coreML;
-    QString lastError;
+    // The message of the last runtime failure; empty after a call that ran.
+    QString lastError() const;
 
 private:
     std::vector<std::string> decodeOutput(const std::vector<float> &data, const std::vector<int64_t> &shape,
@@ -78,5 +79,9 @@ private:
     std::unique_ptr<Ort::Env> env;
     std::unique_ptr<Ort::SessionOptions> sessionOptions;
     std::unique_ptr<Ort::Session> session;
+    void setLastError(const QString &message);
+
     std::mutex runMutex;
+    mutable std::mutex errorMutex;
+    QString m_lastError;
 };

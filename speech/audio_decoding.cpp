@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "model/text_codec.h"
 #include "speech/wav_audio_file.h"
 
 extern "C" {
@@ -81,7 +82,7 @@ bool writeSpeechWav(const std::vector<float> &samples, const QString &wavPath)
     wav.bitDepth = 16;
     wav.setChannelCount(1);
     wav.setSamples({samples});
-    return wav.saveWav(wavPath.toStdString());
+    return wav.saveWav(wstringToUtf8(wavPath.toStdWString()));
 }
 
 AudioDecodeResult decodeAudioTrackChecked(const QString &path, qint64 startMs, qint64 endMs, const QString &wavPath)

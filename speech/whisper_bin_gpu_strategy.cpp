@@ -14,6 +14,7 @@
 #include <whisper.h>
 
 #include "model/app_paths.h"
+#include "ocr/identification_engine.h"
 #include "speech/audio_decoding.h"
 
 namespace {
@@ -170,18 +171,15 @@ QByteArray Whisper_bin_GPU_strategy::promptForWhisper(const QString &prompt)
 
 QStringList Whisper_bin_GPU_strategy::whisperLanguageCodes()
 {
-    QStringList codes{QStringLiteral("auto")};
-    for (int id = 0; id <= whisper_lang_max_id(); ++id)
-        codes << QString::fromUtf8(whisper_lang_str(id));
-    return codes;
+    MyWhisperUtils descriptor(nullptr);
+    return descriptor.languageCodes();
 }
 
 QString Whisper_bin_GPU_strategy::codeForLanguageId(int id)
 {
-    if (id < 0)
-        return QStringLiteral("auto");
-    const char *code = id <= whisper_lang_max_id() ? whisper_lang_str(id) : nullptr;
-    return code ? QString::fromUtf8(code) : QStringLiteral("en");
+    // One descriptor for the life of the process, made on first use.
+    static MyWhisperUtils *const descriptor = new MyWhisperUtils(nullptr);
+    return descriptor->codeForNumber(id);
 }
 
 void Whisper_bin_GPU_strategy::whisperProgressCallback(whisper_context *, whisper_state *, int percent, void *userData)

@@ -98,6 +98,11 @@ private slots:
     void readsEveryVersion()
     {
         QFETCH(qint16, version);
+        // The stored bookmark names a file that is gone: resolving it is tried, and only from version 4.
+        if (version >= 4)
+            QTest::ignoreMessage(QtWarningMsg, "Failed to resolve the bookmark data.");
+        else
+            QTest::failOnWarning(QRegularExpression("bookmark"));
         QByteArray bytes = handBuiltRecord(version);
         {
             QDataStream tail(&bytes, QIODevice::Append);
@@ -231,6 +236,7 @@ private slots:
         My_video_subORC job;
         job.status = storedStatus;
         job.frameNumber_orc = storedInterval; // written as found, however it got there
+        QTest::failOnWarning(QRegularExpression("bookmark")); // an empty bookmark is not resolved
         QDataStream in(bytesOf(job));
         My_video_subORC read;
         in >> read;

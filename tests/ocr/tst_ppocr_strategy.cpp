@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <memory>
@@ -280,6 +281,30 @@ private slots:
         QCOMPARE(texts.size(), 1);
         QCOMPARE(boxes.size(), 1);
         QVERIFY(texts[0].isEmpty());
+    }
+
+    void overlappingCallersDoNotCorruptEachOther()
+    {
+        // Callers normally take the recognition lock; the engines still keep two overlapping
+        // recognitions apart.
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        auto work = [&frame] {
+            PPOCR_onnx_strategy strategy;
+            QStringList all;
+            for (int i = 0; i < 3; ++i) {
+                InferenceImage image(frame, 960, 544, i);
+                QList<QStringList> texts;
+                QList<QList<QRect>> boxes;
+                strategy.recognizeBatch({&image}, texts, boxes);
+                all += texts.value(0);
+            }
+            return all;
+        };
+        QFuture<QStringList> a = QtConcurrent::run(work);
+        QFuture<QStringList> b = QtConcurrent::run(work);
+        const QStringList expected{kChinese, kEnglish, kChinese, kEnglish, kChinese, kEnglish};
+        QCOMPARE(a.result(), expected);
+        QCOMPARE(b.result(), expected);
     }
 
     void singlePictureRecognitionJoinsLines()

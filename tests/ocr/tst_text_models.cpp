@@ -106,11 +106,11 @@ private slots:
         picture.fill(Qt::white);
         InferenceImage crop(picture, 100, 30, -1);
         QVERIFY(recognizer->recognizeBatch({&crop}, 960, 48).empty());
-        QVERIFY(!recognizer->lastError.isEmpty());
+        QVERIFY(!recognizer->lastError().isEmpty());
         // The next call works again.
         InferenceImage good(picture, 100, 48, -1);
         QCOMPARE(int(recognizer->recognizeBatch({&good}, 960, 48).size()), 1);
-        QVERIFY(recognizer->lastError.isEmpty());
+        QVERIFY(recognizer->lastError().isEmpty());
     }
 
     void detectorBatchEntries()
