@@ -169,8 +169,8 @@ public slots:
     void setCropRect(QRect _cropRect);
     void setInTimeRange(qint64 timeRange_in);
     void setoutTimeRange(qint64 timeRange_out);
-    void setFrameNumber_orc(double Num);
     bool setLanguage(QString language);
+    void setFrameNumber_orc(double Num);
 
 private slots:
     void onThumbnailReady(QPixmap image);
