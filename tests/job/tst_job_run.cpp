@@ -170,6 +170,10 @@ private slots:
         QSignalSpy progress(job.get(), &My_video_subORC::progress_updata);
         job->run_mian();
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, kRunTimeoutMs);
+        // A late media information step (a REST job's thumbnail, a relink) leaves the run alone.
+        job->readMediaInfo();
+        QCOMPARE(job->status, 2);
+        QCOMPARE(job->cropRect, kBand);
         job->stop_slots();
         QTRY_COMPARE_WITH_TIMEOUT(job->status, 5, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(job->decoder && job->decoder->isFinished(), 30000);
