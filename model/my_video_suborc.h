@@ -16,11 +16,14 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include "model/my_sub.h"
+#include "ocr/platform/ffmpeg_media.h"
 #include "ocr/identification_engine.h"
 
 class QMediaPlayer;
+class QThread;
 class QVideoSink;
 class Whisper_bin_GPU_strategy;
 class PPOCR_onnx_strategy;
@@ -68,7 +71,32 @@ class My_video_subORC : public QObject
 
 public:
     explicit My_video_subORC(QObject *parent = nullptr);
+    // A job for a media file (no parent): bookmark, frame interval from the settings, setFile.
+    explicit My_video_subORC(const QUrl &url);
     ~My_video_subORC() override;
+
+    // Media set-up. The media information is read synchronously from the file itself.
+    int setBookmark(const QUrl &url);          // 0 when a bookmark was made, -1 when not
+    void setFile(const QString &path);         // binds the file; the thumbnail thread runs readMediaInfo
+    void readMediaInfo();
+    void checkTracks();
+    void chooseEngine();
+    int setEngine(int mode);
+    void reset();
+    void reloadFile(const QUrl &url);
+    // What the last readMediaInfo found in the file.
+    const MediaProbeResult &mediaInfo() const;
+
+    // Run control: the two run starts (called by run_mian), the completion step, post-processing.
+    void run_ocr();
+    void run_whisper();
+    void onRunFinished();
+    void postProcess();
+    QList<My_sub_ok> process_text_v2(QList<My_sub> frames) const;
+    // The "not configured" prompts; they go through the prompts interface.
+    void showWhisperNotConfigured();
+    void showPPOCRNotConfigured();
+    void promptPaddleOCRSetup() { showPPOCRNotConfigured(); }
 
     // Text output (layout srt_layout, translation language = first of translation_languages).
     QString getSRTText() const;
@@ -133,17 +161,42 @@ signals:
     void loadThumbnail_ok();
 
 public slots:
+    void run_mian();
+    void stop_slots();
+    bool preview_ORC(qint64 time, QString *outText, QImage *outimage);
+    bool preview_ORC_V2(QImage *rawimage, QString *outText, QImage *outimage);
     void setVideoPosition(qint64 time);
     void setCropRect(QRect _cropRect);
     void setInTimeRange(qint64 timeRange_in);
     void setoutTimeRange(qint64 timeRange_out);
+    bool setLanguage(QString language);
     void setFrameNumber_orc(double Num);
+
+private slots:
+    void onThumbnailReady(QPixmap image);
+    void onDecodeProgress(float value);
+    void onDecodeText(My_sub sub);
+    void onDecodeCompleted();
+    void onDecodeCancelled(qint64 position);
+    void onDecodeFailed(QString reason);
+    void onWhisperProgress(float value);
+    void onWhisperFailed(QString text);
+    void onWhisperFinished(QList<My_sub_ok> list);
 
 private:
     // Text of one block in the current layout and translation language.
     QString blockText(const My_sub_ok &block) const;
     // Stops and frees the worker threads; none of them may be destroyed while it runs.
     void releaseWorkers();
+
+    // Run-control state that callers never see (lock ownership, play-through, media information).
+    struct RunState;
+    RunState *runState();
+    void failStart(const QString &reason, int promptKind);
+    void startWhenLocked(QThread *worker);
+    void startPlayThrough();
+    void finishPlayThrough(int newStatus, const QString &text);
+    RunState *m_runState = nullptr;
 };
 
 Q_DECLARE_METATYPE(My_video_subORC *)

@@ -187,7 +187,9 @@ void Whisper_bin_GPU_strategy::whisperProgressCallback(whisper_context *, whispe
     if (!userData)
         return;
     auto *self = static_cast<Whisper_bin_GPU_strategy *>(userData);
-    const double value = (double(self->pieceIndex) + double(percent) / 100.0) / double(std::max(1, self->pieceCount));
+    // whisper's own figure can pass 100 when its last window runs past the end of the audio
+    const int bounded = std::clamp(percent, 0, 100);
+    const double value = (double(self->pieceIndex) + double(bounded) / 100.0) / double(std::max(1, self->pieceCount));
     emit self->progress_updataSig(float(value));
 }
 

@@ -138,9 +138,11 @@ int main(int argc, char **argv)
     float progress = 0;
     warm.init_task(halfPath, 0, -1, &stop, &progress, QStringLiteral("en"));
     whisper_context *ctx = warm.context.get();
+    // The runner reads the file back, so the bare call gets the same (16-bit) samples.
+    const std::vector<float> fromFile = decodeAudioTrack(halfPath, 0, -1, QString());
     std::vector<double> bare, runner;
     for (int i = 0; i < reps; ++i) {
-        bare.push_back(timeBare(ctx, halfSilent));
+        bare.push_back(timeBare(ctx, fromFile));
         runner.push_back(timeRunner(halfPath, false));
     }
     const double b = median(bare), r = median(runner);

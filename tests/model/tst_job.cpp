@@ -113,9 +113,17 @@ private slots:
         for (const char *signature : {"err(QString)", "test_info(QString)", "progress_updata(float)",
                                       "completedSig()", "loadThumbnail_ok()"})
             QVERIFY2(meta->indexOfSignal(signature) >= 0, signature);
-        for (const char *signature : {"setVideoPosition(qint64)", "setCropRect(QRect)", "setInTimeRange(qint64)",
-                                      "setoutTimeRange(qint64)", "setFrameNumber_orc(double)"})
-            QVERIFY2(meta->indexOfSlot(signature) >= 0, signature);
+        // ... and the public slots keep their order after the signals
+        const QList<const char *> slotsInOrder{"run_mian()", "stop_slots()", "preview_ORC(qint64,QString*,QImage*)",
+                                               "preview_ORC_V2(QImage*,QString*,QImage*)", "setVideoPosition(qint64)",
+                                               "setCropRect(QRect)", "setInTimeRange(qint64)", "setoutTimeRange(qint64)",
+                                               "setLanguage(QString)", "setFrameNumber_orc(double)"};
+        int previous = meta->indexOfSignal("loadThumbnail_ok()");
+        for (const char *signature : slotsInOrder) {
+            const int index = meta->indexOfSlot(signature);
+            QVERIFY2(index == previous + 1, signature);
+            previous = index;
+        }
         QVERIFY(QMetaType::fromName("My_video_subORC*").isValid());
     }
 };

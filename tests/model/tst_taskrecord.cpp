@@ -1,4 +1,6 @@
 #include <QBuffer>
+#include <QMediaPlayer>
+#include <QSignalSpy>
 
 #include "job_test_main.h"
 #include "model/my_clip_data.h"
@@ -201,6 +203,11 @@ private slots:
         QCOMPARE(read.isProcessTextV2, job.isProcessTextV2);
         QCOMPARE(read.version, qint16(5));
         QVERIFY(read.loaded_from_project);
+        // the job is bound to its file again
+        QCOMPARE(read.player->source(), QUrl::fromLocalFile(job.raw_path));
+        QVERIFY(read.whisperRunner);
+        QSignalSpy thumbnail(&read, &My_video_subORC::loadThumbnail_ok);
+        QVERIFY(thumbnail.wait(10000));
         QCOMPARE(read.sub_ok_list.size(), 2);
         for (int i = 0; i < 2; ++i) {
             const My_sub_ok &a = job.sub_ok_list.at(i), &b = read.sub_ok_list.at(i);

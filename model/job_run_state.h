@@ -1,0 +1,33 @@
+#pragma once
+// Private state of a job's run control, shared by the files that implement the job's media set-up,
+// runs and previews. Nothing outside the job includes it.
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include "model/get_video_thumbnail.h"
+#include "model/my_video_suborc.h"
+#include "ocr/platform/ffmpeg_media.h"
+
+struct My_video_subORC::RunState
+{
+    MediaProbeResult media;            // what the last probe of raw_path found
+    bool mediaKnown = false;
+
+    bool holdsLock = false;            // this job's run holds the recognition lock
+    QTimer *lockPoll = nullptr;        // waits for the lock without blocking the job's thread
+    QPointer<QThread> pendingWorker;   // started once the lock is ours
+
+    QList<QMetaObject::Connection> whisperConnections; // removed by the speech result handler
+
+    bool playing = false;              // a play-through is running
+    QList<QMetaObject::Connection> playConnections;
+    QTimer *playWatch = nullptr;
+    qint64 lastPlayPosition = -1;
+    int stalledTicks = 0;
+
+    bool workerBusy(const My_video_subORC *job) const;
+};

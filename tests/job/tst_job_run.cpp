@@ -1,0 +1,387 @@
+// A recognition job end to end: media set-up, OCR runs with both engines, stop, failures, the
+// recognition lock, previews and deleting a job while its threads run.
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "model/my_video_suborc.h"
+#include "model/prompts.h"
+#include "model/srt_time.h"
+#include "ocr/platform/ffmpeg_media.h"
+#include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/recognition_lock.h"
+#include "ocr/video_dcode.h"
+
+namespace {
+constexpr int kRunTimeoutMs = 240000;
+const QRect kBand(0, 560, 1280, 160);
+const QString kFirst = QStringLiteral("Hello from the first line");
+const QString kSecond = QStringLiteral("Second subtitle shows here");
+
+QString fixture(const QString &name)
+{
+    return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/job/") + name;
+}
+
+class RecordingHandler : public PromptHandler
+{
+public:
+    QStringList titles;
+    bool ask(const PromptRequest &r) override
+    {
+        titles << r.title;
+        return false;
+    }
+    QStringList choosePaths(const FileRequest &) override { return {}; }
+};
+
+// A job bound to a fixture, its media information read.
+std::unique_ptr<My_video_subORC> boundJob(const QString &file)
+{
+    auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(fixture(file)));
+    QSignalSpy ready(job.get(), &My_video_subORC::loadThumbnail_ok);
+    if (!ready.wait(30000) && ready.isEmpty())
+        return nullptr;
+    return job;
+}
+
+std::vector<SRTEntry> srtOf(const My_video_subORC &job)
+{
+    QByteArray bytes = job.getSRTText().toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString encoding;
+    return parseSRT(&buffer, encoding);
+}
+} // namespace
+
+class TestJobRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerJobMetaTypes();
+        Prompts::setHandler(&m_prompts);
+    }
+
+    void mediaSetup_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QRect>("crop");
+        QTest::addColumn<qint64>("out");
+        QTest::addColumn<QList<int>>("engines");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("video") << "subs8.mp4" << 1 << 0 << QRect(0, 0, 1280, 720) << qint64(8000) << QList<int>{0, 4, 1}
+                               << QString();
+        QTest::newRow("portrait") << "portrait.mp4" << 1 << 0 << QRect(0, 0, 360, 640) << qint64(2000)
+                                  << QList<int>{0, 4} << QString();
+        QTest::newRow("audio") << "tone.m4a" << 1 << 1 << QRect(0, 0, -1, -1) << qint64(3000) << QList<int>{1}
+                               << QString();
+        QTest::newRow("not media") << "notmedia.mp4" << 1 << 2 << QRect(0, 0, -1, -1) << qint64(0) << QList<int>{}
+                                   << QString("File is not supported");
+    }
+    void mediaSetup()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(int, mode);
+        QFETCH(QRect, crop);
+        QFETCH(qint64, out);
+        QFETCH(QList<int>, engines);
+        QFETCH(QString, info);
+        auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(fixture(file)));
+        // Known before the thumbnail: the duration comes from the file itself.
+        QVERIFY(qAbs(job->duration - out) <= 100);
+        QCOMPARE(job->status, 0);
+        QSignalSpy ready(job.get(), &My_video_subORC::loadThumbnail_ok);
+        QVERIFY(ready.wait(30000));
+        QCOMPARE(job->status, status);
+        QCOMPARE(job->mode, mode);
+        QCOMPARE(job->cropRect, crop);
+        QCOMPARE(job->timeRange_in, qint64(0));
+        QVERIFY(qAbs(job->timeRange_out - out) <= 100);
+        QCOMPARE(job->engine.offeredEngineIds, engines);
+        QCOMPARE(job->info, info);
+        QVERIFY(job->thumbnail_loaded);
+        QVERIFY(!job->thumbnail_pixmap.isNull());
+        QCOMPARE(job->languages.size(), 1);
+        if (mode == 1)
+            QCOMPARE(job->languages, QStringList{"auto"});
+        QCOMPARE(job->bookmark, fixture(file).toUtf8());
+    }
+
+    void ocrRunGivesTheTwoSubtitles_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("PaddleOCR") << 4 << "other";
+        QTest::newRow("system text recognition") << 0 << "en";
+    }
+    void ocrRunGivesTheTwoSubtitles()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, language);
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setCropRect(kBand);
+        job->setInTimeRange(0);
+        job->setoutTimeRange(8000);
+        job->setFrameNumber_orc(2);
+        job->setEngine(engine);
+        job->setLanguage(language);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        QSignalSpy progress(job.get(), &My_video_subORC::progress_updata);
+        job->run_mian();
+        QCOMPARE(job->status, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kRunTimeoutMs);
+        QCOMPARE(job->status, 3);
+        QVERIFY2(job->info.isEmpty(), qPrintable(job->info));
+        QCOMPARE(job->sub_list.size(), 100); // 200 frames, every second one, in order
+        for (int i = 1; i < job->sub_list.size(); ++i)
+            QVERIFY(job->sub_list[i].time > job->sub_list[i - 1].time);
+        QVERIFY(progress.count() >= 100);
+        QCOMPARE(progress.first().first().toFloat(), 0.01f);
+
+        const std::vector<SRTEntry> srt = srtOf(*job);
+        QVERIFY2(srt.size() == 2, qPrintable(job->getSRTText()));
+        QCOMPARE(srt[0].text.trimmed(), kFirst);
+        QCOMPARE(srt[1].text.trimmed(), kSecond);
+        QVERIFY2(qAbs(srt[0].startMs - 1000) <= 250 && qAbs(srt[0].endMs - 3000) <= 250, qPrintable(job->getSRTText()));
+        QVERIFY2(qAbs(srt[1].startMs - 4500) <= 250 && qAbs(srt[1].endMs - 6500) <= 250, qPrintable(job->getSRTText()));
+        // The boxes are in whole-frame coordinates, inside the band.
+        for (const My_sub &sub : std::as_const(job->sub_list))
+            for (const QRect &box : sub.rect_list)
+                QVERIFY(kBand.adjusted(-2, -2, 2, 2).contains(box));
+    }
+
+    void stopEndsTheRunCancelled()
+    {
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setCropRect(kBand);
+        job->setFrameNumber_orc(0.3); // below 1: every frame
+        job->setEngine(4);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        QSignalSpy progress(job.get(), &My_video_subORC::progress_updata);
+        job->run_mian();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, kRunTimeoutMs);
+        // A late media information step (a REST job's thumbnail, a relink) leaves the run alone.
+        job->readMediaInfo();
+        QCOMPARE(job->status, 2);
+        QCOMPARE(job->cropRect, kBand);
+        job->stop_slots();
+        QTRY_COMPARE_WITH_TIMEOUT(job->status, 5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(job->decoder && job->decoder->isFinished(), 30000);
+        QTRY_COMPARE(done.count(), 2); // once on cancelling, once when the decoder ends
+        QCOMPARE(job->resume_position, qint64(0));
+        QVERIFY(job->sub_list.size() < 200);
+        QVERIFY(job->sub_ok_list.isEmpty());
+        QTRY_VERIFY(!RecognitionLock::isHeld());
+    }
+
+    void failuresEndOnceWithAReason_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("engine");
+        QTest::newRow("not media, PaddleOCR") << "notmedia.mp4" << 4;
+        QTest::newRow("not media, system OCR") << "notmedia.mp4" << 0;
+        QTest::newRow("no video track") << "tone.m4a" << 4;
+        QTest::newRow("file gone") << "gone.mp4" << 4;
+    }
+    void failuresEndOnceWithAReason()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, engine);
+        QTemporaryDir dir;
+        QString path = fixture(file);
+        if (file == "gone.mp4") {
+            path = dir.filePath(file);
+            QVERIFY(QFile::copy(fixture("subs8.mp4"), path));
+        }
+        My_video_subORC job{QUrl::fromLocalFile(path)};
+        QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
+        QVERIFY(ready.wait(30000));
+        if (file == "gone.mp4")
+            QVERIFY(QFile::remove(path));
+        job.setEngine(engine);
+        QSignalSpy done(&job, &My_video_subORC::completedSig);
+        QSignalSpy errors(&job, &My_video_subORC::err);
+        job.run_mian();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+        QCOMPARE(job.status, 4);
+        QVERIFY(!job.info.isEmpty());
+        QCOMPARE(errors.count(), 1);
+        QTest::qWait(700);
+        QCOMPARE(done.count(), 1);
+        QVERIFY(!RecognitionLock::isHeld());
+    }
+
+    void runOnlyFromWaiting()
+    {
+        My_video_subORC job(nullptr);
+        QSignalSpy done(&job, &My_video_subORC::completedSig);
+        QSignalSpy errors(&job, &My_video_subORC::err);
+        job.run_mian();
+        QCOMPARE(job.info, QString("状态不是就绪"));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(job.status, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), 0);
+    }
+
+    void unknownModeAndPlayThroughOfNothingEnd()
+    {
+        auto job = boundJob("notmedia.mp4");
+        QVERIFY(job);
+        QCOMPARE(job->mode, 2);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(job->status, 4);
+
+        job->status = 1;
+        job->mode = 9;
+        job->run_mian();
+        QTRY_COMPARE(done.count(), 2);
+        QCOMPARE(job->status, 4);
+    }
+
+    void runFromAnotherThreadStartsOnTheJobsThread()
+    {
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setCropRect(kBand);
+        job->setInTimeRange(1000);
+        job->setoutTimeRange(2000);
+        job->setEngine(4);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        std::unique_ptr<QThread> caller(QThread::create([&] { job->run_mian(); }));
+        caller->start();
+        QVERIFY(caller->wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kRunTimeoutMs);
+        QCOMPARE(job->status, 3);
+        QCOMPARE(job->sub_list.size(), 7);
+    }
+
+    void playThroughEndsWhenStopped()
+    {
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setEngine(2);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QCOMPARE(job->status, 2);
+        job->stop_slots();
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(job->status, 5);
+        QTest::qWait(300);
+        QCOMPARE(done.count(), 1);
+    }
+
+    // A run waits for the recognition lock without blocking its thread, and a stop while it waits
+    // cancels it.
+    void runWaitsForTheRecognitionLock()
+    {
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setCropRect(kBand);
+        job->setInTimeRange(1000);
+        job->setoutTimeRange(2000);
+        job->setEngine(4);
+        QVERIFY(RecognitionLock::acquire(0));
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QCOMPARE(job->status, 2);
+        QTest::qWait(300);
+        QVERIFY(job->sub_list.isEmpty());
+        QCOMPARE(done.count(), 0);
+        RecognitionLock::release();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kRunTimeoutMs);
+        QCOMPARE(job->status, 3);
+        QCOMPARE(job->sub_list.size(), 7); // 1 s .. 2 s read as whole seconds: 25 frames, every 4th
+        QTRY_VERIFY(!RecognitionLock::isHeld());
+
+        job->reset();
+        job->setEngine(4);
+        QVERIFY(RecognitionLock::acquire(0));
+        job->run_mian();
+        job->stop_slots();
+        QTRY_COMPARE(done.count(), 2);
+        QCOMPARE(job->status, 5);
+        RecognitionLock::release();
+    }
+
+    void previewReadsOneFrame()
+    {
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        QImage frame = grabVideoFrame(fixture("subs8.mp4"), 2000);
+        QVERIFY(!frame.isNull());
+        job->setCropRect(kBand);
+        job->setEngine(4);
+        QString text;
+        QImage picture;
+        QVERIFY(job->preview_ORC_V2(&frame, &text, &picture));
+        QCOMPARE(text, kFirst + "\n");
+        QCOMPARE(picture.size(), kBand.size());
+
+        // A speech job previews nothing; an empty crop fails.
+        job->setEngine(1);
+        QVERIFY(job->preview_ORC_V2(&frame, &text, &picture));
+        QCOMPARE(text, QString());
+        QCOMPARE(picture, frame.copy(kBand));
+        job->setCropRect(QRect(0, 0, -1, -1));
+        QVERIFY(!job->preview_ORC_V2(&frame, &text, &picture));
+        QCOMPARE(job->info, QString("为获取图像数据正在重试..."));
+
+        // While a run holds the recognition lock, the preview on the GUI thread does not wait.
+        job->setCropRect(kBand);
+        job->setEngine(4);
+        QVERIFY(RecognitionLock::acquire(0));
+        QVERIFY(!job->preview_ORC_V2(&frame, &text, &picture));
+        RecognitionLock::release();
+    }
+
+    void deletingAJobWhileItsThreadsRun()
+    {
+        // Thumbnail thread still reading.
+        for (int i = 0; i < 3; ++i)
+            delete new My_video_subORC(QUrl::fromLocalFile(fixture("subs8.mp4")));
+
+        // Decoding thread running.
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setCropRect(kBand);
+        job->setFrameNumber_orc(1);
+        job->setEngine(4);
+        QSignalSpy progress(job.get(), &My_video_subORC::progress_updata);
+        job->run_mian();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 2, kRunTimeoutMs);
+        QVERIFY(job->decoder->isRunning());
+        job.reset();
+        QVERIFY(!RecognitionLock::isHeld());
+
+        // Waiting for the lock.
+        auto waiting = boundJob("subs8.mp4");
+        QVERIFY(waiting);
+        waiting->setEngine(4);
+        QVERIFY(RecognitionLock::acquire(0));
+        waiting->run_mian();
+        waiting.reset();
+        RecognitionLock::release();
+        QVERIFY(!RecognitionLock::isHeld());
+    }
+
+    void cleanupTestCase() { Prompts::setHandler(nullptr); }
+
+private:
+    RecordingHandler m_prompts;
+};
+
+QTEST_MAIN(TestJobRun)
+#include "tst_job_run.moc"

@@ -1,0 +1,124 @@
+// A job in whisper mode runs end to end through its own run control.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "model/my_video_suborc.h"
+#include "model/prompts.h"
+#include "ocr/recognition_lock.h"
+#include "speech_fixtures.h"
+#include "speech_test_support.h"
+
+using namespace SpeechTestSupport;
+
+namespace {
+class NoPrompts : public PromptHandler
+{
+public:
+    QStringList titles;
+    bool ask(const PromptRequest &r) override
+    {
+        titles << r.title;
+        return false;
+    }
+    QStringList choosePaths(const FileRequest &) override { return {}; }
+};
+
+std::unique_ptr<My_video_subORC> boundJob(const QString &file)
+{
+    auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(SpeechFixtures::path(file)));
+    QSignalSpy ready(job.get(), &My_video_subORC::loadThumbnail_ok);
+    if (!ready.wait(30000) && ready.isEmpty())
+        return nullptr;
+    return job;
+}
+} // namespace
+
+class TestSpeechJob : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    NoPrompts m_prompts;
+
+private slots:
+    void initTestCase()
+    {
+        registerJobMetaTypes();
+        Prompts::setHandler(&m_prompts);
+        QVERIFY(!installTinyModel(m_dir).isEmpty());
+    }
+
+    void whisperJobCompletes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("useVad");
+        QTest::addColumn<qint64>("inMs");
+        QTest::newRow("audio file with detection") << "speech_two.wav" << true << qint64(0);
+        QTest::newRow("video file, range from 1 s") << "speech_two.mp4" << true << qint64(1000);
+        QTest::newRow("audio file, whole range") << "speech_two.wav" << false << qint64(0);
+    }
+    void whisperJobCompletes()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, useVad);
+        QFETCH(qint64, inMs);
+        auto job = boundJob(file);
+        QVERIFY(job);
+        QCOMPARE(job->status, 1);
+        if (job->mode != 1)
+            job->setEngine(1);
+        QCOMPARE(job->mode, 1);
+        job->isVAD = useVad;
+        job->setInTimeRange(inMs);
+        const qint64 outMs = job->timeRange_out;
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        QSignalSpy progress(job.get(), &My_video_subORC::progress_updata);
+        job->run_mian();
+        QCOMPARE(job->status, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
+        QCOMPARE(job->status, 3);
+        QVERIFY(!job->sub_ok_list.isEmpty());
+        for (const My_sub_ok &block : job->sub_ok_list)
+            QVERIFY(block.intime >= inMs && block.intime <= block.outtime && block.outtime <= outMs + 50);
+        QVERIFY(progress.count() >= 2);
+        QCOMPARE(progress.first().first().toFloat(), 0.01f);
+        QVERIFY(progress.last().first().toFloat() <= 1.0f);
+        QTRY_VERIFY(!RecognitionLock::isHeld());
+        QVERIFY(m_prompts.titles.isEmpty());
+    }
+
+    void silentFileCompletesWithoutBlocks()
+    {
+        auto job = boundJob("silent.wav");
+        QVERIFY(job);
+        QCOMPARE(job->mode, 1);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
+        QCOMPARE(job->status, 3);
+        QVERIFY(job->sub_ok_list.isEmpty());
+    }
+
+    void stopCancelsTheRun()
+    {
+        auto job = boundJob("speech_two.wav");
+        QVERIFY(job);
+        job->isVAD = true;
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        // Stop as soon as recognition reports progress beyond the start.
+        connect(job.get(), &My_video_subORC::progress_updata, job.get(), [&](float value) {
+            if (value > 0.01f)
+                job->stop_slots();
+        });
+        job->run_mian();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
+        QCOMPARE(job->status, 5);
+        QVERIFY(job->sub_ok_list.isEmpty());
+        QTRY_VERIFY(!RecognitionLock::isHeld());
+        QTest::qWait(100);
+        QCOMPARE(done.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestSpeechJob)
+#include "tst_speech_job.moc"
