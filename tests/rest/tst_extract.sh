@@ -35,6 +35,22 @@ if "$repo/scripts/extract" "$work/broken.mp4" 2>"$work/err2"; then fail "a faile
 grep -q "failed" "$work/err2" || { cat "$work/err2" >&2; fail "no reason given"; }
 [ ! -e "$work/broken.srt" ] || fail "an SRT was written for a failed task"
 
+# An LQXOCR already serving on the configured port is used as it is.
+build=${LQX_BUILD_DIR:-$repo/build}
+"$build/bin/LQXOCR" --clikey mpqrz39684028 >"$work/server.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do
+  [ "$(curl -s --max-time 1 "http://127.0.0.1:$free/hello")" = "Hello from LQXOCR!" ] && break
+  sleep 0.2
+done
+rm -f "$srt"
+"$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --region 0,560,1280,160 2>"$work/err3" \
+  || { cat "$work/err3" >&2; fail "extract through the running LQXOCR exited with $?"; }
+grep -q "新任务创建" "$work/server.log" || fail "the running LQXOCR did not get the task"
+grep -qi "lazy dog" "$srt" || fail "no SRT through the running LQXOCR"
+kill $server
+
 # Bad options are refused before anything runs.
 if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --engine TESS 2>/dev/null; then fail "unknown engine accepted"; fi
 if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --interval 0 2>/dev/null; then fail "interval 0 accepted"; fi
