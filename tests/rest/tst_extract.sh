@@ -4,7 +4,7 @@
 set -euo pipefail
 repo=$1 fixtures=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME/kelvo"
@@ -39,7 +39,7 @@ grep -q "failed" "$work/err2" || { cat "$work/err2" >&2; fail "no reason given";
 build=${LQX_BUILD_DIR:-$repo/build}
 "$build/bin/LQXOCR" --clikey mpqrz39684028 >"$work/server.log" 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -rf "$work" || true' EXIT
 for _ in $(seq 1 100); do
   [ "$(curl -s --max-time 1 "http://127.0.0.1:$free/hello")" = "Hello from LQXOCR!" ] && break
   sleep 0.2
@@ -50,6 +50,7 @@ rm -f "$srt"
 grep -q "新任务创建" "$work/server.log" || fail "the running LQXOCR did not get the task"
 grep -qi "lazy dog" "$srt" || fail "no SRT through the running LQXOCR"
 kill $server
+wait $server 2>/dev/null || true
 
 # Bad options are refused before anything runs.
 if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --engine TESS 2>/dev/null; then fail "unknown engine accepted"; fi
