@@ -100,7 +100,7 @@ void CliParser::runProcessTask(const QString &taskId)
     if (mode == RecognitionMode::RestWhisper) {
         // No engine carries this mode: the speech engine becomes current, so that the run ends with
         // its speech results and no optical post-filter replaces them.
-        job->engine.setCurrentEngine(RecognitionMode::Whisper);
+        job->engine.setCurrentEngine(EngineId::Whisper);
     }
 
     QRect region;
