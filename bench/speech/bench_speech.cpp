@@ -70,6 +70,9 @@ double timeBare(const QString &model, const std::vector<float> &samples)
     p.print_timestamps = true;
     p.language = "en";
     p.initial_prompt = "";
+    // The runner's callbacks too: with an abort callback whisper runs several times faster here.
+    p.abort_callback = [](void *) { return false; };
+    p.progress_callback = [](whisper_context *, whisper_state *, int, void *) {};
     QElapsedTimer clock;
     clock.start();
     whisper_full(ctx, p, samples.data(), int(samples.size()));
