@@ -160,7 +160,13 @@ int main(int argc, char **argv)
                 seconds);
     std::vector<double> bare, runner;
     for (int i = 0; i < reps; ++i) {
-        bare.push_back(timeBare(model, fromFile));
+        // On a thread of its own, like the runner's.
+        double ms = 0;
+        QThread *thread = QThread::create([&] { ms = timeBare(model, fromFile); });
+        thread->start();
+        thread->wait();
+        delete thread;
+        bare.push_back(ms);
         int n = 0;
         runner.push_back(timeRunner(halfPath, false, &n));
     }
