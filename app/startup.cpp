@@ -1,10 +1,14 @@
 #include "app/startup.h"
 
+#include "model/prompts.h"
+
 #include <QLabel>
 #include <QWidget>
 
 void Startup::prepareWindowless()
 {
+    // Nobody is there to answer: prompts are logged and answered "no" at once.
+    Prompts::setNonInteractive(true);
 }
 
 void Startup::checkForUpdates()

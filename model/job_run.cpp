@@ -162,6 +162,7 @@ void My_video_subORC::run_ocr()
     decoder->stopFlag = &isStop;
     decoder->engineId = mode;
     decoder->strategy = ocrStrategy;
+    decoder->ocrLanguages = languages;
     if (!decoder->setVideoSource(raw_path, cropRect, frameNumber_orc)) {
         failStart(decoder->errorText, NoPrompt);
         return;

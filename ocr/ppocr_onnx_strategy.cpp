@@ -1,4 +1,5 @@
 #include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/ort_support.h"
 
 #include "model/app_paths.h"
 #include "model/global_constants.h"
@@ -153,8 +154,41 @@ std::shared_ptr<TextRecognizer> PPOCR_onnx_strategy::sharedTextRecognizer()
     return sharedRecognizer;
 }
 
+bool PPOCR_onnx_strategy::loadPrivatePair(int intraOpThreads)
+{
+    std::shared_ptr<TextDetector> sharedDet;
+    {
+        std::lock_guard<std::mutex> guard(sharedMutex);
+        if (!sharedRecognizer || !sharedDetector)
+            return false;
+        sharedDet = sharedDetector;
+    }
+    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+    const QString folder = resolveModelFolder(settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString());
+    recPath = folder + QStringLiteral("/rec.onnx");
+    detPath = folder + QStringLiteral("/det.onnx");
+    clsPath = folder + QStringLiteral("/cls.onnx");
+    keysPath = folder + QStringLiteral("/keys.txt");
+    OrtSupport::setIntraOpThreads(intraOpThreads);
+    auto ownRec = std::make_shared<TextRecognizer>(recPath, keysPath, sharedDet->coreMLInUse);
+    auto ownDet = std::make_shared<TextDetector>(detPath, sharedDet->coreMLInUse);
+    OrtSupport::setIntraOpThreads(0);
+    ownDet->optimizeRegionWidth = sharedDet->optimizeRegionWidth;
+    ownDet->optimizeRegionHeight = sharedDet->optimizeRegionHeight;
+    ownDet->isMergeRect = sharedDet->isMergeRect;
+    if (!ownRec->loaded || !ownDet->loaded)
+        return false;
+    rec = ownRec;
+    det = ownDet;
+    loaded = true;
+    m_privatePair = true;
+    return true;
+}
+
 bool PPOCR_onnx_strategy::ensureCurrentPair()
 {
+    if (m_privatePair)
+        return loaded;
     {
         std::lock_guard<std::mutex> guard(sharedMutex);
         if (loaded && rec && det && rec == sharedRecognizer && det == sharedDetector)

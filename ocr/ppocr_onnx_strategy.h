@@ -58,6 +58,12 @@ public:
     void appleOCRRecognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
                                 QList<QList<QRect>> &boxes);
 
+    // Gives this strategy a model pair of its own, read from the files of the shared pair, whose
+    // sessions use the given number of inference threads; runs that recognise several frames side by
+    // side use such strategies. Needs a loaded shared pair; false when the pair could not be made.
+    bool loadPrivatePair(int intraOpThreads);
+    bool hasPrivatePair() const { return m_privatePair; }
+
     // The detector this strategy uses (null while not loaded).
     std::shared_ptr<TextDetector> textDetector() const;
     // The process-wide pair (null while none is published).
@@ -86,6 +92,7 @@ public:
 
 private:
     bool ensureCurrentPair();
+    bool m_privatePair = false;
 };
 
 // Maps a rectangle found in a copy of image scaled into w x h (keeping the aspect ratio) back to the

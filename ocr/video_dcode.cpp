@@ -10,12 +10,17 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ocr/inference_image.h"
 #include "ocr/platform/ffmpeg_media.h"
 #include "ocr/platform/keep_awake.h"
+#include "ocr/ort_support.h"
 #include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/text_detector.h"
 
 namespace {
 
@@ -52,11 +57,47 @@ void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
     }
 }
 
-// Whether two batches may be recognised at the same time through one strategy.
-bool concurrentRecognitionSafe(int engineId)
+constexpr int kMaxRecognitionThreads = 8;
+
+// PaddleOCR strategies with model pairs of their own (one inference thread each), kept for the
+// process and made again when the shared pair changes. Runs hold the recognition lock, so one run
+// at a time uses them.
+struct PrivatePairCache
 {
-    Q_UNUSED(engineId);
-    return false;
+    std::mutex mutex;
+    std::shared_ptr<TextDetector> basis;
+    std::vector<std::unique_ptr<PPOCR_onnx_strategy>> strategies;
+};
+
+std::vector<PPOCR_onnx_strategy *> privatePairStrategies(int count)
+{
+    static auto *cache = new PrivatePairCache; // lives until the process ends
+    std::lock_guard<std::mutex> guard(cache->mutex);
+    const std::shared_ptr<TextDetector> basis = PPOCR_onnx_strategy::sharedTextDetector();
+    if (!basis)
+        return {};
+    if (cache->basis != basis) {
+        cache->strategies.clear();
+        cache->basis = basis;
+    }
+    const size_t first = cache->strategies.size();
+    std::vector<std::unique_ptr<PPOCR_onnx_strategy>> made;
+    for (size_t i = first; i < size_t(count); ++i)
+        made.push_back(std::make_unique<PPOCR_onnx_strategy>(nullptr));
+    // Loading a pair takes a few hundred milliseconds: load the new ones side by side.
+    std::vector<std::thread> loaders;
+    std::vector<char> ok(made.size(), 0);
+    for (size_t i = 0; i < made.size(); ++i)
+        loaders.emplace_back([&, i] { ok[i] = made[i]->loadPrivatePair(1) ? 1 : 0; });
+    for (std::thread &t : loaders)
+        t.join();
+    for (size_t i = 0; i < made.size(); ++i)
+        if (ok[i])
+            cache->strategies.push_back(std::move(made[i]));
+    std::vector<PPOCR_onnx_strategy *> list;
+    for (size_t i = 0; i < cache->strategies.size() && i < size_t(count); ++i)
+        list.push_back(cache->strategies[i].get());
+    return list;
 }
 
 } // namespace
@@ -154,9 +195,53 @@ void VideoDcode::runBatched()
         return;
     }
 
-    int threads = recognitionThreads > 0 ? recognitionThreads : std::clamp(QThread::idealThreadCount(), 1, 8);
-    if (!concurrentRecognitionSafe(engineId))
-        threads = 1;
+    // Recognition runs beside decoding on threads of its own. Each thread works through a strategy
+    // of its own over the shared models; a PaddleOCR frame goes through detection then recognition,
+    // which two threads keep busy at once; system text recognition has one engine per thread.
+    const int cores = OrtSupport::availableCores();
+    int threads = recognitionThreads > 0 ? recognitionThreads
+                                         : (engineId == 4 ? std::min(cores, kMaxRecognitionThreads)
+                                                          : std::clamp(cores, 1, kMaxRecognitionThreads));
+    std::vector<std::unique_ptr<PPOCR_onnx_strategy>> ownStrategies;
+    std::vector<PPOCR_onnx_strategy *> freeStrategies;
+    if (engineId == 4 && threads >= 3)
+        freeStrategies = privatePairStrategies(threads);
+    if (freeStrategies.empty()) {
+        // Few cores (or no pair of their own): the shared models, detection of one frame beside
+        // recognition of the previous one.
+        if (engineId == 4)
+            threads = std::min(threads, 2);
+        freeStrategies.push_back(strategy);
+        for (int i = 1; i < threads; ++i) {
+            auto extra = std::make_unique<PPOCR_onnx_strategy>(nullptr);
+            if (engineId == 4 && !extra->loadModel())
+                break;
+            if (engineId == 0)
+                extra->setAppleOCRLanguages(ocrLanguages);
+            freeStrategies.push_back(extra.get());
+            ownStrategies.push_back(std::move(extra));
+        }
+    }
+    threads = static_cast<int>(freeStrategies.size());
+    // A waiting thread may run a queued recognition itself, so more tasks than pool threads can run
+    // at once: each one waits for a free strategy.
+    std::mutex freeMutex;
+    std::condition_variable strategyFreed;
+    auto recognizeWithAnyStrategy = [&](Batch *batch) {
+        PPOCR_onnx_strategy *mine = nullptr;
+        {
+            std::unique_lock<std::mutex> guard(freeMutex);
+            strategyFreed.wait(guard, [&] { return !freeStrategies.empty(); });
+            mine = freeStrategies.back();
+            freeStrategies.pop_back();
+        }
+        recognizeBatch(mine, engineId, batch);
+        {
+            std::lock_guard<std::mutex> guard(freeMutex);
+            freeStrategies.push_back(mine);
+        }
+        strategyFreed.notify_one();
+    };
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     // One batch per frame: frames are spread over the recognition threads and reported in order.
@@ -210,7 +295,7 @@ void VideoDcode::runBatched()
                 image->cropRect = (cropRect.isNull() || cropRect.isEmpty()) ? QRect() : cropRect;
                 auto batch = std::make_shared<Batch>();
                 batch->images.push_back(std::move(image));
-                QFuture<void> future = QtConcurrent::run(&pool, [this, batch] { recognizeBatch(strategy, engineId, batch.get()); });
+                QFuture<void> future = QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); });
                 inFlight.emplace_back(std::move(batch), std::move(future));
             }
         }

@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -26,9 +27,10 @@ public:
     PPOCR_onnx_strategy *strategy = nullptr;   // not owned
     qint64 startMs = 0, endMs = 0;             // the job's in and out points
     std::atomic<bool> *stopFlag = nullptr;     // the job's stop flag, not owned
+    QStringList ocrLanguages;                  // languages of the system text recognition
 
-    // Recognition threads working side by side on consecutive frames (0: one per core, at most 8).
-    // The frames are reported in their order whatever the count.
+    // Recognition threads working side by side on consecutive frames (0: two for PaddleOCR, one per
+    // core up to 8 for the system text recognition). Frames are reported in order whatever the count.
     int recognitionThreads = 0;
 
     // path, crop (null or empty: the whole frame) and the frame interval (nearest whole number,

@@ -267,8 +267,9 @@ void CliParser::onProcessTaskProgress(const QString &taskId, float fraction)
 {
     QMutexLocker locker(&tasksLock);
     auto it = tasks.find(taskId);
-    if (it != tasks.end())
-        it->progress = fraction;
+    // A client sees its task advance: the first sampled frame may report less than the start mark.
+    if (it != tasks.end() && fraction > it->progress)
+        it->progress = qMin(fraction, 1.0f);
 }
 
 bool CliParser::taskRecord(const QString &taskId, CliTaskRecord *out) const

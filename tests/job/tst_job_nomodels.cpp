@@ -91,6 +91,24 @@ private slots:
         Prompts::setNonInteractive(false);
     }
 
+    void speechRunWithoutModelFails()
+    {
+        RecordingHandler handler;
+        Prompts::setHandler(&handler);
+        My_video_subORC job{QUrl::fromLocalFile(fixture("tone.m4a"))};
+        QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
+        QVERIFY(ready.wait(30000));
+        QCOMPARE(job.mode, 1);
+        QSignalSpy done(&job, &My_video_subORC::completedSig);
+        job.run_mian();
+        QCOMPARE(job.status, 4);
+        QCOMPARE(job.info, QString("load Model failed"));
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(handler.asked.size(), 1);
+        QVERIFY(handler.asked.first().title.startsWith("Whisper模型(声学识别)"));
+        Prompts::setHandler(nullptr);
+    }
+
 private:
     QTemporaryDir m_resources;
 };

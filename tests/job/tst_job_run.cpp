@@ -170,6 +170,10 @@ private slots:
         QSignalSpy progress(job.get(), &My_video_subORC::progress_updata);
         job->run_mian();
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, kRunTimeoutMs);
+        // A late media information step (a REST job's thumbnail, a relink) leaves the run alone.
+        job->readMediaInfo();
+        QCOMPARE(job->status, 2);
+        QCOMPARE(job->cropRect, kBand);
         job->stop_slots();
         QTRY_COMPARE_WITH_TIMEOUT(job->status, 5, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(job->decoder && job->decoder->isFinished(), 30000);
@@ -245,6 +249,38 @@ private slots:
         job->run_mian();
         QTRY_COMPARE(done.count(), 2);
         QCOMPARE(job->status, 4);
+    }
+
+    void runFromAnotherThreadStartsOnTheJobsThread()
+    {
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setCropRect(kBand);
+        job->setInTimeRange(1000);
+        job->setoutTimeRange(2000);
+        job->setEngine(4);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        std::unique_ptr<QThread> caller(QThread::create([&] { job->run_mian(); }));
+        caller->start();
+        QVERIFY(caller->wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kRunTimeoutMs);
+        QCOMPARE(job->status, 3);
+        QCOMPARE(job->sub_list.size(), 7);
+    }
+
+    void playThroughEndsWhenStopped()
+    {
+        auto job = boundJob("subs8.mp4");
+        QVERIFY(job);
+        job->setEngine(2);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QCOMPARE(job->status, 2);
+        job->stop_slots();
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(job->status, 5);
+        QTest::qWait(300);
+        QCOMPARE(done.count(), 1);
     }
 
     // A run waits for the recognition lock without blocking its thread, and a stop while it waits

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "rest_client.h"
+#include "speech/tiny_whisper_model.h"
 #include "tasks/cli_parser.h"
 
 namespace {
@@ -91,6 +92,7 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::newRow("PaddleOCR") << "PPOCR" << "";
         QTest::newRow("system text recognition") << "APPLEOCR" << "en-US";
+        QTest::newRow("system text recognition, default language") << "APPLEOCR" << "";
     }
 
     void ocrTaskDeliversTheSubtitlesOfItsRegion()
@@ -128,22 +130,46 @@ private slots:
                  qPrintable(srt));
     }
 
-    void missingFileEndsAsAFailureThatSaysWhy_data()
+    void failedTaskSaysWhy_data()
     {
+        QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("engine");
-        QTest::newRow("PaddleOCR") << "PPOCR";
-        QTest::newRow("speech") << "";
+        QTest::addColumn<QString>("regions");
+        QTest::addColumn<QString>("reason");
+        const QString missing = "/no/such/folder/missing.mp4";
+        QTest::newRow("missing file, PaddleOCR") << missing << "PPOCR" << kRegion << "not found";
+        QTest::newRow("missing file, speech") << missing << "" << QString() << "not found";
+        QTest::newRow("no input") << "" << "PPOCR" << QString() << "no input";
+        QTest::newRow("a folder") << "/tmp" << "PPOCR" << QString() << "not a file";
+        QTest::newRow("not a media file") << "@notmedia" << "PPOCR" << QString() << "notes.mp4";
+        QTest::newRow("region outside the frame")
+                << "@video" << "PPOCR"
+                << "[{\"x\":2000,\"y\":0,\"width\":100,\"height\":100,\"regionType\":\"subtitle\"}]"
+                << "outside";
     }
 
-    void missingFileEndsAsAFailureThatSaysWhy()
+    void failedTaskSaysWhy()
     {
+        QFETCH(QString, input);
         QFETCH(QString, engine);
-        const QString id = submit(processBody("/no/such/folder/missing.mp4", engine, kRegion));
+        QFETCH(QString, regions);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        if (input == "@video") {
+            input = video;
+        } else if (input == "@notmedia") {
+            input = dir.filePath("notes.mp4");
+            QFile f(input);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("these are no moving pictures\n");
+        }
+        const QString id = submit(processBody(input, engine, regions));
         QVERIFY(!id.isEmpty());
         const Poll p = pollUntilFinished(id, 60000);
         QVERIFY(p.last.value("finished").toBool());
         QCOMPARE(p.last.value("success").toBool(), false);
-        QVERIFY2(!p.last.value("outinfo").toString().isEmpty(), "no reason given");
+        QVERIFY2(p.last.value("outinfo").toString().contains(reason, Qt::CaseInsensitive),
+                 qPrintable(p.last.value("outinfo").toString()));
         QCOMPARE(p.last.value("srtResult").toString(), QString());
     }
 
@@ -160,7 +186,8 @@ private slots:
             a = RestTest::request("GET", url("/progress/" + whole)).json();
             b = RestTest::request("GET", url("/progress/" + region)).json();
             const auto running = [](const QJsonObject &o) {
-                return !o.value("finished").toBool() && o.value("progress").toDouble() > 0.0;
+                // A run that waits for the recognition models stays at its start mark of 0.01.
+                return !o.value("finished").toBool() && o.value("progress").toDouble() > 0.02;
             };
             overlapped = overlapped || (running(a) && running(b));
             if (a.value("finished").toBool() && b.value("finished").toBool())
@@ -175,6 +202,27 @@ private slots:
         QVERIFY2(!squeezed(b.value("srtResult").toString()).contains("newschannel"),
                  qPrintable(b.value("srtResult").toString()));
         QVERIFY(squeezed(b.value("srtResult").toString()).contains("lazydog"));
+    }
+
+    void speechTaskEndsWithItsSpeechResults()
+    {
+        // A model with random weights: its words are noise, but they are the run's own speech results.
+        QTemporaryDir dir;
+        const QString model = dir.filePath("ggml-tiny-random.bin");
+        QVERIFY(TinyWhisperModel::write(model.toStdString()));
+        QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"))
+                .setValue(QStringLiteral("WhisperSetting/model_selection_name"), model);
+        const QString speech = qEnvironmentVariable("LQX_FIXTURES") + "/speech_two.mp4";
+        QVERIFY2(QFileInfo::exists(speech), qPrintable(speech));
+
+        const QString id = submit(processBody(speech, QString(), QString()));
+        QVERIFY(!id.isEmpty());
+        const Poll p = pollUntilFinished(id, 240000);
+        QVERIFY2(p.last.value("finished").toBool(), "the task did not finish");
+        QVERIFY2(p.last.value("success").toBool(), qPrintable(p.last.value("outinfo").toString()));
+        // The optical post-filter would have emptied them: the video has no text in its picture.
+        QVERIFY2(p.last.value("srtResult").toString().contains(" --> "), qPrintable(p.last.value("srtResult").toString()));
+        QVERIFY(!p.last.value("textResult").toString().trimmed().isEmpty());
     }
 };
 
