@@ -4,7 +4,7 @@
 set -euo pipefail
 repo=$1 fixtures=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" || true' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME/kelvo"
@@ -34,6 +34,23 @@ echo "not a video" > "$work/broken.mp4"
 if "$repo/scripts/extract" "$work/broken.mp4" 2>"$work/err2"; then fail "a failed task exited 0"; fi
 grep -q "failed" "$work/err2" || { cat "$work/err2" >&2; fail "no reason given"; }
 [ ! -e "$work/broken.srt" ] || fail "an SRT was written for a failed task"
+
+# An LQXOCR already serving on the configured port is used as it is.
+build=${LQX_BUILD_DIR:-$repo/build}
+"$build/bin/LQXOCR" --clikey mpqrz39684028 >"$work/server.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -rf "$work" || true' EXIT
+for _ in $(seq 1 100); do
+  [ "$(curl -s --max-time 1 "http://127.0.0.1:$free/hello")" = "Hello from LQXOCR!" ] && break
+  sleep 0.2
+done
+rm -f "$srt"
+"$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --region 0,560,1280,160 2>"$work/err3" \
+  || { cat "$work/err3" >&2; fail "extract through the running LQXOCR exited with $?"; }
+grep -q "新任务创建" "$work/server.log" || fail "the running LQXOCR did not get the task"
+grep -qi "lazy dog" "$srt" || fail "no SRT through the running LQXOCR"
+kill $server
+wait $server 2>/dev/null || true
 
 # Bad options are refused before anything runs.
 if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --engine TESS 2>/dev/null; then fail "unknown engine accepted"; fi
