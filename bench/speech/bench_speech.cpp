@@ -38,6 +38,9 @@ double timeRunner(const QString &file, bool useVad, int *blocks = nullptr)
 {
     std::atomic_bool stop{false};
     float progress = 0;
+    // A freshly loaded context for every measurement: whisper's sampling state carries over from one
+    // call to the next, and a random-weight model then decodes differently each time.
+    Whisper_bin_GPU_strategy::free_whisper_context();
     Whisper_bin_GPU_strategy runner;
     runner.init_task(file, 0, -1, &stop, &progress, QStringLiteral("en"));
     runner.useVad = useVad;
@@ -49,12 +52,16 @@ double timeRunner(const QString &file, bool useVad, int *blocks = nullptr)
     clock.start();
     runner.start();
     loop.exec();
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        std::printf("runner: %.1f ms, %d blocks\n", ms, blocks ? *blocks : -1);
+    return ms;
 }
 
-// A bare whisper_full over the samples with the runner's parameters.
-double timeBare(whisper_context *ctx, const std::vector<float> &samples)
+// A bare whisper_full over the samples with the runner's parameters, on a freshly loaded context.
+double timeBare(const QString &model, const std::vector<float> &samples)
 {
+    whisper_context *ctx = whisper_init_from_file_with_params(model.toUtf8().constData(), whisper_context_default_params());
     whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     p.n_threads = std::max(1, std::min(6, QThread::idealThreadCount()));
     p.no_context = true;
@@ -63,10 +70,17 @@ double timeBare(whisper_context *ctx, const std::vector<float> &samples)
     p.print_timestamps = true;
     p.language = "en";
     p.initial_prompt = "";
+    // The runner's callbacks too: with an abort callback whisper runs several times faster here.
+    p.abort_callback = [](void *) { return false; };
+    p.progress_callback = [](whisper_context *, whisper_state *, int, void *) {};
     QElapsedTimer clock;
     clock.start();
     whisper_full(ctx, p, samples.data(), int(samples.size()));
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        std::printf("bare: %.1f ms, %d segments\n", ms, whisper_full_n_segments(ctx));
+    whisper_free(ctx);
+    return ms;
 }
 
 } // namespace
@@ -133,17 +147,28 @@ int main(int argc, char **argv)
                 vad.segments().size());
 
     // 2. Runner overhead against a bare whisper_full over the same audio (no VAD: one piece).
-    Whisper_bin_GPU_strategy warm; // loads the model and the detector once
-    std::atomic_bool stop{false};
-    float progress = 0;
-    warm.init_task(halfPath, 0, -1, &stop, &progress, QStringLiteral("en"));
-    whisper_context *ctx = warm.context.get();
     // The runner reads the file back, so the bare call gets the same (16-bit) samples.
     const std::vector<float> fromFile = decodeAudioTrack(halfPath, 0, -1, QString());
+    std::vector<double> decodeMs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        decodeAudioTrackChecked(halfPath, 0, -1, dir.filePath(QStringLiteral("test.wav")));
+        decodeMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("decoding and writing the WAV: %.1f ms for %.0f s of audio (median of 5 runs)\n", median(decodeMs),
+                seconds);
     std::vector<double> bare, runner;
     for (int i = 0; i < reps; ++i) {
-        bare.push_back(timeBare(ctx, fromFile));
-        runner.push_back(timeRunner(halfPath, false));
+        // On a thread of its own, like the runner's.
+        double ms = 0;
+        QThread *thread = QThread::create([&] { ms = timeBare(model, fromFile); });
+        thread->start();
+        thread->wait();
+        delete thread;
+        bare.push_back(ms);
+        int n = 0;
+        runner.push_back(timeRunner(halfPath, false, &n));
     }
     const double b = median(bare), r = median(runner);
     std::printf("runner without VAD: %.1f ms, bare whisper_full: %.1f ms, overhead %.1f ms (%.1f %%)\n", r, b, r - b,
