@@ -1,6 +1,7 @@
 // Post-filter variant that judges text lines by the position and height of their boxes.
 
 #include "model/post_filter.h"
+#include "model/text_similarity.h"
 
 #include <QHash>
 
@@ -9,20 +10,6 @@
 namespace PostFilter {
 
 namespace {
-
-// The most frequent value; the smallest among equally frequent ones.
-int mostFrequent(const QHash<int, int> &counts)
-{
-    int best = 0;
-    int bestCount = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > bestCount || (it.value() == bestCount && it.key() < best)) {
-            best = it.key();
-            bestCount = it.value();
-        }
-    }
-    return best;
-}
 
 int centreOf(const QRect &r) { return r.left() + (r.right() - r.left() + 1) / 2; }
 int heightOf(const QRect &r) { return r.bottom() - r.top() + 1; }
@@ -43,8 +30,8 @@ QList<My_sub_ok> positionFilter(const QList<My_sub_ok> &blocks, int frameWidth)
                 ++heights[heightOf(box)];
                 ++centres[centreOf(box)];
             }
-    const int H = mostFrequent(heights);
-    const int X = mostFrequent(centres);
+    const int H = smallestMostFrequent(heights);
+    const int X = smallestMostFrequent(centres);
     qDebug() << "随机样本" << H;
     qDebug() << "随机样本 中心" << X;
 

@@ -1,4 +1,5 @@
 #include "model/post_filter.h"
+#include "model/text_similarity.h"
 
 #include <QHash>
 
@@ -21,20 +22,6 @@ qint64 medianOf(std::vector<qint64> &values)
     const size_t mid = values.size() / 2;
     std::nth_element(values.begin(), values.begin() + qptrdiff(mid), values.end());
     return values[mid];
-}
-
-// The most frequent value; the smallest among equally frequent ones.
-qint64 modeOf(const QHash<qint64, int> &counts)
-{
-    qint64 best = 0;
-    int bestCount = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > bestCount || (it.value() == bestCount && it.key() < best)) {
-            best = it.key();
-            bestCount = it.value();
-        }
-    }
-    return best;
 }
 
 qint64 half(qint64 a, qint64 b) { return (a + b) / 2; }
@@ -344,19 +331,19 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
             audit.diversity = std::max(audit.diversity, int(it.value().size()));
     }
 
-    const qint64 modeY = modeOf(cyCount);
+    const qint64 modeY = smallestMostFrequent(cyCount);
     qint64 modeX = 0, medianX = 0;
     switch (stats.alignment) {
     case AlignmentMode::Left:
-        modeX = modeOf(x1Count);
+        modeX = smallestMostFrequent(x1Count);
         medianX = stats.leftMedian;
         break;
     case AlignmentMode::Center:
-        modeX = modeOf(cxCount);
+        modeX = smallestMostFrequent(cxCount);
         medianX = stats.centerMedian;
         break;
     case AlignmentMode::Right:
-        modeX = modeOf(x2Count);
+        modeX = smallestMostFrequent(x2Count);
         medianX = stats.rightMedian;
         break;
     }

@@ -31,6 +31,21 @@ QString majorityText(const QList<My_sub> &records);
 float rectIoU(const QRect &a, const QRect &b);
 
 // One line of text followed through the frames: one single-line record per frame it was seen in.
+// The most frequent key of a count table; the smallest among equally frequent ones (0 when empty).
+template <typename Key>
+Key smallestMostFrequent(const QHash<Key, int> &counts)
+{
+    Key best = 0;
+    int bestCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount || (it.value() == bestCount && it.key() < best)) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    return best;
+}
+
 struct LineTrack
 {
     QList<My_sub> subs;   // {time, [trimmed line], 1, [box]} per frame, in the order added

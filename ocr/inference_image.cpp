@@ -1,5 +1,6 @@
 #include "ocr/inference_image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -84,4 +85,29 @@ std::vector<QRect> growRectsClamped(const std::vector<QRect> &rects, double rati
     for (const QRect &r : rects)
         out.push_back(growRectClamped(r, ratio));
     return out;
+}
+
+void fillPlanarTensor(const QImage &image, int tensorWidth, int tensorHeight, float *slot, const float *tables)
+{
+    QImage argb = image;
+    if (argb.format() != QImage::Format_RGB32 && argb.format() != QImage::Format_ARGB32)
+        argb = argb.convertToFormat(QImage::Format_ARGB32);
+    const int rows = std::min(argb.height(), tensorHeight);
+    const int cols = std::min(argb.width(), tensorWidth);
+    const size_t plane = size_t(tensorWidth) * tensorHeight;
+    const float *red = tables;
+    const float *green = tables + 256;
+    const float *blue = tables + 512;
+    for (int y = 0; y < rows; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        float *r = slot + size_t(y) * tensorWidth;
+        float *g = r + plane;
+        float *b = g + plane;
+        for (int x = 0; x < cols; ++x) {
+            const QRgb p = line[x];
+            r[x] = red[qRed(p)];
+            g[x] = green[qGreen(p)];
+            b[x] = blue[qBlue(p)];
+        }
+    }
 }

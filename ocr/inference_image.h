@@ -55,3 +55,8 @@ struct InferenceImage
 // d = trunc(W*H*ratio / (2*(W+H))); corner coordinates below 1 become 0.
 QRect growRectClamped(const QRect &r, double ratio);
 std::vector<QRect> growRectsClamped(const std::vector<QRect> &rects, double ratio);
+
+// Writes a picture into one planar float tensor slot (red, green, blue planes of
+// tensorWidth x tensorHeight): each byte goes through its channel's table, `tables` holding 256
+// values for red, then green, then blue. Where the picture is smaller the slot is left as it was.
+void fillPlanarTensor(const QImage &image, int tensorWidth, int tensorHeight, float *slot, const float *tables);

@@ -98,9 +98,6 @@ void TextDetector::qimageTovector_v2(const QImage &image, int tensorWidth, int t
         qDebug() << "qimageTovector_v2是空的";
         return;
     }
-    QImage argb = image;
-    if (argb.format() != QImage::Format_RGB32 && argb.format() != QImage::Format_ARGB32)
-        argb = argb.convertToFormat(QImage::Format_ARGB32);
     static const float mean[3] = {0.485f, 0.456f, 0.406f};
     static const float stdev[3] = {0.229f, 0.224f, 0.225f};
     // Lookup tables: one normalised value per byte value and channel.
@@ -111,21 +108,7 @@ void TextDetector::qimageTovector_v2(const QImage &image, int tensorWidth, int t
                 t[size_t(c) * 256 + v] = (float(v) / 255.0f - mean[c]) / stdev[c];
         return t;
     }();
-    const int rows = std::min(argb.height(), tensorHeight);
-    const int cols = std::min(argb.width(), tensorWidth);
-    const size_t plane = size_t(tensorWidth) * tensorHeight;
-    for (int y = 0; y < rows; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        float *r = slot + size_t(y) * tensorWidth;
-        float *g = r + plane;
-        float *b = g + plane;
-        for (int x = 0; x < cols; ++x) {
-            const QRgb p = line[x];
-            r[x] = table[qRed(p)];
-            g[x] = table[256 + qGreen(p)];
-            b[x] = table[512 + qBlue(p)];
-        }
-    }
+    fillPlanarTensor(image, tensorWidth, tensorHeight, slot, table.data());
 }
 
 bool TextDetector::run(int64_t n, int64_t h, int64_t w, std::vector<float> &output, std::vector<int64_t> &shape)

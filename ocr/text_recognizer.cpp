@@ -151,29 +151,14 @@ void TextRecognizer::qimageTovector_v2(const QImage &image, int tensorWidth, int
         qDebug() << "qimageTovector_v2是空的";
         return;
     }
-    QImage argb = image;
-    if (argb.format() != QImage::Format_RGB32 && argb.format() != QImage::Format_ARGB32)
-        argb = argb.convertToFormat(QImage::Format_ARGB32);
+    // The same scaling for every channel: bytes to [-1, 1].
     static const auto table = [] {
-        std::vector<float> t(256);
+        std::vector<float> t(3 * 256);
         for (int v = 0; v < 256; ++v)
-            t[size_t(v)] = (float(v) / 255.0f - 0.5f) * 2.0f;
+            t[size_t(v)] = t[256 + size_t(v)] = t[512 + size_t(v)] = (float(v) / 255.0f - 0.5f) * 2.0f;
         return t;
     }();
-    const int rows = std::min(argb.height(), tensorHeight);
-    const int cols = std::min(argb.width(), tensorWidth);
-    const size_t plane = size_t(tensorWidth) * tensorHeight;
-    for (int y = 0; y < rows; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        float *r = slot + size_t(y) * tensorWidth;
-        float *g = r + plane;
-        float *b = g + plane;
-        for (int x = 0; x < cols; ++x) {
-            r[x] = table[qRed(line[x])];
-            g[x] = table[qGreen(line[x])];
-            b[x] = table[qBlue(line[x])];
-        }
-    }
+    fillPlanarTensor(image, tensorWidth, tensorHeight, slot, table.data());
 }
 
 bool TextRecognizer::run(int64_t n, int64_t channels, int64_t h, int64_t w, std::vector<float> &output,

@@ -7,6 +7,7 @@
 #include "model/my_video_suborc.h"
 #include "model/prompts.h"
 #include "ocr/ppocr_onnx_strategy.h"
+#include "support/job_test_support.h"
 
 namespace {
 QString fixture(const QString &name)
@@ -14,17 +15,7 @@ QString fixture(const QString &name)
     return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/job/") + name;
 }
 
-class RecordingHandler : public PromptHandler
-{
-public:
-    QList<PromptRequest> asked;
-    bool ask(const PromptRequest &r) override
-    {
-        asked << r;
-        return false;
-    }
-    QStringList choosePaths(const FileRequest &) override { return {}; }
-};
+using JobTestSupport::RecordingHandler;
 } // namespace
 
 class TestJobNoModels : public QObject

@@ -12,6 +12,7 @@
 #include "ocr/ppocr_onnx_strategy.h"
 #include "ocr/recognition_lock.h"
 #include "ocr/video_dcode.h"
+#include "support/job_test_support.h"
 
 namespace {
 constexpr int kRunTimeoutMs = 240000;
@@ -24,26 +25,12 @@ QString fixture(const QString &name)
     return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/job/") + name;
 }
 
-class RecordingHandler : public PromptHandler
-{
-public:
-    QStringList titles;
-    bool ask(const PromptRequest &r) override
-    {
-        titles << r.title;
-        return false;
-    }
-    QStringList choosePaths(const FileRequest &) override { return {}; }
-};
+using JobTestSupport::RecordingHandler;
 
 // A job bound to a fixture, its media information read.
 std::unique_ptr<My_video_subORC> boundJob(const QString &file)
 {
-    auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(fixture(file)));
-    QSignalSpy ready(job.get(), &My_video_subORC::loadThumbnail_ok);
-    if (!ready.wait(30000) && ready.isEmpty())
-        return nullptr;
-    return job;
+    return JobTestSupport::boundJob(fixture(file));
 }
 
 std::vector<SRTEntry> srtOf(const My_video_subORC &job)

@@ -8,6 +8,7 @@
 #include "model/platform/file_access.h"
 #include "model/prompts.h"
 #include "ocr/platform/ffmpeg_media.h"
+#include "support/job_test_support.h"
 
 namespace {
 QString fixture(const QString &name)
@@ -15,17 +16,15 @@ QString fixture(const QString &name)
     return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/job/") + name;
 }
 
-class RecordingHandler : public PromptHandler
+// Answers yes and picks one file unless a test says otherwise.
+class RecordingHandler : public JobTestSupport::RecordingHandler
 {
 public:
-    bool answer = true;
-    QList<PromptRequest> asked;
-    bool ask(const PromptRequest &r) override
+    RecordingHandler()
     {
-        asked << r;
-        return answer;
+        answer = true;
+        paths = {QStringLiteral("/tmp/x")};
     }
-    QStringList choosePaths(const FileRequest &) override { return {QStringLiteral("/tmp/x")}; }
 };
 } // namespace
 

@@ -7,29 +7,16 @@
 #include "ocr/recognition_lock.h"
 #include "speech_fixtures.h"
 #include "speech_test_support.h"
+#include "support/job_test_support.h"
 
 using namespace SpeechTestSupport;
 
 namespace {
-class NoPrompts : public PromptHandler
-{
-public:
-    QStringList titles;
-    bool ask(const PromptRequest &r) override
-    {
-        titles << r.title;
-        return false;
-    }
-    QStringList choosePaths(const FileRequest &) override { return {}; }
-};
+using NoPrompts = JobTestSupport::RecordingHandler;
 
 std::unique_ptr<My_video_subORC> boundJob(const QString &file)
 {
-    auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(SpeechFixtures::path(file)));
-    QSignalSpy ready(job.get(), &My_video_subORC::loadThumbnail_ok);
-    if (!ready.wait(30000) && ready.isEmpty())
-        return nullptr;
-    return job;
+    return JobTestSupport::boundJob(SpeechFixtures::path(file));
 }
 } // namespace
 
