@@ -17,10 +17,16 @@ function(lqx_subsystem_library target)
   if(srcs)
     add_library(${target} STATIC ${srcs})
     # moc must run again when the glob finds new files: an incremental build otherwise keeps the
-    # old moc output and fails to link the new Qt classes. The list file changes only with the list.
-    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt CONTENT "${srcs}")
-    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-                 ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    # old moc output and fails to link the new Qt classes. Removing the autogen stamp forces it.
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    set(previous "")
+    if(EXISTS ${list_file})
+      file(READ ${list_file} previous)
+    endif()
+    if(NOT previous STREQUAL "${srcs}")
+      file(WRITE ${list_file} "${srcs}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC lqx_deps ${A_LIBS})
   else()
