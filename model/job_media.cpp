@@ -27,7 +27,7 @@ QSettings appSettings()
 
 double frameIntervalSetting()
 {
-    return appSettings().value(QStringLiteral("PPOCRSetting/PPselection_frameNumber_orc"), 4).toInt();
+    return appSettings().value(GlobalConstants::PPOCR_FRAME_NUMBER_ORC_KEY, 4).toInt();
 }
 
 // The strategy every job of the process shares; made and loaded by the first binding.

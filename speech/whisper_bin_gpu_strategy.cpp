@@ -1,4 +1,5 @@
 #include "speech/whisper_bin_gpu_strategy.h"
+#include "model/global_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ std::shared_ptr<SileroVad> sharedVad()
 
 QSettings appSettings()
 {
-    return QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
+    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
 }
 
 } // namespace
@@ -92,7 +93,7 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
     progress = progress_;
     language = language_;
     m_abort = false;
-    modelPath = appSettings().value(QStringLiteral("WhisperSetting/model_selection_name")).toString();
+    modelPath = appSettings().value(GlobalConstants::WHISPER_MODEL_SELECTION_NAME_KEY).toString();
 
     QMutexLocker lock(&g_sharedMutex);
     if (g_whisper_ctx) {

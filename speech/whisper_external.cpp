@@ -12,13 +12,14 @@
 #include <QTime>
 
 #include "speech/audio_decoding.h"
+#include "model/global_constants.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
 namespace {
 
 QSettings appSettings()
 {
-    return QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
+    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
 }
 
 qint64 srtMilliseconds(const QString &text)
@@ -71,7 +72,7 @@ void Whisper_bin_GPU_strategy::run_slots_del()
 
     QString program;
     QStringList arguments;
-    if (appSettings().value(QStringLiteral("WhisperSetting/IsRunGPU"), true).toBool()) {
+    if (appSettings().value(GlobalConstants::WHISPER_IS_RUN_GPU_KEY, true).toBool()) {
         program = gpuExePath;
         arguments << QStringLiteral("--model") << modelPath;
         if (language != QLatin1String("auto")) {
@@ -156,8 +157,8 @@ QList<My_sub_ok> Whisper_bin_GPU_strategy::readSrtResult(const QString &srtPath)
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     QSettings settings = appSettings();
-    const bool splitLines = settings.value(QStringLiteral("WhisperSetting/is_max_len"), false).toBool();
-    const int maxLen = settings.value(QStringLiteral("WhisperSetting/max_len_num"), 10).toInt();
+    const bool splitLines = settings.value(GlobalConstants::WHISPER_IS_MAX_LEN_KEY, false).toBool();
+    const int maxLen = settings.value(GlobalConstants::WHISPER_MAX_LEN_NUM_KEY, 10).toInt();
 
     static const QRegularExpression integerPattern(QStringLiteral("^\\d+$"));
     while (!in.atEnd()) {
