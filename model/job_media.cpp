@@ -161,13 +161,7 @@ void My_video_subORC::readMediaInfo()
     metaData = metaDataOf(state->media);
 
     checkTracks();
-    chooseEngine();
-    engine.setCurrentEngine(mode);
-    if (mode == RecognitionMode::PaddleOcr) {
-        const QList<MyEngineLanguage> list = engine.languageList();
-        if (!list.isEmpty())
-            setLanguage(list.first().code);
-    }
+    chooseEngineAndLanguage();
     resolution = resolutionOf(metaData);
     if (!loaded_from_project) {
         status = JobStatus::Waiting;
@@ -206,6 +200,17 @@ void My_video_subORC::checkTracks()
         }
         if (!languages.isEmpty())
             engine.setLanguage(languages.first());
+    }
+}
+
+void My_video_subORC::chooseEngineAndLanguage()
+{
+    chooseEngine();
+    engine.setCurrentEngine(mode);
+    if (mode == RecognitionMode::PaddleOcr) {
+        const QList<MyEngineLanguage> list = engine.languageList();
+        if (!list.isEmpty())
+            setLanguage(list.first().code);
     }
 }
 
@@ -266,13 +271,7 @@ void My_video_subORC::reset()
     progress = 0;
     frameNumber_orc = sanitizedFrameInterval(frameIntervalSetting());
     languages.clear();
-    chooseEngine();
-    engine.setCurrentEngine(mode);
-    if (mode == RecognitionMode::PaddleOcr) {
-        const QList<MyEngineLanguage> list = engine.languageList();
-        if (!list.isEmpty())
-            setLanguage(list.first().code);
-    }
+    chooseEngineAndLanguage();
     cropRect = QRect(QPoint(0, 0), resolutionOf(metaData));
     isVAD = false;
     isProcessTextV2 = false;

@@ -81,6 +81,7 @@ public:
     void readMediaInfo();
     void checkTracks();
     void chooseEngine();
+    void chooseEngineAndLanguage();            // chooseEngine, make it current, PaddleOCR's first language
     int setEngine(int mode);
     void reset();
     void reloadFile(const QUrl &url);

@@ -76,11 +76,7 @@ bool PPOCR_onnx_strategy::loadModel()
     // A settings object of this call: loads also happen on the decoding threads, and the member
     // belongs to the thread that made the strategy.
     QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-    const QString folder = resolveModelFolder(settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString());
-    recPath = folder + QStringLiteral("/rec.onnx");
-    detPath = folder + QStringLiteral("/det.onnx");
-    clsPath = folder + QStringLiteral("/cls.onnx");
-    keysPath = folder + QStringLiteral("/keys.txt");
+    setModelPaths(settings);
     qDebug() << "模型路径：" << detPath;
 
     bool useGPU = settings.value(GlobalConstants::PPOCR_IS_RUN_GPU_KEY, false).toBool();
@@ -154,6 +150,15 @@ std::shared_ptr<TextRecognizer> PPOCR_onnx_strategy::sharedTextRecognizer()
     return sharedRecognizer;
 }
 
+void PPOCR_onnx_strategy::setModelPaths(const QSettings &settings)
+{
+    const QString folder = resolveModelFolder(settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString());
+    recPath = folder + QStringLiteral("/rec.onnx");
+    detPath = folder + QStringLiteral("/det.onnx");
+    clsPath = folder + QStringLiteral("/cls.onnx");
+    keysPath = folder + QStringLiteral("/keys.txt");
+}
+
 bool PPOCR_onnx_strategy::loadPrivatePair(int intraOpThreads)
 {
     std::shared_ptr<TextDetector> sharedDet;
@@ -164,11 +169,7 @@ bool PPOCR_onnx_strategy::loadPrivatePair(int intraOpThreads)
         sharedDet = sharedDetector;
     }
     QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-    const QString folder = resolveModelFolder(settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString());
-    recPath = folder + QStringLiteral("/rec.onnx");
-    detPath = folder + QStringLiteral("/det.onnx");
-    clsPath = folder + QStringLiteral("/cls.onnx");
-    keysPath = folder + QStringLiteral("/keys.txt");
+    setModelPaths(settings);
     OrtSupport::setIntraOpThreads(intraOpThreads);
     auto ownRec = std::make_shared<TextRecognizer>(recPath, keysPath, sharedDet->coreMLInUse);
     auto ownDet = std::make_shared<TextDetector>(detPath, sharedDet->coreMLInUse);

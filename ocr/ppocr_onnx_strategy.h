@@ -91,6 +91,8 @@ public:
     QString lastError;
 
 private:
+    // The four model file paths from the model-folder setting.
+    void setModelPaths(const QSettings &settings);
     bool ensureCurrentPair();
     bool m_privatePair = false;
 };
