@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "model/app_paths.h"
 #include "model/global_constants.h"
 #include "tasks/cli_parser.h"
 
@@ -23,9 +24,7 @@ int main(int argc, char *argv[])
     }
     if (requested == CliParser::Mode::Windowless)
         Startup::prepareWindowless();
-    // Qt Multimedia's FFmpeg backend: the GStreamer one stalls on seeks without a display.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    AppPaths::selectMediaBackend();
 
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2.9"));

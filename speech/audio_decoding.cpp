@@ -1,4 +1,5 @@
 #include "speech/audio_decoding.h"
+#include "model/app_paths.h"
 
 #include <atomic>
 
@@ -23,12 +24,12 @@ constexpr int kSampleRate = 16000;
 // A decoder that delivers nothing for this long is taken as stuck.
 constexpr int kStallTimeoutMs = 30000;
 
-void selectMediaBackend()
+// Every program that decodes sound tracks gets the backend before its application object exists.
+void selectMediaBackendAtLoad()
 {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    AppPaths::selectMediaBackend();
 }
-Q_CONSTRUCTOR_FUNCTION(selectMediaBackend)
+Q_CONSTRUCTOR_FUNCTION(selectMediaBackendAtLoad)
 
 // Appends one decoder buffer as mono float samples; false for a layout it cannot read.
 bool appendMono(const QAudioBuffer &buffer, std::vector<float> &out)

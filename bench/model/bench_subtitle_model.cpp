@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include "model/app_paths.h"
 #include "model/my_video_suborc.h"
 #include "model/srt_time.h"
 
@@ -27,7 +28,7 @@ double bestMs(int rounds, F &&work)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    AppPaths::selectMediaBackend();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int blocks = argc > 1 ? QString(argv[1]).toInt() : 20000;

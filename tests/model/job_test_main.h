@@ -4,12 +4,13 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "model/app_paths.h"
 #include "model/my_video_suborc.h"
 
 #define LQX_JOB_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");                                                     \
+        AppPaths::selectMediaBackend();                                                            \
         QApplication app(argc, argv);                                                              \
         registerJobMetaTypes();                                                                    \
         TestClass test;                                                                            \
