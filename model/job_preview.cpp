@@ -40,52 +40,53 @@ void drawBoxes(QImage &image, const QList<QRect> &boxes)
 }
 } // namespace
 
-bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage *outimage)
+bool My_video_subORC::previewInput(const QImage &frame, QImage *crop)
 {
-    QImage image = rawimage ? cropped(*rawimage, cropRect) : QImage();
+    QImage image = cropped(frame, cropRect);
     if (image.width() == 0 || image.height() == 0) {
         info = kNoImage;
         emit err(info);
         return false;
     }
     qDebug() << image.width() << cropRect;
-
-    QStringList lines;
-    QList<QRect> boxes;
     if (mode == RecognitionMode::PaddleOcr || mode == RecognitionMode::SystemOcr) {
         if (!ocrStrategy || (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded)) {
             if (mode == RecognitionMode::PaddleOcr)
                 showPPOCRNotConfigured();
             return false;
         }
-        // The preview runs on the GUI thread: it only tries the recognition lock, never waits.
-        const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        RecognitionLockGuard lock(!onGuiThread);
-        if (!lock.owns()) {
-            info = tr("识别引擎正忙，请稍后再试");
-            emit err(info);
-            return false;
-        }
+    }
+    if (crop)
+        *crop = image;
+    return true;
+}
+
+bool My_video_subORC::recognizePreview(PPOCR_onnx_strategy *strategy, int mode, const QStringList &languages,
+                                       QImage *image, QString *outText, QString *error)
+{
+    QStringList lines;
+    if (RecognitionMode::isOptical(mode) && strategy) {
         QElapsedTimer timer;
         timer.start();
-        image = image.convertToFormat(QImage::Format_ARGB32);
+        QList<QRect> boxes;
+        *image = image->convertToFormat(QImage::Format_ARGB32);
         if (mode == RecognitionMode::PaddleOcr) {
-            InferenceImage input(image, 960, 768, -1);
+            InferenceImage input(*image, 960, 768, -1);
             QList<QStringList> texts;
             QList<QList<QRect>> found;
-            ocrStrategy->recognizeBatch({&input}, texts, found);
-            if (!ocrStrategy->lastError.isEmpty()) {
-                info = ocrStrategy->lastError;
-                emit err(info);
+            strategy->recognizeBatch({&input}, texts, found);
+            if (!strategy->lastError.isEmpty()) {
+                if (error)
+                    *error = strategy->lastError;
                 return false;
             }
             lines = texts.value(0);
             boxes = found.value(0);
         } else {
-            ocrStrategy->setAppleOCRLanguages(languages);
-            ocrStrategy->appleOCRRecognize(image, lines, boxes);
+            strategy->setAppleOCRLanguages(languages);
+            strategy->appleOCRRecognize(*image, lines, boxes);
         }
-        drawBoxes(image, boxes);
+        drawBoxes(*image, boxes);
         qDebug() << "时间1: " << timer.elapsed() << " ms";
     }
     QString text;
@@ -93,9 +94,39 @@ bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage 
         text += line + "\n";
     if (outText)
         *outText = text;
+    return true;
+}
+
+bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage *outimage)
+{
+    QImage image;
+    if (!previewInput(rawimage ? *rawimage : QImage(), &image))
+        return false;
+    // The preview runs on the GUI thread: it only tries the recognition lock, never waits.
+    const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    std::unique_ptr<RecognitionLockGuard> lock;
+    if (RecognitionMode::isOptical(mode)) {
+        lock = std::make_unique<RecognitionLockGuard>(!onGuiThread);
+        if (!lock->owns()) {
+            info = busyText();
+            emit err(info);
+            return false;
+        }
+    }
+    QString error;
+    if (!recognizePreview(ocrStrategy, mode, languages, &image, outText, &error)) {
+        info = error;
+        emit err(info);
+        return false;
+    }
     if (outimage)
         *outimage = image;
     return true;
+}
+
+QString My_video_subORC::busyText()
+{
+    return tr("识别引擎正忙，请稍后再试");
 }
 
 bool My_video_subORC::preview_ORC(qint64 time, QString *outText, QImage *outimage)
