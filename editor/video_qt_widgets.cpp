@@ -293,8 +293,6 @@ void VideoQtWidgets::firstStop()
     form.horizontalSlider->setInValue(double(in) / duration);
     form.in_timelabel->setText(timeText(in));
     form.out_timelabel->setText(timeText(out));
-    player->setPosition(in);
-    player->setPosition(out);
     form.horizontalSlider->update();
 }
 
