@@ -18,9 +18,9 @@ int sampleInterval(qint64 durationMs)
     return int(durationMs / kSamples);
 }
 
-int jitterHalfRange(qint64 durationMs)
+int jitterHalfRange(int interval)
 {
-    return std::max(sampleInterval(durationMs) / 2, kSmallestJitter);
+    return std::max(interval / 2, kSmallestJitter);
 }
 
 int progressBefore(int sample)
@@ -32,7 +32,7 @@ QRect analyze(qint64 durationMs, const std::function<bool()> &cancelled, const s
               const Hooks &hooks)
 {
     const int n = sampleInterval(durationMs);
-    const int f = jitterHalfRange(durationMs);
+    const int f = jitterHalfRange(n);
     QList<FrameBoxes> samples;
     QSize frameSize(0, 0);
     for (int i = 0; i < kSamples; ++i) {

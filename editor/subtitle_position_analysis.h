@@ -33,9 +33,9 @@ struct Hooks
     std::function<int(int low, int high)> random;
 };
 
-// The sampling interval and the jitter half-range for a duration.
+// The sampling interval for a duration, and the jitter half-range for an interval.
 int sampleInterval(qint64 durationMs);
-int jitterHalfRange(qint64 durationMs);
+int jitterHalfRange(int interval);
 // The progress percentage reported before sample i.
 int progressBefore(int sample);
 
