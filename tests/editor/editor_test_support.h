@@ -88,6 +88,8 @@ inline VideoQtWidgets *openEditor(My_video_subORC *job, QSize size = QSize(1900,
     editor->loadTask(job);
     editor->resize(size);
     editor->show();
+    editor->activateWindow();
+    QTest::qWaitForWindowActive(editor);
     if (waitForStop && !QTest::qWaitFor([editor] { return editor->isFirstStopDone(); }, 30000))
         qWarning("the editor never reached its first stop");
     // The 50 ms after the stop, the player rests at 0.
@@ -107,7 +109,7 @@ inline bool seekAndWait(VideoQtWidgets *editor, qint64 ms)
     QObject probe;
     bool shown = false;
     QObject::connect(editor->videoOutputItem()->videoSink(), &QVideoSink::videoFrameChanged, &probe,
-                     [&](const QVideoFrame &frame) { qDebug() << "FRAME" << frame.startTime() << editor->playerPosition(); shown = shown || qAbs(frame.startTime() / 1000 - ms) <= 100; });
+                     [&](const QVideoFrame &frame) { shown = shown || qAbs(frame.startTime() / 1000 - ms) <= 100; });
     editor->mediaPlayer()->pause();
     editor->mediaPlayer()->setPosition(ms);
     return QTest::qWaitFor([&] { return shown; }, 10000);
