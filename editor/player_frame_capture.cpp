@@ -1,12 +1,12 @@
 #include "editor/player_frame_capture.h"
 
-#include <QMediaPlayer>
+#include <QVideoFrame>
 #include <QVideoSink>
 
-PlayerFrameCapture::PlayerFrameCapture(QMediaPlayer *player, QVideoSink *sink, std::function<QImage()> currentFrame,
-                                       int waitMs, QObject *parent)
+PlayerFrameCapture::PlayerFrameCapture(std::function<void(qint64)> seek, QVideoSink *sink,
+                                       std::function<QImage()> currentFrame, int waitMs, QObject *parent)
     : QObject(parent),
-      m_player(player),
+      m_seek(std::move(seek)),
       m_sink(sink),
       m_currentFrame(std::move(currentFrame)),
       m_channel(std::make_shared<Channel>())
@@ -30,7 +30,7 @@ void PlayerFrameCapture::shutDown()
     }
     disconnect(m_frameConnection);
     m_timeout.stop();
-    m_player = nullptr;
+    m_seek = nullptr;
     m_sink = nullptr;
     if (m_pending) {
         m_pending->set_value(QImage());
@@ -63,14 +63,18 @@ void PlayerFrameCapture::start(qint64 timeMs, const std::shared_ptr<std::promise
 {
     if (m_pending)
         finish();
-    if (!m_player || !m_sink) {
+    if (!m_seek || !m_sink) {
         promise->set_value(QImage());
         return;
     }
     m_pending = promise;
-    m_frameConnection = connect(m_sink, &QVideoSink::videoFrameChanged, this, &PlayerFrameCapture::finish);
+    // A seek the player has to repeat shows an invalid frame first; only a real frame counts.
+    m_frameConnection = connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            finish();
+    });
     m_timeout.start();
-    m_player->setPosition(timeMs);
+    m_seek(timeMs);
 }
 
 void PlayerFrameCapture::finish()

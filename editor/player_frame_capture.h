@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-class QMediaPlayer;
+class QVideoFrame;
 class QVideoSink;
 
 class PlayerFrameCapture : public QObject
@@ -30,8 +30,8 @@ public:
         PlayerFrameCapture *capture = nullptr;
     };
 
-    // currentFrame gives the frame the sink shows, upright.
-    PlayerFrameCapture(QMediaPlayer *player, QVideoSink *sink, std::function<QImage()> currentFrame,
+    // seek moves the player; currentFrame gives the frame the sink shows, upright.
+    PlayerFrameCapture(std::function<void(qint64)> seek, QVideoSink *sink, std::function<QImage()> currentFrame,
                        int waitMs, QObject *parent);
     ~PlayerFrameCapture() override;
 
@@ -46,7 +46,7 @@ private:
     void start(qint64 timeMs, const std::shared_ptr<std::promise<QImage>> &promise);
     void finish();
 
-    QMediaPlayer *m_player;
+    std::function<void(qint64)> m_seek;
     QVideoSink *m_sink;
     std::function<QImage()> m_currentFrame;
     std::shared_ptr<Channel> m_channel;

@@ -19,6 +19,7 @@
 #include "editor/crop_geometry.h"
 #include "editor/crop_item.h"
 #include "editor/player_frame_capture.h"
+#include "editor/player_seek.h"
 #include "model/my_video_suborc.h"
 #include "model/setting_page_hook.h"
 #include "model/srt_time.h"
@@ -117,9 +118,13 @@ void VideoQtWidgets::initTask(My_video_subORC *job)
 
     player->setVideoOutput(videoItem);
     player->setSource(QUrl::fromLocalFile(job->raw_path));
+    m_seeker = new PlayerSeeker(player, videoItem->videoSink(), this);
     m_capture = new PlayerFrameCapture(
-        player, videoItem->videoSink(), [this] { return currentFrame(); }, SubtitlePositionAnalysis::kFrameWaitMs,
-        this);
+        [this](qint64 ms) {
+            if (m_seeker)
+                m_seeker->seek(ms);
+        },
+        videoItem->videoSink(), [this] { return currentFrame(); }, SubtitlePositionAnalysis::kFrameWaitMs, this);
 
     form.FrameNumber_double->setValue(job->frameNumber_orc);
     connect(form.FrameNumber_double, &QDoubleSpinBox::valueChanged, this, [this](double value) {
@@ -253,6 +258,12 @@ void VideoQtWidgets::updateSettingsLock()
 
 // ---- Playback -----------------------------------------------------------------------------------
 
+void VideoQtWidgets::seekTo(qint64 positionMs)
+{
+    if (m_seeker)
+        m_seeker->seek(positionMs);
+}
+
 qint64 VideoQtWidgets::playerPosition() const
 {
     return player ? player->position() : 0;
@@ -277,7 +288,7 @@ void VideoQtWidgets::firstStop()
     QTimer::singleShot(kSoundOnDelayMs, this, [this] {
         if (!player)
             return;
-        player->setPosition(0);
+        m_seeker->seek(0);
         if (audioOutput)
             audioOutput->setVolume(1.0f);
     });
@@ -340,11 +351,11 @@ void VideoQtWidgets::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Left:
         if (player)
-            player->setPosition(player->position() - kArrowStepMs);
+            m_seeker->seek(player->position() - kArrowStepMs);
         break;
     case Qt::Key_Right:
         if (player)
-            player->setPosition(player->position() + kArrowStepMs);
+            m_seeker->seek(player->position() + kArrowStepMs);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -387,7 +398,7 @@ void VideoQtWidgets::onSliderIn(double fraction)
     if (!player || !m_task)
         return;
     const qint64 t = qint64(player->duration() * fraction);
-    player->setPosition(t);
+    m_seeker->seek(t);
     m_task->setInTimeRange(t);
     form.in_timelabel->setText(timeText(t));
 }
@@ -397,7 +408,7 @@ void VideoQtWidgets::onSliderOut(double fraction)
     if (!player || !m_task)
         return;
     const qint64 t = qint64(player->duration() * fraction);
-    player->setPosition(t);
+    m_seeker->seek(t);
     m_task->setoutTimeRange(t);
     form.out_timelabel->setText(timeText(t));
 }
@@ -407,7 +418,7 @@ void VideoQtWidgets::onSliderNow(double fraction)
     if (!player)
         return;
     const qint64 t = qint64(player->duration() * fraction);
-    player->setPosition(t);
+    m_seeker->seek(t);
     form.nowtimelabel->setText(timeText(t));
 }
 
@@ -489,6 +500,8 @@ void VideoQtWidgets::releasePlayer()
 {
     if (m_capture)
         m_capture->shutDown();
+    delete m_seeker;
+    m_seeker = nullptr;
     delete player;
     player = nullptr;
     delete videoItem;

@@ -25,6 +25,7 @@ class CropItem;
 class ExportCaptionsVC;
 class My_video_subORC;
 class PlayerFrameCapture;
+class PlayerSeeker;
 class QAudioOutput;
 class QGraphicsVideoItem;
 class QMediaPlayer;
@@ -75,6 +76,8 @@ public:
 
     My_video_subORC *task() const;
     QMediaPlayer *mediaPlayer() const { return player; }
+    // Seeks the player so that the picture follows also while paused.
+    void seekTo(qint64 positionMs);
     QGraphicsVideoItem *videoOutputItem() const { return videoItem; }
     CropItem *cropRectItem() const { return cropItem; }
     QRect videoSceneRect() const { return videoRect; }
@@ -157,6 +160,7 @@ private:
     QMenu *m_toolsMenu = nullptr;
     QList<QPointer<QWidget>> m_openWindows; // find windows and dialogs opened from here
     PlayerFrameCapture *m_capture = nullptr;
+    PlayerSeeker *m_seeker = nullptr;
     std::shared_ptr<std::atomic<bool>> m_analysisCancel;
     QPointer<QProgressDialog> m_analysisDialog;
     AnalysisHookDecorator m_hookDecorator;

@@ -10,6 +10,7 @@
 #include <QMenu>
 
 #include "editor/export_captions_vc.h"
+#include "editor/player_seek.h"
 #include "editor/srt_find_vc.h"
 #include "editor/translation_hook.h"
 #include "model/my_video_suborc.h"
@@ -23,8 +24,8 @@ void VideoQtWidgets::setupSubtitlePanel()
         form.listWidget->setTask(m_task, this);
         form.listWidget->refreshList();
         connect(form.listWidget, &SRTQListWidget::setVideoPosition, this, [this](qint64 time) {
-            if (player)
-                player->setPosition(time);
+            if (m_seeker)
+                m_seeker->seek(time);
         });
         form.isShowSub_checkBox->show();
         form.label_4->show();

@@ -111,7 +111,7 @@ inline bool seekAndWait(VideoQtWidgets *editor, qint64 ms)
     QObject::connect(editor->videoOutputItem()->videoSink(), &QVideoSink::videoFrameChanged, &probe,
                      [&](const QVideoFrame &frame) { shown = shown || qAbs(frame.startTime() / 1000 - ms) <= 100; });
     editor->mediaPlayer()->pause();
-    editor->mediaPlayer()->setPosition(ms);
+    editor->seekTo(ms);
     return QTest::qWaitFor([&] { return shown; }, 10000);
 }
 
