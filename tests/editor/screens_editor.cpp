@@ -66,6 +66,76 @@ private slots:
         editor->close();
     }
 
+    void findWindowReplacingWithMarks()
+    {
+        auto job = completedJob(journeyBlocks());
+        QVERIFY(job);
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 700), false);
+        child<QPushButton>(editor, "find_pushButton")->click();
+        SrtFindVC *find = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *f = qobject_cast<SrtFindVC *>(w); f && f->isVisible())
+                find = f;
+        }
+        QVERIFY(find);
+        child<QRadioButton>(find, "replace_radioButton")->click();
+        child<QLineEdit>(find, "find_lineEdit")->setText(QStringLiteral("hello"));
+        child<QLineEdit>(find, "replace_lineEdit")->setText(QStringLiteral("Hi"));
+        child<QPushButton>(find, "search_pushButton")->click();
+        QVERIFY(Screens::save(find, QStringLiteral("find_replace_mode")));
+        QVERIFY(Screens::save(child<QWidget>(editor, "dockWidget"), QStringLiteral("find_marks_in_rows")));
+        editor->close();
+    }
+
+    void exportDialogAtLayoutTwo()
+    {
+        QList<My_sub_ok> blocks = journeyBlocks();
+        const QStringList english{"Welcome to this programme", "Hello everyone", "Thank you all for your support",
+                                  "Hello and goodbye"};
+        for (int i = 0; i < blocks.size(); ++i)
+            blocks[i].translations.insert(QStringLiteral("en"), english.at(i));
+        auto job = completedJob(blocks);
+        QVERIFY(job);
+        job->translation_languages = {QStringLiteral("en")};
+        job->srt_layout = SrtLayout::SourceOverTranslation;
+        ExportCaptionsVC dialog;
+        dialog.setTask(job.get());
+        dialog.show();
+        QTRY_VERIFY(!child<QTextEdit>(&dialog, "textEdit")->toPlainText().isEmpty());
+        QVERIFY(Screens::save(&dialog, QStringLiteral("export_layout_2")));
+    }
+
+    void analysisDialog()
+    {
+        auto job = waitingJob();
+        QVERIFY(job);
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1398, 584));
+        QSignalSpy finished(editor, &VideoQtWidgets::analysisFinished);
+        child<QPushButton>(editor, "pushButton_analyzepos")->click();
+        auto *dialog = editor->findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->value() >= 20, 120000);
+        QVERIFY(Screens::save(dialog, QStringLiteral("analysis_dialog")));
+        QVERIFY(Screens::save(editor, QStringLiteral("analysis_editor")));
+        QVERIFY(finished.wait(240000));
+        QVERIFY(Screens::save(editor, QStringLiteral("analysis_result")));
+        editor->close();
+    }
+
+    void emptyListMenu()
+    {
+        auto job = completedJob({});
+        QVERIFY(job);
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1398, 584), false);
+        auto *list = child<SRTQListWidget>(editor, "listWidget");
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(60, 40));
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QWidget *menu = QApplication::activePopupWidget();
+        QVERIFY(Screens::save(menu, QStringLiteral("empty_list_menu")));
+        menu->close();
+        editor->close();
+    }
+
 private:
     Screens::CapturingHandler m_prompts{QStringLiteral("editor")};
 };
