@@ -1,14 +1,14 @@
 #include "editor/player_frame_capture.h"
 
+#include <QTransform>
 #include <QVideoFrame>
 #include <QVideoSink>
 
-PlayerFrameCapture::PlayerFrameCapture(std::function<void(qint64)> seek, QVideoSink *sink,
-                                       std::function<QImage()> currentFrame, int waitMs, QObject *parent)
+PlayerFrameCapture::PlayerFrameCapture(std::function<void(qint64)> seek, QVideoSink *sink, int waitMs,
+                                       QObject *parent)
     : QObject(parent),
       m_seek(std::move(seek)),
       m_sink(sink),
-      m_currentFrame(std::move(currentFrame)),
       m_channel(std::make_shared<Channel>())
 {
     m_channel->capture = this;
@@ -33,38 +33,38 @@ void PlayerFrameCapture::shutDown()
     m_seek = nullptr;
     m_sink = nullptr;
     if (m_pending) {
-        m_pending->set_value(QImage());
+        m_pending->set_value(QVideoFrame());
         m_pending.reset();
     }
 }
 
-QImage PlayerFrameCapture::capture(const std::shared_ptr<Channel> &channel, qint64 timeMs)
+QVideoFrame PlayerFrameCapture::capture(const std::shared_ptr<Channel> &channel, qint64 timeMs)
 {
-    auto promise = std::make_shared<std::promise<QImage>>();
-    std::future<QImage> frame = promise->get_future();
+    auto promise = std::make_shared<std::promise<QVideoFrame>>();
+    std::future<QVideoFrame> frame = promise->get_future();
     {
         // Posting under the lock: the capture cannot go between the check and the post. A request
         // posted to a capture that then goes is dropped with its promise, which wakes this thread.
         std::lock_guard<std::mutex> guard(channel->mutex);
         PlayerFrameCapture *target = channel->capture;
         if (!target)
-            return QImage();
+            return QVideoFrame();
         QMetaObject::invokeMethod(
             target, [target, timeMs, promise] { target->start(timeMs, promise); }, Qt::QueuedConnection);
     }
     try {
         return frame.get();
     } catch (const std::future_error &) {
-        return QImage();
+        return QVideoFrame();
     }
 }
 
-void PlayerFrameCapture::start(qint64 timeMs, const std::shared_ptr<std::promise<QImage>> &promise)
+void PlayerFrameCapture::start(qint64 timeMs, const std::shared_ptr<std::promise<QVideoFrame>> &promise)
 {
     if (m_pending)
         finish();
     if (!m_seek || !m_sink) {
-        promise->set_value(QImage());
+        promise->set_value(QVideoFrame());
         return;
     }
     m_pending = promise;
@@ -83,7 +83,17 @@ void PlayerFrameCapture::finish()
     m_timeout.stop();
     if (!m_pending)
         return;
-    const QImage frame = m_sink ? m_currentFrame() : QImage();
-    m_pending->set_value(frame);
+    m_pending->set_value(m_sink ? m_sink->videoFrame() : QVideoFrame());
     m_pending.reset();
+}
+
+QImage videoFrameImage(QVideoFrame frame, int rotation)
+{
+    if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly))
+        return QImage();
+    frame.unmap();
+    QImage image = frame.toImage();
+    if (rotation != 0 && !image.isNull())
+        image = image.transformed(QTransform().rotate(rotation));
+    return image;
 }

@@ -167,10 +167,10 @@ void SRTCustomItem::insertRecognisedText()
     // The text goes where the cursor was when the user asked, into the row's document, even when
     // the row has scrolled out of view meanwhile.
     const QTextCursor cursor = ui.textEdit->textCursor();
-    m_editor->grabFrameAndRecognize(m_state, [cursor](bool ok, const QString &text, const QImage &) {
-        if (!ok || cursor.isNull())
+    m_editor->grabFrameAndRecognize(m_state, [cursor](const VideoQtWidgets::Recognition &result) {
+        if (!result.ok || cursor.isNull())
             return;
         QTextCursor at = cursor;
-        at.insertText(text);
+        at.insertText(result.text);
     });
 }

@@ -124,7 +124,7 @@ void VideoQtWidgets::initTask(My_video_subORC *job)
             if (m_seeker)
                 m_seeker->seek(ms);
         },
-        videoItem->videoSink(), [this] { return currentFrame(); }, SubtitlePositionAnalysis::kFrameWaitMs, this);
+        videoItem->videoSink(), SubtitlePositionAnalysis::kFrameWaitMs, this);
 
     form.FrameNumber_double->setValue(job->frameNumber_orc);
     connect(form.FrameNumber_double, &QDoubleSpinBox::valueChanged, this, [this](double value) {

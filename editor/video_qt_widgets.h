@@ -52,7 +52,16 @@ public:
     // read on a pool thread. done runs on the GUI thread with the result, unless the editor or the
     // receiver is gone by then. Declined at once, with the busy message, while a run holds the
     // recognition lock; false when nothing was started.
-    using RecognitionDone = std::function<void(bool ok, const QString &text, const QImage &picture)>;
+    struct Recognition
+    {
+        bool ok = false;
+        QString text;     // the recognised lines, each followed by "\n"
+        QImage picture;   // the crop with the found boxes drawn
+        QString error;
+        QString markup;   // preview only: the picture as image markup at half size
+        QImage shown;     // preview only: the picture scaled for the preview label
+    };
+    using RecognitionDone = std::function<void(const Recognition &result)>;
     bool grabFrameAndRecognize(QObject *receiver, RecognitionDone done);
     // The preview button: recognises the shown frame and shows the text and the annotated crop.
     void previewRecognition();
@@ -129,6 +138,8 @@ private:
     void onCropUpdate(QRect rect);
     void layoutVideoItem();
     // Preview.
+    // Takes the shown frame and reads it on the pool; for the preview the picture is prepared there too.
+    bool startRecognition(QObject *receiver, bool forPreview, RecognitionDone done);
     void showPreviewTooltip();
     // Subtitle panel.
     void setupSubtitlePanel();

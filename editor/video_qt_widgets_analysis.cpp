@@ -31,8 +31,10 @@ SubtitlePositionAnalysis::Hooks VideoQtWidgets::analysisHooks(const std::shared_
     using namespace SubtitlePositionAnalysis;
     Hooks hooks;
     const std::shared_ptr<PlayerFrameCapture::Channel> channel = m_capture ? m_capture->channel() : nullptr;
-    hooks.capture = [channel](qint64 timeMs) {
-        return channel ? PlayerFrameCapture::capture(channel, timeMs) : QImage();
+    // The frame is taken on the GUI thread and turned into a picture here, on the pool.
+    const int rotation = videoRotation();
+    hooks.capture = [channel, rotation](qint64 timeMs) {
+        return channel ? videoFrameImage(PlayerFrameCapture::capture(channel, timeMs), rotation) : QImage();
     };
     // The detector is the process-wide one; the task keeps it alive while it runs.
     std::shared_ptr<TextDetector> detector;

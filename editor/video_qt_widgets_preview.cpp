@@ -12,43 +12,67 @@
 #include <QVideoSink>
 #include <QtConcurrent>
 
+#include "editor/player_frame_capture.h"
 #include "model/my_video_suborc.h"
 #include "model/prompts.h"
 #include "ocr/recognition_lock.h"
 
 namespace {
-struct PreviewResult
+using RecognitionResult = VideoQtWidgets::Recognition;
+const QString kNoImage = QStringLiteral("no image");
+
+struct ShownSizes
 {
-    bool ok = false;
-    QString text;
-    QImage picture;
-    QString error;
+    bool wanted = false;
+    QSize crop;   // the crop rectangle on the screen
+    QSize label;  // the preview label
 };
+
+void prepareShownPicture(RecognitionResult &result, const ShownSizes &sizes)
+{
+    const QImage &picture = result.picture;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG", 100);
+    result.markup = QStringLiteral("<img src='data:image/png;base64, %0' width='%1' height='%2'>")
+                        .arg(QString::fromLatin1(png.toBase64()))
+                        .arg(picture.width() / 2)
+                        .arg(picture.height() / 2);
+    QImage shown = picture;
+    if (!sizes.crop.isEmpty())
+        shown = picture.scaled(sizes.crop, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!sizes.label.isEmpty())
+        shown = shown.scaled(sizes.label, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    result.shown = shown;
+}
 } // namespace
 
 QImage VideoQtWidgets::currentFrame() const
 {
     if (!videoItem || !videoItem->videoSink())
         return QImage();
-    QVideoFrame frame = videoItem->videoSink()->videoFrame();
-    if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly))
-        return QImage();
-    frame.unmap();
-    QImage image = frame.toImage();
-    // The player shows frames as stored; the job's frames and crop rectangle are upright.
-    const int rotation = videoRotation();
-    if (rotation != 0 && !image.isNull())
-        image = image.transformed(QTransform().rotate(rotation));
-    return image;
+    return videoFrameImage(videoItem->videoSink()->videoFrame(), videoRotation());
 }
 
 bool VideoQtWidgets::grabFrameAndRecognize(QObject *receiver, RecognitionDone done)
 {
-    if (!m_task)
+    return startRecognition(receiver, false, std::move(done));
+}
+
+bool VideoQtWidgets::startRecognition(QObject *receiver, bool forPreview, RecognitionDone done)
+{
+    if (!m_task || !videoItem || !videoItem->videoSink())
         return false;
-    const QImage frame = currentFrame();
-    QImage crop;
-    if (!m_task->previewInput(frame, &crop)) {
+    // Only the frame is taken here; turning it into a picture, cutting and reading it happen on the
+    // pool.
+    const QVideoFrame frame = videoItem->videoSink()->videoFrame();
+    if (!frame.isValid()) {
+        m_task->reportNoPreviewImage();
+        qDebug() << "预览识别失败erro: " << m_task->info;
+        return false;
+    }
+    if (!m_task->previewEngineReady()) {
         qDebug() << "预览识别失败erro: " << m_task->info;
         return false;
     }
@@ -63,29 +87,46 @@ bool VideoQtWidgets::grabFrameAndRecognize(QObject *receiver, RecognitionDone do
     }
     PPOCR_onnx_strategy *strategy = m_task->ocrStrategy;
     const QStringList languages = m_task->languages;
-    QFuture<PreviewResult> future = QtConcurrent::run([strategy, mode, languages, crop, optical]() mutable {
-        PreviewResult result;
-        result.ok = My_video_subORC::recognizePreview(strategy, mode, languages, &crop, &result.text, &result.error);
-        result.picture = crop;
+    const QRect crop = m_task->cropRect;
+    const int rotation = videoRotation();
+    ShownSizes sizes;
+    sizes.wanted = forPreview;
+    sizes.crop = cropSceneRect.size();
+    sizes.label = form.Previewmagelabel->size();
+    QFuture<RecognitionResult> future = QtConcurrent::run([=] {
+        RecognitionResult result;
+        QImage image = My_video_subORC::previewCrop(videoFrameImage(frame, rotation), crop);
+        if (image.isNull()) {
+            result.error = kNoImage;
+        } else {
+            result.ok = My_video_subORC::recognizePreview(strategy, mode, languages, &image, &result.text, &result.error);
+            result.picture = image;
+        }
         if (optical)
             RecognitionLock::release();
+        if (result.ok && sizes.wanted)
+            prepareShownPicture(result, sizes);
         return result;
     });
     // The watcher goes with the editor: a result that arrives after it closed is dropped.
-    auto *watcher = new QFutureWatcher<PreviewResult>(this);
+    auto *watcher = new QFutureWatcher<RecognitionResult>(this);
     const QPointer<QObject> guard(receiver);
     const bool hasReceiver = receiver != nullptr;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, guard, hasReceiver, done] {
-        const PreviewResult result = watcher->result();
+        const RecognitionResult result = watcher->result();
         watcher->deleteLater();
         if (!result.ok && m_task) {
-            m_task->info = result.error;
-            emit m_task->err(result.error);
-            qDebug() << "预览识别失败erro: " << result.error;
+            if (result.error == kNoImage)
+                m_task->reportNoPreviewImage();
+            else {
+                m_task->info = result.error;
+                emit m_task->err(result.error);
+            }
+            qDebug() << "预览识别失败erro: " << m_task->info;
         }
         if (hasReceiver && !guard)
             return;
-        done(result.ok, result.text, result.picture);
+        done(result);
     });
     watcher->setFuture(future);
     return true;
@@ -93,24 +134,13 @@ bool VideoQtWidgets::grabFrameAndRecognize(QObject *receiver, RecognitionDone do
 
 void VideoQtWidgets::previewRecognition()
 {
-    const bool started = grabFrameAndRecognize(this, [this](bool ok, const QString &text, const QImage &picture) {
-        if (ok) {
-            form.Previewlabel->setText(text);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG", 100);
-            previewHtml = QStringLiteral("<img src='data:image/png;base64, %0' width='%1' height='%2'>")
-                              .arg(QString::fromLatin1(png.toBase64()))
-                              .arg(picture.width() / 2)
-                              .arg(picture.height() / 2);
-            QImage shown = picture;
-            if (!cropSceneRect.size().isEmpty())
-                shown = picture.scaled(cropSceneRect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            form.Previewmagelabel->setPixmap(QPixmap::fromImage(shown).scaled(
-                form.Previewmagelabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const bool started = startRecognition(this, true, [this](const Recognition &result) {
+        if (result.ok) {
+            form.Previewlabel->setText(result.text);
+            previewHtml = result.markup;
+            form.Previewmagelabel->setPixmap(QPixmap::fromImage(result.shown));
         }
-        emit previewFinished(ok);
+        emit previewFinished(result.ok);
     });
     if (!started)
         emit previewFinished(false);

@@ -40,15 +40,16 @@ void drawBoxes(QImage &image, const QList<QRect> &boxes)
 }
 } // namespace
 
-bool My_video_subORC::previewInput(const QImage &frame, QImage *crop)
+QImage My_video_subORC::previewCrop(const QImage &frame, const QRect &crop)
 {
-    QImage image = cropped(frame, cropRect);
-    if (image.width() == 0 || image.height() == 0) {
-        info = kNoImage;
-        emit err(info);
-        return false;
-    }
-    qDebug() << image.width() << cropRect;
+    const QImage image = cropped(frame, crop);
+    if (image.width() == 0 || image.height() == 0)
+        return QImage();
+    return image;
+}
+
+bool My_video_subORC::previewEngineReady()
+{
     if (mode == RecognitionMode::PaddleOcr || mode == RecognitionMode::SystemOcr) {
         if (!ocrStrategy || (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded)) {
             if (mode == RecognitionMode::PaddleOcr)
@@ -56,9 +57,13 @@ bool My_video_subORC::previewInput(const QImage &frame, QImage *crop)
             return false;
         }
     }
-    if (crop)
-        *crop = image;
     return true;
+}
+
+void My_video_subORC::reportNoPreviewImage()
+{
+    info = kNoImage;
+    emit err(info);
 }
 
 bool My_video_subORC::recognizePreview(PPOCR_onnx_strategy *strategy, int mode, const QStringList &languages,
@@ -99,8 +104,13 @@ bool My_video_subORC::recognizePreview(PPOCR_onnx_strategy *strategy, int mode, 
 
 bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage *outimage)
 {
-    QImage image;
-    if (!previewInput(rawimage ? *rawimage : QImage(), &image))
+    QImage image = previewCrop(rawimage ? *rawimage : QImage(), cropRect);
+    if (image.isNull()) {
+        reportNoPreviewImage();
+        return false;
+    }
+    qDebug() << image.width() << cropRect;
+    if (!previewEngineReady())
         return false;
     // The preview runs on the GUI thread: it only tries the recognition lock, never waits.
     const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();

@@ -99,12 +99,15 @@ public:
     void showPPOCRNotConfigured();
     void promptPaddleOCRSetup() { showPPOCRNotConfigured(); }
 
-    // A preview in two steps, for callers that recognise off the GUI thread. previewInput cuts the
-    // frame to cropRect and checks the engine on the job's thread, with the failures of
-    // preview_ORC_V2 (info text, err, the PaddleOCR prompt) but without the recognition lock.
-    // recognizePreview reads the crop on any thread while the caller holds the lock: the lines each
-    // followed by "\n", and the crop with the found boxes drawn; false with the reason in error.
-    bool previewInput(const QImage &frame, QImage *crop);
+    // A preview in steps, for callers that recognise off the GUI thread. previewCrop cuts a frame to
+    // a crop rectangle on any thread (null when nothing is left; reportNoPreviewImage then gives the
+    // job's info text and err, on the job's thread); previewEngineReady checks the engine on the
+    // job's thread and shows the PaddleOCR prompt when its model is missing; recognizePreview reads
+    // the crop on any thread while the caller holds the recognition lock: the lines each followed by
+    // "\n", and the crop with the found boxes drawn; false with the reason in error.
+    static QImage previewCrop(const QImage &frame, const QRect &crop);
+    void reportNoPreviewImage();
+    bool previewEngineReady();
     static bool recognizePreview(PPOCR_onnx_strategy *strategy, int mode, const QStringList &languages,
                                  QImage *image, QString *outText, QString *error);
     // The text a preview gives while a run holds the recognition lock.
