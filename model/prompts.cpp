@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QDebug>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -12,6 +13,11 @@
 #include <atomic>
 
 PromptHandler::~PromptHandler() = default;
+
+PromptAnswer PromptHandler::choose(const PromptRequest &request)
+{
+    return ask(request) ? PromptAnswer::Accepted : PromptAnswer::Rejected;
+}
 
 namespace {
 std::atomic<PromptHandler *> g_handler{nullptr};
@@ -23,6 +29,7 @@ QMessageBox::Icon iconOf(PromptRequest::Kind kind)
     case PromptRequest::Warning: return QMessageBox::Warning;
     case PromptRequest::Critical: return QMessageBox::Critical;
     case PromptRequest::Question: return QMessageBox::Question;
+    case PromptRequest::Plain: return QMessageBox::NoIcon;
     case PromptRequest::Information: break;
     }
     return QMessageBox::Information;
@@ -49,40 +56,64 @@ bool canShowDialogs()
     return app && QThread::currentThread() == app->thread();
 }
 
-QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton)
+QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton, QAbstractButton **alternateButton)
 {
     auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text);
+    box->setTextFormat(Qt::PlainText);
+    if (!request.informativeText.isEmpty()) {
+        box->setInformativeText(request.informativeText);
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     QAbstractButton *accept = nullptr;
     if (request.acceptText.isEmpty())
         accept = box->addButton(QMessageBox::Ok);
     else
         accept = box->addButton(request.acceptText, QMessageBox::AcceptRole);
+    QAbstractButton *alternate = nullptr;
+    if (!request.alternateText.isEmpty())
+        alternate = box->addButton(request.alternateText, QMessageBox::ActionRole);
     if (!request.rejectText.isEmpty())
         box->addButton(request.rejectText, QMessageBox::RejectRole);
     else if (request.kind == PromptRequest::Question)
         box->addButton(QMessageBox::Cancel);
     if (acceptButton)
         *acceptButton = accept;
+    if (alternateButton)
+        *alternateButton = alternate;
     return box;
 }
 
-bool ask(const PromptRequest &request)
+PromptAnswer choose(const PromptRequest &request)
 {
-    if (PromptHandler *h = handler())
-        return h->ask(request);
+    if (PromptHandler *h = handler()) {
+        if (request.alternateText.isEmpty())
+            return h->ask(request) ? PromptAnswer::Accepted : PromptAnswer::Rejected;
+        return h->choose(request);
+    }
     if (!canShowDialogs()) {
         logUnshown("prompt", request.title, request.text);
-        return false;
+        return PromptAnswer::Rejected;
     }
     QAbstractButton *accept = nullptr;
-    QMessageBox *box = makeBox(request, &accept);
+    QAbstractButton *alternate = nullptr;
+    QMessageBox *box = makeBox(request, &accept, &alternate);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (request.autoCloseMs > 0)
         QTimer::singleShot(request.autoCloseMs, box, &QMessageBox::close);
     QAbstractButton *clicked = nullptr;
     QObject::connect(box, &QMessageBox::buttonClicked, box, [&clicked](QAbstractButton *b) { clicked = b; });
     box->exec();
-    return clicked != nullptr && clicked == accept;
+    if (clicked != nullptr && clicked == accept)
+        return PromptAnswer::Accepted;
+    if (clicked != nullptr && clicked == alternate)
+        return PromptAnswer::Alternate;
+    return PromptAnswer::Rejected;
+}
+
+bool ask(const PromptRequest &request)
+{
+    return choose(request) == PromptAnswer::Accepted;
 }
 
 bool question(const QString &title, const QString &text, const QString &acceptText, const QString &rejectText,

@@ -13,7 +13,7 @@ class QMessageBox;
 
 struct PromptRequest
 {
-    enum Kind { Information, Warning, Critical, Question };
+    enum Kind { Information, Warning, Critical, Question, Plain }; // Plain: a box without an icon
 
     Kind kind = Information;
     QString title;
@@ -21,7 +21,13 @@ struct PromptRequest
     QString acceptText;  // text of the accepting button (OK / Yes); empty: the standard text
     QString rejectText;  // text of the rejecting button; empty: no rejecting button (Information) or the standard one
     int autoCloseMs = 0; // > 0: the box closes by itself after this time (answer: not accepted)
+    QString informativeText; // a second text below the first; empty: none
+    QString alternateText;   // a third button between the accepting and the rejecting one; empty: none
 };
+
+// The answer to a box: its accepting button, its third button, or anything else (rejecting button,
+// Escape, closing the box, nothing shown).
+enum class PromptAnswer { Accepted, Alternate, Rejected };
 
 struct FileRequest
 {
@@ -41,6 +47,8 @@ public:
     virtual bool ask(const PromptRequest &request) = 0;
     // The chosen paths; empty when cancelled.
     virtual QStringList choosePaths(const FileRequest &request) = 0;
+    // The answer to a box with a third button; by default ask() decides between accepting and rejecting.
+    virtual PromptAnswer choose(const PromptRequest &request);
 };
 
 namespace Prompts {
@@ -57,11 +65,15 @@ bool isNonInteractive();
 bool canShowDialogs();
 
 // The message box that ask() shows for the request, not shown yet, without a parent (the caller
-// owns it); acceptButton receives its accepting button when given.
-QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr);
+// owns it); acceptButton receives its accepting button when given, alternateButton its third one.
+// Texts are shown as plain text, never as rich text.
+QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr,
+                     QAbstractButton **alternateButton = nullptr);
 
 // Shows (or hands to the handler, or logs) the prompt; true when it was accepted.
 bool ask(const PromptRequest &request);
+// The same for a box that may carry a third button (alternateText): which button was chosen.
+PromptAnswer choose(const PromptRequest &request);
 // A modal question with the given buttons; true for the accepting one.
 bool question(const QString &title, const QString &text, const QString &acceptText = QString(),
               const QString &rejectText = QString(), PromptRequest::Kind kind = PromptRequest::Question);
