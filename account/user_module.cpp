@@ -446,9 +446,10 @@ void UserModule::refreshRefused(const QString &message)
     if (waiting.isEmpty() && !resuming)
         return; // a refresh asked for on its own: its failure signal is the answer
     dropSession();
-    if (waiting.isEmpty())
-        return; // a kept token from an earlier run was refused: nobody asked for anything yet
-    emit net_error403Failure(message);
+    // A token kept from an earlier run that the service no longer takes ends quietly: the window
+    // simply shows nobody signed in. A session of this run that ends so is announced.
+    if (!resuming)
+        emit net_error403Failure(message);
     AccountReply refused;
     refused.sent = true;
     refused.error = QNetworkReply::AuthenticationRequiredError;

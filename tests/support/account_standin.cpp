@@ -93,6 +93,12 @@ QList<AccountStandIn::Recorded> AccountStandIn::requests() const
     return m_requests;
 }
 
+int AccountStandIn::answeredCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answered;
+}
+
 QList<AccountStandIn::Recorded> AccountStandIn::requestsTo(const QString &pathPrefix) const
 {
     QList<Recorded> found;
@@ -106,6 +112,7 @@ void AccountStandIn::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
+    m_answered = 0;
 }
 
 void AccountStandIn::setAnswer(const QString &method, const QString &path, const Answer &answer)
@@ -268,6 +275,15 @@ AccountStandIn::User *AccountStandIn::authorise(const httplib::Request &request,
 
 void AccountStandIn::handle(const httplib::Request &request, httplib::Response &response)
 {
+    struct CountAnswer
+    {
+        AccountStandIn *service;
+        ~CountAnswer()
+        {
+            std::lock_guard<std::mutex> lock(service->m_mutex);
+            ++service->m_answered;
+        }
+    } counted{this};
     const QString method = QString::fromStdString(request.method);
     const QString path = QString::fromStdString(request.path);
     {

@@ -66,6 +66,8 @@ public:
     void useAsServices() const;
 
     QList<Recorded> requests() const;
+    // The requests answered since the record was last cleared (a delayed one once it is answered).
+    int answeredCount() const;
     // The requests whose path starts with the given prefix.
     QList<Recorded> requestsTo(const QString &pathPrefix) const;
     void clearRequests();
@@ -113,6 +115,7 @@ private:
     std::condition_variable m_stopping;
     bool m_stopped = false;
     QList<Recorded> m_requests;
+    int m_answered = 0;
     std::map<QString, Answer> m_answers; // "METHOD path"
     std::map<QString, std::shared_ptr<User>> m_users;
     std::map<QString, Token> m_tokens;
