@@ -236,7 +236,7 @@ AccountReply UserModule::sendBlocking(const CallPtr &call)
             AccountReply cancelled;
             cancelled.sent = true;
             cancelled.error = QNetworkReply::OperationCanceledError;
-            cancelled.errorText = QCoreApplication::translate("QNetworkReply", "Operation canceled");
+            cancelled.errorText = QStringLiteral("Operation canceled"); // the network layer's own text for an aborted transfer
             emit net_errorFailure(QStringLiteral("\nstatusCode:0\n") + cancelled.errorText);
             completeBlocking(call, cancelled);
         }
