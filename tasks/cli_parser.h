@@ -21,6 +21,7 @@
 #include <QStringList>
 
 class QThreadPool;
+class MyIdentification_engine;
 
 // One task submitted through "/process".
 struct CliTaskRecord
@@ -90,6 +91,10 @@ public:
 
     // Body of one task on a pool thread: builds the job, runs it, stores the results.
     void runProcessTask(const QString &taskId);
+    // The recognition language a task gives its job: the code sent, or without one the language a
+    // job of this mode starts with ("auto" for speech, the user's language for the system text
+    // recognition, the model's own for PaddleOCR).
+    static QString taskLanguage(const MyIdentification_engine &engines, int mode, const QString &sent);
     // Progress of one task's job (any thread).
     void onProcessTaskProgress(const QString &taskId, float fraction);
 

@@ -28,20 +28,6 @@ int modeForEngine(const QString &engineType)
     return RecognitionMode::RestWhisper;
 }
 
-// The language a job of this mode starts with when it chooses the engine itself: speech finds it
-// out, the system text recognition takes the user's language, PaddleOCR its model's own.
-QString defaultLanguage(const My_video_subORC &job, int mode)
-{
-    if (!RecognitionMode::isOptical(mode))
-        return QStringLiteral("auto");
-    const MyWhisperUtils *descriptor = job.engine.engine(mode);
-    if (!descriptor)
-        return QStringLiteral("auto");
-    if (mode == RecognitionMode::SystemOcr)
-        return descriptor->codeForNumber(descriptor->defaultLanguageIndex());
-    return descriptor->languages.isEmpty() ? QStringLiteral("auto") : descriptor->languages.first().code;
-}
-
 // Why an input path cannot be recognised at all; empty when it names a readable file.
 QString inputProblem(const QString &input)
 {
@@ -58,6 +44,20 @@ QString inputProblem(const QString &input)
 }
 
 } // namespace
+
+QString CliParser::taskLanguage(const MyIdentification_engine &engines, int mode, const QString &sent)
+{
+    if (!sent.isEmpty())
+        return sent;
+    // What a job of this mode starts with when it chooses its engine itself: speech finds the
+    // language out, the system text recognition takes the user's language, PaddleOCR its model's own.
+    const MyWhisperUtils *descriptor = RecognitionMode::isOptical(mode) ? engines.engine(mode) : nullptr;
+    if (!descriptor)
+        return QStringLiteral("auto");
+    if (mode == RecognitionMode::SystemOcr)
+        return descriptor->codeForNumber(descriptor->defaultLanguageIndex());
+    return descriptor->languages.isEmpty() ? QStringLiteral("auto") : descriptor->languages.first().code;
+}
 
 void CliParser::runProcessTask(const QString &taskId)
 {
@@ -123,8 +123,7 @@ void CliParser::runProcessTask(const QString &taskId)
         job->setCropRect(inside);
     }
     job->setFrameNumber_orc(record.frame_number);
-    // The language as sent; without one, the language the engine starts with.
-    job->setLanguage(record.target_lang.isEmpty() ? defaultLanguage(*job, mode) : record.target_lang);
+    job->setLanguage(taskLanguage(job->engine, mode, record.target_lang));
 
     connect(job.get(), &My_video_subORC::progress_updata, job.get(),
             [this, taskId](float fraction) { onProcessTaskProgress(taskId, fraction); }, Qt::DirectConnection);
