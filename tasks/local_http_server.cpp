@@ -77,15 +77,15 @@ bool isLoopbackName(const QString &name, bool bracketed)
 class HttpConnection : public QObject
 {
 public:
-    HttpConnection(QTcpSocket *socket, const LocalHttpServer *server)
-        : QObject(const_cast<LocalHttpServer *>(server)), m_socket(socket), m_server(server)
+    HttpConnection(QTcpSocket *socket, LocalHttpServer *server)
+        : QObject(server), m_socket(socket), m_server(server)
     {
         socket->setParent(this);
         // Unread input stays bounded: the kernel holds back what does not fit.
         socket->setReadBufferSize(server->limits().maxHeadBytes + 64 * 1024);
         m_idle.setSingleShot(true);
         m_idle.setInterval(server->limits().idleTimeoutMs);
-        connect(&m_idle, &QTimer::timeout, this, [this] { m_socket->abort(); });
+        connect(&m_idle, &QTimer::timeout, this, &HttpConnection::end);
         connect(socket, &QTcpSocket::readyRead, this, [this] {
             m_idle.start();
             process();
@@ -372,9 +372,15 @@ private:
             m_shutDown = true;
             m_socket->flush();
             ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-            QTimer::singleShot(kLingerMs, this, [this] { m_socket->abort(); });
+            QTimer::singleShot(kLingerMs, this, &HttpConnection::end);
         }
         m_socket->skip(m_socket->bytesAvailable());
+    }
+
+    void end()
+    {
+        m_socket->abort();
+        deleteLater();
     }
 
     QTcpSocket *m_socket;
@@ -428,10 +434,9 @@ void LocalHttpServer::close()
     for (QTcpServer *l : std::as_const(m_listeners))
         delete l;
     m_listeners.clear();
-    for (QObject *child : children()) {
-        if (auto *connection = dynamic_cast<HttpConnection *>(child))
-            delete connection;
-    }
+    const QObjectList connections = children();
+    for (QObject *child : connections)
+        delete dynamic_cast<HttpConnection *>(child);
 }
 
 QList<quint16> LocalHttpServer::serverPorts() const
