@@ -165,15 +165,17 @@ Unarchiver::Unarchiver(const uint8_t *data, std::size_t size, const Console &con
     std::string reason;
     if (!checkBinaryPlist(data, size, ContainerLimits(), facts, reason))
         throw DamageError(reason);
-    plist_from_bin(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size), &plist_);
-    if (!plist_)
+    plist_t parsed = nullptr;
+    plist_from_bin(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size), &parsed);
+    plist_.reset(parsed);
+    if (!parsed)
         throw DamageError("the property list cannot be parsed");
-    if (!isType(plist_, PLIST_DICT))
+    if (!isType(parsed, PLIST_DICT))
         throw DamageError("not a keyed archive: the top object is not a dictionary");
-    const plist_t archiver = plist_dict_get_item(plist_, "$archiver");
+    const plist_t archiver = plist_dict_get_item(parsed, "$archiver");
     if (!isType(archiver, PLIST_STRING) || stringView(archiver) != "NSKeyedArchiver")
         throw DamageError("not a keyed archive: no \"$archiver\" NSKeyedArchiver");
-    const plist_t objects = plist_dict_get_item(plist_, "$objects");
+    const plist_t objects = plist_dict_get_item(parsed, "$objects");
     if (!isType(objects, PLIST_ARRAY))
         throw DamageError("\"$objects\" is not an array");
     objects_.reserve(plist_array_get_size(objects));
@@ -193,15 +195,11 @@ Unarchiver::Unarchiver(const uint8_t *data, std::size_t size, const Console &con
     budget_ = 2 * facts.expandedNodes + 1024;
 }
 
-Unarchiver::~Unarchiver()
-{
-    if (plist_)
-        plist_free(plist_);
-}
+void Unarchiver::PlistFree::operator()(void *plist) const { plist_free(plist); }
 
 Unarchiver::Ref Unarchiver::root()
 {
-    const plist_t top = plist_dict_get_item(plist_, "$top");
+    const plist_t top = plist_dict_get_item(plist_.get(), "$top");
     if (!isType(top, PLIST_DICT))
         throw DamageError("\"$top\" is not a dictionary");
     const plist_t root = plist_dict_get_item(top, "root");

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -84,7 +85,6 @@ public:
 
     // Checks and parses an archive; throws DamageError when it cannot be read.
     Unarchiver(const uint8_t *data, std::size_t size, const Console &console);
-    ~Unarchiver();
     Unarchiver(const Unarchiver &) = delete;
     Unarchiver &operator=(const Unarchiver &) = delete;
 
@@ -121,8 +121,13 @@ private:
     ArchivedClass classRecord(uint64_t uid);
     std::string urlPath(const Ref &url, unsigned depth);
 
+    struct PlistFree
+    {
+        void operator()(void *plist) const;
+    };
+
     const Console &console_;
-    plist_t plist_ = nullptr;
+    std::unique_ptr<void, PlistFree> plist_; // freed also when the constructor refuses the archive
     std::vector<plist_t> objects_;
     std::vector<uint8_t> busy_;
     std::vector<int8_t> classes_; // resolved class records, -1 while unknown
