@@ -193,6 +193,15 @@ Unarchiver::Unarchiver(const uint8_t *data, std::size_t size, const Console &con
     // A walk through an archive without shared objects follows each reference once; the
     // expanded tree bounds the references. Twice that leaves room for objects shared on purpose.
     budget_ = 2 * facts.expandedNodes + 1024;
+    // Texts shared by many objects are copied into each; the same room as the container check's.
+    byteBudget_ = 32 * uint64_t(size) + (uint64_t(1) << 20);
+}
+
+void Unarchiver::chargeBytes(uint64_t n)
+{
+    if (n > byteBudget_)
+        throw DamageError("the archive's texts would be copied far more often than the file could hold");
+    byteBudget_ -= n;
 }
 
 void Unarchiver::PlistFree::operator()(void *plist) const { plist_free(plist); }
@@ -332,17 +341,20 @@ std::vector<plist_t> Unarchiver::arrayElements(const Ref &array)
     return out;
 }
 
-std::string Unarchiver::stringOf(const Ref &string) const
+std::string Unarchiver::stringOf(const Ref &string)
 {
-    if (isType(string.node, PLIST_STRING))
-        return std::string(stringView(string.node));
-    const plist_t inner = plist_dict_get_item(string.node, "NS.string");
-    if (!isType(inner, PLIST_STRING))
-        throw DamageError("string " + objectName(string.uid) + " has no \"NS.string\"");
-    return std::string(stringView(inner));
+    plist_t node = string.node;
+    if (!isType(node, PLIST_STRING)) {
+        node = plist_dict_get_item(string.node, "NS.string");
+        if (!isType(node, PLIST_STRING))
+            throw DamageError("string " + objectName(string.uid) + " has no \"NS.string\"");
+    }
+    const std::string_view text = stringView(node);
+    chargeBytes(text.size());
+    return std::string(text);
 }
 
-std::vector<uint8_t> Unarchiver::dataOf(const Ref &data) const
+std::vector<uint8_t> Unarchiver::dataOf(const Ref &data)
 {
     plist_t node = data.node;
     if (!isType(node, PLIST_DATA)) {
@@ -352,6 +364,7 @@ std::vector<uint8_t> Unarchiver::dataOf(const Ref &data) const
     }
     uint64_t length = 0;
     const char *p = plist_get_data_ptr(node, &length);
+    chargeBytes(length);
     return p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>();
 }
 

@@ -8,8 +8,9 @@
 // Decoding is type-directed: a class decoder asks its Coder for the value under a key as the
 // kind it expects, and gets nothing when the value is of another kind. Damage that makes the
 // whole archive unreadable (a UID past the table, a reference back into an object being decoded,
-// a malformed class record or Foundation object, an unknown class, references followed far more
-// often than the file could hold) throws DamageError, which the reader turns into a refusal.
+// a malformed class record or Foundation object, an unknown class, references followed or texts
+// copied far more often than the file could hold) throws DamageError, which the reader turns into
+// a refusal.
 
 #include "projvault/media_time.h"
 
@@ -97,8 +98,8 @@ public:
 
     // The elements of an array object, resolved in order.
     std::vector<plist_t> arrayElements(const Ref &array);
-    std::string stringOf(const Ref &string) const;
-    std::vector<uint8_t> dataOf(const Ref &data) const;
+    std::string stringOf(const Ref &string);
+    std::vector<uint8_t> dataOf(const Ref &data);
     double numberOf(const Ref &number) const;
     FileUrl urlOf(const Ref &url);
 
@@ -131,7 +132,10 @@ private:
     std::vector<plist_t> objects_;
     std::vector<uint8_t> busy_;
     std::vector<int8_t> classes_; // resolved class records, -1 while unknown
-    uint64_t budget_ = 0;
+    void chargeBytes(uint64_t n);
+
+    uint64_t budget_ = 0;     // references that may still be followed
+    uint64_t byteBudget_ = 0; // bytes of texts and data that may still be copied out
 };
 
 class Coder

@@ -24,7 +24,7 @@ enum class Kind : uint8_t { Scalar, String, Array, Dict };
 struct Object
 {
     Kind kind = Kind::Scalar;
-    uint64_t count = 0;     // elements of an array, entries of a dictionary
+    uint64_t count = 0;     // elements of an array, entries of a dictionary; bytes of a text or data
     uint64_t refsAt = 0;    // offset of the first reference
 };
 
@@ -137,6 +137,7 @@ private:
                     return fail(reason, what + " claims more bytes than the file holds");
                 if ((marker >> 4) != 0x4)
                     o.kind = Kind::String;
+                o.count = (marker >> 4) == 0x6 ? count * 3 : count; // UTF-16 grows up to 3 bytes a unit as UTF-8
                 break;
             case 0x8: { // UID of 1, 2, 4 or 8 bytes
                 const unsigned n = (marker & 0x0f) + 1u;
@@ -169,7 +170,10 @@ private:
         return readBigEndian(data_ + o.refsAt + slot * refSize_, refSize_);
     }
 
-    uint64_t slots(const Object &o) const { return o.kind == Kind::Dict ? o.count * 2 : o.count; }
+    uint64_t slots(const Object &o) const
+    {
+        return o.kind == Kind::Dict ? o.count * 2 : o.kind == Kind::Array ? o.count : 0;
+    }
 
     bool references(std::string &reason)
     {
@@ -194,9 +198,17 @@ private:
         // Room for real archives: each node of a tree without shared containers costs at least
         // one reference slot; twice that, and a little, is far below what shared containers make.
         const uint64_t limit = 2 * (facts_.referenceCount + count_) + 64;
+        // Texts shared by reference are copied too; dictionary keys are, legitimately, in every
+        // dictionary. Keys of up to some 30 bytes on every reference slot fit in this.
+        const uint64_t byteLimit = 32 * uint64_t(size_) + (uint64_t(1) << 20);
         enum : uint8_t { White, Grey, Black };
         std::vector<uint8_t> colour(count_, White);
         std::vector<uint64_t> expanded(count_, 1);
+        std::vector<uint64_t> bytes(count_, 0);
+        for (uint64_t i = 0; i < count_; ++i) {
+            if (objects_[i].kind == Kind::Scalar || objects_[i].kind == Kind::String)
+                bytes[i] = objects_[i].count;
+        }
         struct Frame { uint64_t object; uint64_t slot; };
         std::vector<Frame> stack;
         stack.push_back({top_, 0});
@@ -219,16 +231,25 @@ private:
                 continue;
             }
             uint64_t total = 1;
-            for (uint64_t s = 0, n = slots(o); s < n && total <= limit; ++s)
-                total += expanded[ref(o, s)];
+            uint64_t totalBytes = 0;
+            for (uint64_t s = 0, n = slots(o); s < n && total <= limit && totalBytes <= byteLimit; ++s) {
+                const uint64_t child = ref(o, s);
+                total += expanded[child];
+                totalBytes += bytes[child];
+            }
             if (total > limit)
                 return fail(reason, "shared references would expand object " + std::to_string(f.object)
                                         + " beyond " + std::to_string(limit) + " nodes");
+            if (totalBytes > byteLimit)
+                return fail(reason, "shared references would expand object " + std::to_string(f.object)
+                                        + " beyond " + std::to_string(byteLimit) + " bytes");
             expanded[f.object] = total;
+            bytes[f.object] = totalBytes;
             colour[f.object] = Black;
             stack.pop_back();
         }
         facts_.expandedNodes = expanded[top_];
+        facts_.expandedBytes = bytes[top_];
         return true;
     }
 

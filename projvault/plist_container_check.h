@@ -6,7 +6,8 @@
 // that recurses can be driven off its stack by deep nesting. This check walks the container
 // structure once, without building anything, and refuses a file whose trailer, offsets or
 // references are out of range, whose objects overrun their space, whose containers contain
-// themselves or nest too deep, or whose fully expanded tree would be far larger than the file.
+// themselves or nest too deep, or whose fully expanded tree would be far larger than the file, in
+// nodes or in the bytes of its texts and data.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@ struct ContainerFacts
     uint64_t objectCount = 0;
     uint64_t referenceCount = 0; // reference slots of every array and dictionary
     uint64_t expandedNodes = 0;  // nodes of the tree a copying parser builds from the top object
+    uint64_t expandedBytes = 0;  // bytes of the texts and data in that tree
 };
 
 // True when the data passes; otherwise false with the reason in `reason`.

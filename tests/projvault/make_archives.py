@@ -252,6 +252,21 @@ def shared_container_bomb():
     return plistlib.dumps(level, fmt=plistlib.FMT_BINARY)
 
 
+def long_text_shared():
+    """A 60,000-character text referred to 100,000 times by one array."""
+    import plistlib
+    return plistlib.dumps(["长" * 20000] * 100000, fmt=plistlib.FMT_BINARY)
+
+
+def long_text_uid_shared():
+    """A frame whose text list names one 60,000-byte text 100,000 times."""
+    a = la.Archive()
+    text = a.string("x" * 60000)
+    frame = a.obj("LQX_OCR.my_sub", {"text_list": a.array([text] * 100000)})
+    j = la.job(a, frames=[frame])
+    return a.to_bytes(la.task_list(a, [la.task(a, media("a.mp4"), j)]))
+
+
 def deep_nesting():
     n = 100000
     return la.pack_raw([la.raw_array([i + 1]) for i in range(n - 1)] + [la.raw_array([])])
@@ -295,6 +310,8 @@ CASES = {
     "top_without_root": top_without_root,
     "shared_uid_bomb": shared_uid_bomb,
     "shared_container_bomb": shared_container_bomb,
+    "long_text_shared": long_text_shared,
+    "long_text_uid_shared": long_text_uid_shared,
     "deep_nesting": deep_nesting,
     "huge_count": huge_count,
     "container_cycle": container_cycle,

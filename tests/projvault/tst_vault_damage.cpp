@@ -81,6 +81,8 @@ void TestVaultDamage::refused_data()
     row("unknown class", "unknown_class", "unknown class \"LQX_OCR.Something_else\"");
     row("references shared a billion times", "shared_uid_bomb", "referred to far more often");
     row("187-byte shared-reference file", "shared_container_bomb", "shared references would expand");
+    row("long text shared by reference", "long_text_shared", "bytes");
+    row("long text shared by UID", "long_text_uid_shared", "texts would be copied far more often");
     row("nesting 100,000 deep", "deep_nesting", "nest deeper than 64");
     row("array claiming 2^40 elements", "huge_count", "claims 1099511627776 elements");
     row("array containing itself", "container_cycle", "contains itself");
