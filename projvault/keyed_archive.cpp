@@ -23,6 +23,23 @@ std::string_view stringView(plist_t node)
 
 bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
 
+// The items of an array node, in order (walked once: indexing each would walk the list again).
+std::vector<plist_t> itemsOf(plist_t array)
+{
+    std::vector<plist_t> out;
+    out.reserve(plist_array_get_size(array));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(array, &it);
+    const std::unique_ptr<void, void (*)(void *)> iterator(it, std::free);
+    for (plist_t item = nullptr;;) {
+        plist_array_next_item(array, it, &item);
+        if (!item)
+            break;
+        out.push_back(item);
+    }
+    return out;
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -126,6 +143,24 @@ ArchivedClass classNamed(std::string_view name)
 
 std::string objectName(uint64_t uid) { return "object " + std::to_string(uid); }
 
+// What a value written as itself stands for: texts, data and numbers are the platform's objects
+// of those kinds; anything else is no object this reader uses.
+ArchivedClass plainValueClass(plist_type type)
+{
+    switch (type) {
+    case PLIST_STRING:
+        return ArchivedClass::String;
+    case PLIST_DATA:
+        return ArchivedClass::Data;
+    case PLIST_UINT:
+    case PLIST_REAL:
+    case PLIST_BOOLEAN:
+        return ArchivedClass::Number;
+    default:
+        return ArchivedClass::OtherFoundation;
+    }
+}
+
 } // namespace
 
 void Console::line(const std::string &text) const
@@ -178,16 +213,7 @@ Unarchiver::Unarchiver(const uint8_t *data, std::size_t size, const Console &con
     const plist_t objects = plist_dict_get_item(parsed, "$objects");
     if (!isType(objects, PLIST_ARRAY))
         throw DamageError("\"$objects\" is not an array");
-    objects_.reserve(plist_array_get_size(objects));
-    plist_array_iter it = nullptr;
-    plist_array_new_iter(objects, &it);
-    for (plist_t item = nullptr;;) {
-        plist_array_next_item(objects, it, &item);
-        if (!item)
-            break;
-        objects_.push_back(item);
-    }
-    std::free(it);
+    objects_ = itemsOf(objects);
     busy_.assign(objects_.size(), 0);
     classes_.assign(objects_.size(), -1);
     // A walk through an archive without shared objects follows each reference once; the
@@ -221,25 +247,10 @@ Unarchiver::Ref Unarchiver::resolve(plist_t value)
 {
     Ref ref;
     ref.node = value;
-    switch (value ? plist_get_node_type(value) : PLIST_NONE) {
-    case PLIST_UID:
-        break;
-    case PLIST_STRING:
-        ref.cls = ArchivedClass::String;
-        return ref;
-    case PLIST_DATA:
-        ref.cls = ArchivedClass::Data;
-        return ref;
-    case PLIST_UINT:
-    case PLIST_REAL:
-    case PLIST_BOOLEAN:
-        ref.cls = ArchivedClass::Number;
-        return ref;
-    case PLIST_NONE:
-        ref.cls = ArchivedClass::Null;
-        return ref;
-    default:
-        ref.cls = ArchivedClass::OtherFoundation;
+    if (!value)
+        return ref; // absent: no object
+    if (plist_get_node_type(value) != PLIST_UID) {
+        ref.cls = plainValueClass(plist_get_node_type(value));
         return ref;
     }
 
@@ -255,30 +266,17 @@ Unarchiver::Ref Unarchiver::resolve(plist_t value)
         throw DamageError("cyclic reference: " + objectName(uid) + " refers back to itself");
     ref.uid = uid;
     ref.node = objects_[uid];
-    if (uid == 0) {
-        ref.cls = ArchivedClass::Null;
-        return ref;
-    }
+    if (uid == 0)
+        return ref; // "$null"
     switch (plist_get_node_type(ref.node)) {
-    case PLIST_STRING:
-        ref.cls = ArchivedClass::String;
-        break;
-    case PLIST_DATA:
-        ref.cls = ArchivedClass::Data;
-        break;
-    case PLIST_UINT:
-    case PLIST_REAL:
-    case PLIST_BOOLEAN:
-        ref.cls = ArchivedClass::Number;
-        break;
     case PLIST_DICT:
         ref.cls = classOf(ref.node, uid);
         break;
-    case PLIST_DATE:
-        ref.cls = ArchivedClass::OtherFoundation;
-        break;
-    default:
+    case PLIST_ARRAY:
         throw DamageError(objectName(uid) + " is neither a value nor an archived object");
+    default:
+        ref.cls = plainValueClass(plist_get_node_type(ref.node));
+        break;
     }
     return ref;
 }
@@ -323,21 +321,11 @@ std::vector<plist_t> Unarchiver::arrayElements(const Ref &array)
     const plist_t list = plist_dict_get_item(array.node, "NS.objects");
     if (!isType(list, PLIST_ARRAY))
         throw DamageError("array " + objectName(array.uid) + " has no \"NS.objects\" list");
-    std::vector<plist_t> out;
-    out.reserve(plist_array_get_size(list));
-    plist_array_iter it = nullptr;
-    plist_array_new_iter(list, &it);
-    for (plist_t item = nullptr;;) {
-        plist_array_next_item(list, it, &item);
-        if (!item)
-            break;
-        if (!isType(item, PLIST_UID)) {
-            std::free(it);
+    std::vector<plist_t> out = itemsOf(list);
+    for (plist_t item : out) {
+        if (!isType(item, PLIST_UID))
             throw DamageError("array " + objectName(array.uid) + " holds an element that is not a reference");
-        }
-        out.push_back(item);
     }
-    std::free(it);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The task list's call into the projvault library: a QString path in, the library's records out.
 
+#include "projvault/archive_fixtures.h"
 #include "tasks/legacy_import.h"
 
 #include <QtTest>
@@ -30,7 +31,7 @@ void TestLegacyImportRead::readArchive()
     QFETCH(int, records);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fixtures = qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/projvault/");
+    const QString fixtures = archiveFixtures() + QLatin1Char('/');
     const QString path = dir.filePath(fileName);
     if (copy)
         QVERIFY(QFile::copy(fixtures + QStringLiteral("two_tasks.lqxocr"), path));

@@ -1,6 +1,7 @@
 // The projvault shared library through its one exported function, as the application calls it.
 // Links the library alone: nothing of the reader core is visible here.
 
+#include "projvault/archive_fixtures.h"
 #include "projvault/vault_records.h"
 
 #include <QtTest>
@@ -10,12 +11,9 @@
 
 namespace {
 
-QString fixtures() { return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/projvault"); }
-std::string archivePath(const char *name)
-{
-    return (fixtures() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".lqxocr")).toStdString();
-}
-QString text(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fixtures() { return archiveFixtures(); }
+std::string archivePath(const char *name) { return archiveFixture(QLatin1String(name)).toStdString(); }
+QString text(const std::string &s) { return fromUtf8(s); }
 
 // Calls the function and keeps what it wrote to standard error.
 struct Call

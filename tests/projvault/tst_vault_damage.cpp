@@ -2,6 +2,7 @@
 // runaway memory.
 
 #include "projvault/archive_classes.h"
+#include "projvault/archive_fixtures.h"
 
 #include <QtTest>
 
@@ -12,8 +13,7 @@ using namespace projvault;
 
 namespace {
 
-QString fixtures() { return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/projvault"); }
-QString archivePath(const QString &name) { return fixtures() + QLatin1Char('/') + name + QStringLiteral(".lqxocr"); }
+QString archivePath(const QString &name) { return archiveFixture(name); }
 
 Console silent()
 {

@@ -2,6 +2,7 @@
 // archives that make_archives.py writes.
 
 #include "projvault/archive_classes.h"
+#include "projvault/archive_fixtures.h"
 
 #include <QtTest>
 
@@ -9,9 +10,9 @@ using namespace projvault;
 
 namespace {
 
-QString fixtures() { return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/projvault"); }
-QString archivePath(const QString &name) { return fixtures() + QLatin1Char('/') + name + QStringLiteral(".lqxocr"); }
-QString text(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fixtures() { return archiveFixtures(); }
+QString archivePath(const QString &name) { return archiveFixture(name); }
+QString text(const std::string &s) { return fromUtf8(s); }
 QVariant L(qlonglong v) { return QVariant(v); }
 QVariant rect(double x, double y, double w, double h) { return QVariantList{x, y, w, h}; }
 
