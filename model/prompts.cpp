@@ -49,16 +49,9 @@ bool canShowDialogs()
     return app && QThread::currentThread() == app->thread();
 }
 
-bool ask(const PromptRequest &request)
+QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton)
 {
-    if (PromptHandler *h = handler())
-        return h->ask(request);
-    if (!canShowDialogs()) {
-        logUnshown("prompt", request.title, request.text);
-        return false;
-    }
     auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton *accept = nullptr;
     if (request.acceptText.isEmpty())
         accept = box->addButton(QMessageBox::Ok);
@@ -68,6 +61,22 @@ bool ask(const PromptRequest &request)
         box->addButton(request.rejectText, QMessageBox::RejectRole);
     else if (request.kind == PromptRequest::Question)
         box->addButton(QMessageBox::Cancel);
+    if (acceptButton)
+        *acceptButton = accept;
+    return box;
+}
+
+bool ask(const PromptRequest &request)
+{
+    if (PromptHandler *h = handler())
+        return h->ask(request);
+    if (!canShowDialogs()) {
+        logUnshown("prompt", request.title, request.text);
+        return false;
+    }
+    QAbstractButton *accept = nullptr;
+    QMessageBox *box = makeBox(request, &accept);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     if (request.autoCloseMs > 0)
         QTimer::singleShot(request.autoCloseMs, box, &QMessageBox::close);
     QAbstractButton *clicked = nullptr;

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
+class QMessageBox;
+
 struct PromptRequest
 {
     enum Kind { Information, Warning, Critical, Question };
@@ -52,6 +55,10 @@ bool isNonInteractive();
 
 // True when a dialog may be shown here and now (no handler involved).
 bool canShowDialogs();
+
+// The message box that ask() shows for the request, not shown yet, without a parent (the caller
+// owns it); acceptButton receives its accepting button when given.
+QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr);
 
 // Shows (or hands to the handler, or logs) the prompt; true when it was accepted.
 bool ask(const PromptRequest &request);
