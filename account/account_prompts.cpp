@@ -22,6 +22,15 @@ QString refusal(bool anyRequiredEmpty, const QString &email, const QString &pass
     return QString();
 }
 
+bool inputsAccepted(bool anyRequiredEmpty, const QString &email, const QString &password, const QString &confirmation)
+{
+    const QString message = refusal(anyRequiredEmpty, email, password, confirmation);
+    if (message.isEmpty())
+        return true;
+    showRefusal(message);
+    return false;
+}
+
 void showRefusal(const QString &message)
 {
     showFailure(QCoreApplication::translate("RegisterWndow", "错误!"), message, true);

@@ -11,6 +11,9 @@ namespace AccountPrompts {
 // shorter than 6 characters. Empty when they pass. Nothing is trimmed.
 QString refusal(bool anyRequiredEmpty, const QString &email, const QString &password, const QString &confirmation);
 
+// True when the inputs pass refusal(); otherwise the refusal is shown and the result is false.
+bool inputsAccepted(bool anyRequiredEmpty, const QString &email, const QString &password, const QString &confirmation);
+
 // The critical box "错误!" with the message under an empty line (a local refusal).
 void showRefusal(const QString &message);
 

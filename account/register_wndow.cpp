@@ -57,12 +57,8 @@ bool RegisterWndow::validateInputs()
 {
     const bool anyEmpty = ui->name_lineEdit->text().isEmpty() || ui->email_lineEdit->text().isEmpty()
                           || ui->password_lineEdit->text().isEmpty() || ui->password_2_lineEdit->text().isEmpty();
-    const QString refusal = AccountPrompts::refusal(anyEmpty, ui->email_lineEdit->text(), ui->password_lineEdit->text(),
-                                                   ui->password_2_lineEdit->text());
-    if (refusal.isEmpty())
-        return true;
-    AccountPrompts::showRefusal(refusal);
-    return false;
+    return AccountPrompts::inputsAccepted(anyEmpty, ui->email_lineEdit->text(), ui->password_lineEdit->text(),
+                                          ui->password_2_lineEdit->text());
 }
 
 void RegisterWndow::onSendCodeClicked()

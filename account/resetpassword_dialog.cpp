@@ -22,12 +22,8 @@ bool ResetpasswordDialog::validateInputs()
 {
     const bool anyEmpty = ui->email_lineEdit->text().isEmpty() || ui->password_lineEdit->text().isEmpty()
                           || ui->password_2_lineEdit->text().isEmpty();
-    const QString refusal = AccountPrompts::refusal(anyEmpty, ui->email_lineEdit->text(), ui->password_lineEdit->text(),
-                                                   ui->password_2_lineEdit->text());
-    if (refusal.isEmpty())
-        return true;
-    AccountPrompts::showRefusal(refusal);
-    return false;
+    return AccountPrompts::inputsAccepted(anyEmpty, ui->email_lineEdit->text(), ui->password_lineEdit->text(),
+                                          ui->password_2_lineEdit->text());
 }
 
 void ResetpasswordDialog::onSendCodeClicked()

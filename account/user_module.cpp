@@ -417,9 +417,7 @@ void UserModule::startRefresh()
     }
     call->withToken = true;
     call->showsBusy = true;
-    call->body = jsonBody({{QStringLiteral("device_uuid"), m_deviceUuid},
-                           {QStringLiteral("client_type"), m_clientType},
-                           {QStringLiteral("device_name"), m_deviceName}});
+    call->body = jsonBody(identityFields());
     m_refreshing = true;
     m_refreshCall = call;
     send(call);
@@ -481,32 +479,45 @@ void UserModule::resumeSession()
 
 // ---- operations -----------------------------------------------------------------------------
 
+UserModule::CallPtr UserModule::prepare(Op op, const QByteArray &verb, const QString &path, bool withToken)
+{
+    if (withToken && !requireToken())
+        return nullptr;
+    QString why;
+    const CallPtr call = makeCall(op, verb, path, &why);
+    if (!call) {
+        refuseAddress(op, why);
+        return nullptr;
+    }
+    call->withToken = withToken;
+    call->showsBusy = op != Op::PointLog && op != Op::Translation;
+    return call;
+}
+
+QJsonObject UserModule::identityFields() const
+{
+    return {{QStringLiteral("device_uuid"), m_deviceUuid},
+            {QStringLiteral("client_type"), m_clientType},
+            {QStringLiteral("device_name"), m_deviceName}};
+}
+
 void UserModule::login(const QString &email, const QString &password)
 {
-    QString why;
-    const CallPtr call = makeCall(Op::Login, "POST", QLatin1String(kLoginPath), &why);
-    if (!call) {
-        refuseAddress(Op::Login, why);
+    const CallPtr call = prepare(Op::Login, "POST", QLatin1String(kLoginPath), false);
+    if (!call)
         return;
-    }
-    call->showsBusy = true;
-    call->body = jsonBody({{QStringLiteral("email"), email},
-                           {QStringLiteral("password"), password},
-                           {QStringLiteral("device_uuid"), m_deviceUuid},
-                           {QStringLiteral("client_type"), m_clientType},
-                           {QStringLiteral("device_name"), m_deviceName}});
+    QJsonObject body = identityFields();
+    body.insert(QStringLiteral("email"), email);
+    body.insert(QStringLiteral("password"), password);
+    call->body = jsonBody(body);
     send(call);
 }
 
 void UserModule::getRegisterCode(const QString &username, const QString &email)
 {
-    QString why;
-    const CallPtr call = makeCall(Op::RegisterCode, "POST", QLatin1String(kRegisterCodePath), &why);
-    if (!call) {
-        refuseAddress(Op::RegisterCode, why);
+    const CallPtr call = prepare(Op::RegisterCode, "POST", QLatin1String(kRegisterCodePath), false);
+    if (!call)
         return;
-    }
-    call->showsBusy = true;
     call->body = jsonBody({{QStringLiteral("username"), username}, {QStringLiteral("email"), email}});
     send(call);
 }
@@ -514,13 +525,9 @@ void UserModule::getRegisterCode(const QString &username, const QString &email)
 void UserModule::emailRegister(const QString &username, const QString &email, const QString &mailcode,
                                const QString &password, const QString &invite)
 {
-    QString why;
-    const CallPtr call = makeCall(Op::Register, "POST", QLatin1String(kRegisterPath), &why);
-    if (!call) {
-        refuseAddress(Op::Register, why);
+    const CallPtr call = prepare(Op::Register, "POST", QLatin1String(kRegisterPath), false);
+    if (!call)
         return;
-    }
-    call->showsBusy = true;
     call->body = jsonBody({{QStringLiteral("username"), username},
                            {QStringLiteral("email"), email},
                            {QStringLiteral("mailcode"), mailcode},
@@ -531,17 +538,8 @@ void UserModule::emailRegister(const QString &username, const QString &email, co
 
 void UserModule::getUserInfo()
 {
-    if (!requireToken())
-        return;
-    QString why;
-    const CallPtr call = makeCall(Op::UserInfo, "GET", QLatin1String(kUserInfoPath), &why);
-    if (!call) {
-        refuseAddress(Op::UserInfo, why);
-        return;
-    }
-    call->withToken = true;
-    call->showsBusy = true;
-    send(call);
+    if (const CallPtr call = prepare(Op::UserInfo, "GET", QLatin1String(kUserInfoPath), true))
+        send(call);
 }
 
 void UserModule::tokenRefresh()
@@ -555,17 +553,10 @@ void UserModule::tokenRefresh()
 
 void UserModule::getWebDevicelist()
 {
-    if (!requireToken())
+    const CallPtr call = prepare(Op::DeviceList, "GET", QLatin1String(kDevicePath), true);
+    if (!call)
         return;
-    QString why;
-    const CallPtr call = makeCall(Op::DeviceList, "GET", QLatin1String(kDevicePath), &why);
-    if (!call) {
-        refuseAddress(Op::DeviceList, why);
-        return;
-    }
     call->url.setQuery(QUrlQuery{{QStringLiteral("client_type"), m_clientType}});
-    call->withToken = true;
-    call->showsBusy = true;
     send(call);
 }
 
@@ -584,29 +575,15 @@ AccountReply UserModule::unbindWebDevice(int deviceId)
 
 void UserModule::getPoint()
 {
-    if (!requireToken())
-        return;
-    QString why;
-    const CallPtr call = makeCall(Op::Point, "GET", QLatin1String(kPointPath), &why);
-    if (!call) {
-        refuseAddress(Op::Point, why);
-        return;
-    }
-    call->withToken = true;
-    call->showsBusy = true;
-    send(call);
+    if (const CallPtr call = prepare(Op::Point, "GET", QLatin1String(kPointPath), true))
+        send(call);
 }
 
 void UserModule::getPointLog(const QString &next)
 {
-    if (!requireToken())
+    const CallPtr call = prepare(Op::PointLog, "GET", QLatin1String(kPointLogPath), true);
+    if (!call)
         return;
-    QString why;
-    const CallPtr call = makeCall(Op::PointLog, "GET", QLatin1String(kPointLogPath), &why);
-    if (!call) {
-        refuseAddress(Op::PointLog, why);
-        return;
-    }
     if (!next.isEmpty()) {
         // The following page is asked for only on the account service itself, so the token never
         // travels anywhere else.
@@ -620,7 +597,6 @@ void UserModule::getPointLog(const QString &next)
         call->url = nextUrl;
     }
     cancelPointLog(); // one page at a time
-    call->withToken = true;
     send(call);
 }
 
@@ -680,14 +656,10 @@ void UserModule::requestTranslation(const QString &format_type, const QString &s
         emit translationCompleted(false, 1, tr("译文语言和原文不能相同"), QJsonObject());
         return;
     }
-    QString why;
-    const CallPtr call = makeCall(Op::Translation, "POST", QLatin1String(kTranslationPath), &why);
-    if (!call) {
-        refuseAddress(Op::Translation, why);
+    const CallPtr call = prepare(Op::Translation, "POST", QLatin1String(kTranslationPath), true);
+    if (!call)
         return;
-    }
     abortTranslation(); // one translation at a time
-    call->withToken = true;
     call->timeoutMs = kTranslationTimeoutMs;
     call->body = jsonBody({{QStringLiteral("format_type"), format_type},
                            {QStringLiteral("source_language"), source_language},

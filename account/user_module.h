@@ -150,6 +150,11 @@ private:
 
     // Builds a call for an endpoint path (appended to the base address), or null with the reason.
     CallPtr makeCall(Op op, const QByteArray &verb, const QString &path, QString *why) const;
+    // An asynchronous call ready to send, or null once its refusal is reported: no token
+    // (getUserInfoFailure(" ")) or an unusable address (as a failed transfer).
+    CallPtr prepare(Op op, const QByteArray &verb, const QString &path, bool withToken);
+    // "device_uuid", "client_type" and "device_name" of this installation.
+    QJsonObject identityFields() const;
     // Sends (or sends again) a call; the reply is remembered until it finishes.
     void send(const CallPtr &call);
     // Reports a call that could not be sent because of its address.

@@ -11,15 +11,9 @@
 #include "account/login_window.h"
 #include "account/register_wndow.h"
 #include "model/global_constants.h"
+#include "support/account_test_support.h"
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
+using AccountTestSupport::UrlRecorder;
 
 namespace {
 const QString kAddress = QStringLiteral("https://www.kelvo.example/%e7%94%a8%e6%88%b7%e5%8d%8f%e8%ae%ae");
@@ -60,7 +54,7 @@ private slots:
     void initTestCase()
     {
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "open");
-        QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+        QSettings settings = AccountTestSupport::settings();
         settings.setValue(GlobalConstants::WEB_HOST_KEY, QStringLiteral("https://www.kelvo.example"));
         settings.setValue(GlobalConstants::WEB_TOOLS_HOST_KEY, QStringLiteral("https://tools.kelvo.example/"));
     }

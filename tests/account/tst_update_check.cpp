@@ -13,25 +13,11 @@
 using namespace AccountTestSupport;
 
 namespace {
-QSettings settings()
-{
-    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-}
-
 QByteArray page(const QByteArray &acf)
 {
     return "[{\"id\": 7, \"slug\": \"voruzevez\", \"acf\": " + acf + "}]";
 }
 } // namespace
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class TestUpdateCheck : public QObject
 {

@@ -19,11 +19,6 @@ const QString kEmail = QStringLiteral("ada@example.org");
 const QString kPassword = QStringLiteral("correct-horse-7");
 const QString kLegacyToken = QStringLiteral("legacy-token-9f2c");
 
-QSettings settings()
-{
-    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-}
-
 QStringList sortedKeys(const QJsonObject &object)
 {
     QStringList keys = object.keys();

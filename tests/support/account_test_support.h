@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
+#include <QUrl>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
@@ -16,9 +18,26 @@
 #include <functional>
 
 #include "account/user_module.h"
+#include "model/global_constants.h"
 #include "model/prompts.h"
 
 namespace AccountTestSupport {
+
+// The application's settings store.
+inline QSettings settings()
+{
+    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+}
+
+// Records the addresses handed to the browser (install with QDesktopServices::setUrlHandler).
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 // Every signal of the client in the order emitted: its name in `events`, its first argument (or an
 // invalid QVariant) at the same index in `arguments`.
