@@ -59,7 +59,9 @@ void CustomDialog::fillDeviceList(const QJsonArray &devices)
         const int id = device.value(QStringLiteral("id")).toInt(0);
 
         auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(device.value(QStringLiteral("device_name")).toString(), this));
+        auto *name = new QLabel(device.value(QStringLiteral("device_name")).toString(), this);
+        name->setTextFormat(Qt::PlainText);
+        row->addWidget(name);
         row->addWidget(new QLabel(createdText(device.value(QStringLiteral("created")).toString()), this));
         row->addStretch();
         auto *thisMachine = new QLabel(tr("本机"), this);
