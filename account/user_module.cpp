@@ -231,8 +231,11 @@ AccountReply UserModule::sendBlocking(const CallPtr &call)
         if (call->reply)
             call->reply->abort(); // finishes with the cancellation, reported by the dispatcher
         if (!call->finished) {
-            // Still waiting for a token refresh: it goes on for the others; this call ends here.
+            // Still waiting for a token refresh (it goes on for the others), or a transfer that did
+            // not end when aborted: this call ends here, and nothing that comes later answers it.
             m_waitingForRefresh.removeAll(call);
+            if (QNetworkReply *reply = std::exchange(call->reply, nullptr))
+                m_calls.remove(reply);
             AccountReply cancelled;
             cancelled.sent = true;
             cancelled.error = QNetworkReply::OperationCanceledError;
