@@ -1,10 +1,10 @@
-#include "model/get_video_thumbnail.h"
+#include "job/get_video_thumbnail.h"
 
 #include <QDebug>
 #include <QFont>
 #include <QPainter>
 
-#include "ocr/platform/ffmpeg_media.h"
+#include "media/ffmpeg_media.h"
 
 QImage getVideoThumbnailImage(const QString &path)
 {

@@ -7,15 +7,13 @@
 #include <QSettings>
 #include <QVideoSink>
 
-#include <mutex>
-
 #include "model/global_constants.h"
-#include "model/job_run_state.h"
-#include "model/platform/file_access.h"
-#include "ocr/coreml_runner.h"
+#include "job/job_run_state.h"
+#include "media/file_access.h"
+#include "job/recognition_lock.h"
+#include "job/recognition_resources.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
-#include "ocr/video_dcode.h"
+#include "job/video_dcode.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
 namespace {
@@ -28,19 +26,6 @@ QSettings appSettings()
 double frameIntervalSetting()
 {
     return appSettings().value(GlobalConstants::PPOCR_FRAME_NUMBER_ORC_KEY, 4).toInt();
-}
-
-// The strategy every job of the process shares; made and loaded by the first binding.
-PPOCR_onnx_strategy *processStrategy()
-{
-    static std::mutex mutex;
-    static PPOCR_onnx_strategy *strategy = nullptr;
-    std::lock_guard<std::mutex> guard(mutex);
-    if (!strategy) {
-        strategy = new PPOCR_onnx_strategy(nullptr);
-        strategy->loadModel();
-    }
-    return strategy;
 }
 
 QMediaMetaData metaDataOf(const MediaProbeResult &media)
@@ -99,7 +84,7 @@ const MediaProbeResult &My_video_subORC::mediaInfo() const
 void My_video_subORC::setFile(const QString &path)
 {
     if (!ocrStrategy)
-        ocrStrategy = processStrategy();
+        ocrStrategy = RecognitionResources::instance().jobStrategy();
     raw_path = path;
     file_name = QFileInfo(path).fileName();
 
@@ -222,7 +207,9 @@ void My_video_subORC::chooseEngine()
         MyWhisperUtils *descriptor = engine.engine(id);
         Q_UNUSED(descriptor);
         if (id == EngineId::SystemOcr) {
-            if (isAppleCoreMLAvailable()) {
+            // The GPU runner's availability check stands here for "PaddleOCR runs here": a video
+            // gets PaddleOCR whenever its models load, the system text recognition otherwise.
+            if (RecognitionResources::instance().paddleOcrAvailable()) {
                 mode = RecognitionMode::PaddleOcr;
                 if (!languages.isEmpty())
                     engine.setLanguage(languages.first());

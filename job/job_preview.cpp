@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "model/job_run_state.h"
+#include "job/job_run_state.h"
 #include "ocr/inference_image.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 
 namespace {
 const QString kNoImage = QStringLiteral("为获取图像数据正在重试...");
@@ -73,9 +73,10 @@ bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage 
             InferenceImage input(image, 960, 768, -1);
             QList<QStringList> texts;
             QList<QList<QRect>> found;
-            ocrStrategy->recognizeBatch({&input}, texts, found);
-            if (!ocrStrategy->lastError.isEmpty()) {
-                info = ocrStrategy->lastError;
+            QString failure;
+            ocrStrategy->recognizeBatch({&input}, texts, found, &failure);
+            if (!failure.isEmpty()) {
+                info = failure;
                 emit err(info);
                 return false;
             }

@@ -6,13 +6,13 @@
 #include <QMediaPlayer>
 #include <QMetaObject>
 
-#include "model/job_run_state.h"
+#include "job/job_run_state.h"
 #include "model/post_filter.h"
 #include "model/prompts.h"
 #include "model/setting_page_hook.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
-#include "ocr/video_dcode.h"
+#include "job/recognition_lock.h"
+#include "job/video_dcode.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
 namespace {

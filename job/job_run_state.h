@@ -8,9 +8,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include "model/get_video_thumbnail.h"
-#include "model/my_video_suborc.h"
-#include "ocr/platform/ffmpeg_media.h"
+#include "job/get_video_thumbnail.h"
+#include "job/my_video_suborc.h"
+#include "media/ffmpeg_media.h"
 
 struct My_video_subORC::RunState
 {

@@ -1,4 +1,4 @@
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
 #include <cmath>
 

@@ -19,7 +19,7 @@
 #include <QUrl>
 
 #include "model/my_sub.h"
-#include "ocr/platform/ffmpeg_media.h"
+#include "media/ffmpeg_media.h"
 #include "ocr/identification_engine.h"
 
 class QMediaPlayer;
@@ -112,6 +112,17 @@ public:
     QString translationPreview() const;
     QJsonObject toTranslationJson() const;
     void fromTranslationJson(const QString &lang, const QJsonObject &json);
+
+    // Development aids. The position filter judges the lines of blocks by the position and height of
+    // their boxes against this job's frame width (the job's list is not changed); runPositionFilter
+    // runs it over a copy of sub_ok_list and drops the result. The raw frames of a run go to a file
+    // (an empty path becomes ~/Documents/LQXOCR_Debug/debug_raw_sub.dat) and come back from it; the
+    // offline test runs the post-filter over that file and returns the blocks (none without data).
+    QList<My_sub_ok> positionFilter(const QList<My_sub_ok> &blocks) const;
+    void runPositionFilter();
+    bool saveRawSubData(const QList<My_sub> &frames, QString &path);
+    QList<My_sub> loadRawSubData(QString &path);
+    QList<My_sub_ok> offlineTestPostFilter();
 
     // A frame interval below 1 (or not a number) is taken as 1 wherever it enters a job.
     static double sanitizedFrameInterval(double interval);

@@ -1,7 +1,7 @@
 // The job's project record (task record) and its debug print.
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
-#include "model/platform/file_access.h"
+#include "media/file_access.h"
 #include "model/stream_lists.h"
 
 QDataStream &operator<<(QDataStream &out, const My_video_subORC &job)

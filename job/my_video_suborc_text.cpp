@@ -1,6 +1,6 @@
 // Subtitle text output of a job: SRT and plain text in the four layouts, the summary of a task row
 // and the pieces of the translation exchange.
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
 #include <QJsonValue>
 

@@ -1,8 +1,8 @@
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
-#include "model/job_run_state.h"
-#include "ocr/recognition_lock.h"
-#include "ocr/video_dcode.h"
+#include "job/job_run_state.h"
+#include "job/recognition_lock.h"
+#include "job/video_dcode.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
 // The job's worker threads (frame decoder, speech runner, thumbnail threads) are stopped here before

@@ -1,8 +1,8 @@
-#include "model/task_list_stream.h"
+#include "job/task_list_stream.h"
 
 #include <QDebug>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
 void writeTaskList(QDataStream &out, qint16 formatVersion, const QString &platformTag,
                    const QList<My_video_subORC *> &jobs)

@@ -1,4 +1,4 @@
-#include "ocr/video_dcode.h"
+#include "job/video_dcode.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "ocr/inference_image.h"
-#include "ocr/platform/ffmpeg_media.h"
-#include "ocr/platform/keep_awake.h"
+#include "job/recognition_resources.h"
+#include "media/keep_awake.h"
 #include "ocr/ort_support.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/text_detector.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ struct Batch
     QString error;
 };
 
-// Recognises one batch in place; never throws.
+// Recognises one batch in place; never throws. The batch's error is the one of its own call.
 void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
 {
     std::vector<InferenceImage *> images;
@@ -43,13 +42,10 @@ void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
     for (auto &image : batch->images)
         images.push_back(image.get());
     try {
-        if (engineId == 0) {
+        if (engineId == 0)
             strategy->appleOCRRecognizeBatch(images, batch->texts, batch->boxes);
-        } else {
-            strategy->recognizeBatch(images, batch->texts, batch->boxes);
-            if (!strategy->lastError.isEmpty())
-                batch->error = strategy->lastError;
-        }
+        else
+            strategy->recognizeBatch(images, batch->texts, batch->boxes, &batch->error);
     } catch (const std::exception &e) {
         batch->error = QStringLiteral("识别失败: %1").arg(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -58,47 +54,6 @@ void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
 }
 
 constexpr int kMaxRecognitionThreads = 8;
-
-// PaddleOCR strategies with model pairs of their own (one inference thread each), kept for the
-// process and made again when the shared pair changes. Runs hold the recognition lock, so one run
-// at a time uses them.
-struct PrivatePairCache
-{
-    std::mutex mutex;
-    std::shared_ptr<TextDetector> basis;
-    std::vector<std::unique_ptr<PPOCR_onnx_strategy>> strategies;
-};
-
-std::vector<PPOCR_onnx_strategy *> privatePairStrategies(int count)
-{
-    static auto *cache = new PrivatePairCache; // lives until the process ends
-    std::lock_guard<std::mutex> guard(cache->mutex);
-    const std::shared_ptr<TextDetector> basis = PPOCR_onnx_strategy::sharedTextDetector();
-    if (!basis)
-        return {};
-    if (cache->basis != basis) {
-        cache->strategies.clear();
-        cache->basis = basis;
-    }
-    const size_t first = cache->strategies.size();
-    std::vector<std::unique_ptr<PPOCR_onnx_strategy>> made;
-    for (size_t i = first; i < size_t(count); ++i)
-        made.push_back(std::make_unique<PPOCR_onnx_strategy>(nullptr));
-    // Loading a pair takes a few hundred milliseconds: load the new ones side by side.
-    std::vector<std::thread> loaders;
-    std::vector<char> ok(made.size(), 0);
-    for (size_t i = 0; i < made.size(); ++i)
-        loaders.emplace_back([&, i] { ok[i] = made[i]->loadPrivatePair(1) ? 1 : 0; });
-    for (std::thread &t : loaders)
-        t.join();
-    for (size_t i = 0; i < made.size(); ++i)
-        if (ok[i])
-            cache->strategies.push_back(std::move(made[i]));
-    std::vector<PPOCR_onnx_strategy *> list;
-    for (size_t i = 0; i < cache->strategies.size() && i < size_t(count); ++i)
-        list.push_back(cache->strategies[i].get());
-    return list;
-}
 
 } // namespace
 
@@ -128,9 +83,13 @@ bool VideoDcode::setVideoSource(const QString &path, const QRect &crop, double f
     const double interval = std::isfinite(frameInterval) ? frameInterval : 1.0;
     frameStep = std::max(1, static_cast<int>(std::lround(interval)));
     errorText.clear();
-    VideoFrameSource probe;
-    if (!probe.open(path, 1)) {
-        errorText = probe.errorString();
+    const std::unique_ptr<FrameSource> probe = frameSourceFactory ? frameSourceFactory() : nullptr;
+    if (!probe) {
+        errorText = QStringLiteral("没有帧来源");
+        return false;
+    }
+    if (!probe->open(path, 1)) {
+        errorText = probe->errorString();
         return false;
     }
     return true;
@@ -183,7 +142,12 @@ void VideoDcode::runBatched()
         return;
     }
 
-    VideoFrameSource source;
+    const std::unique_ptr<FrameSource> sourceOwner = frameSourceFactory ? frameSourceFactory() : nullptr;
+    if (!sourceOwner) {
+        fail(QStringLiteral("没有帧来源"));
+        return;
+    }
+    FrameSource &source = *sourceOwner;
     if (!source.open(videoPath, 0)) {
         fail(source.errorString());
         return;
@@ -195,33 +159,41 @@ void VideoDcode::runBatched()
         return;
     }
 
-    // Recognition runs beside decoding on threads of its own. Each thread works through a strategy
-    // of its own over the shared models; a PaddleOCR frame goes through detection then recognition,
-    // which two threads keep busy at once; system text recognition has one engine per thread.
+    // Recognition runs beside decoding on threads of its own, each through a strategy of its own. A
+    // PaddleOCR frame goes through detection then recognition: on three or more cores each thread
+    // gets a model pair of its own from the recognition resources; on fewer, two threads share the
+    // process-wide pair, one detecting while the other recognises. System text recognition has one
+    // engine per thread, kept by the recognition resources for the run's languages.
     const int cores = OrtSupport::availableCores();
-    int threads = recognitionThreads > 0 ? recognitionThreads
-                                         : (engineId == 4 ? std::min(cores, kMaxRecognitionThreads)
-                                                          : std::clamp(cores, 1, kMaxRecognitionThreads));
-    std::vector<std::unique_ptr<PPOCR_onnx_strategy>> ownStrategies;
+    int threads = recognitionThreads > 0 ? recognitionThreads : std::clamp(cores, 1, kMaxRecognitionThreads);
+    RecognitionResources &resources = RecognitionResources::instance();
+    // Held for the whole run: a release meanwhile frees them only once the run has ended.
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> heldStrategies;
     std::vector<PPOCR_onnx_strategy *> freeStrategies;
-    if (engineId == 4 && threads >= 3)
-        freeStrategies = privatePairStrategies(threads);
-    if (freeStrategies.empty()) {
-        // Few cores (or no pair of their own): the shared models, detection of one frame beside
-        // recognition of the previous one.
-        if (engineId == 4)
+    if (engineId == 4) {
+        // Pairs of their own are read from the files of the shared pair: a pair released since the
+        // job's strategy loaded is taken again first.
+        if (threads >= 3 && strategy->loaded && !PPOCR_onnx_strategy::sharedTextDetector())
+            strategy->loadModel();
+        if (threads >= 3)
+            heldStrategies = resources.paddleThreadStrategies(threads);
+        if (heldStrategies.empty()) {
             threads = std::min(threads, 2);
-        freeStrategies.push_back(strategy);
-        for (int i = 1; i < threads; ++i) {
-            auto extra = std::make_unique<PPOCR_onnx_strategy>(nullptr);
-            if (engineId == 4 && !extra->loadModel())
-                break;
-            if (engineId == 0)
-                extra->setAppleOCRLanguages(ocrLanguages);
-            freeStrategies.push_back(extra.get());
-            ownStrategies.push_back(std::move(extra));
+            freeStrategies.push_back(strategy);
+            for (int i = 1; i < threads; ++i) {
+                auto extra = std::make_shared<PPOCR_onnx_strategy>(nullptr);
+                if (!extra->loadModel())
+                    break;
+                heldStrategies.push_back(std::move(extra));
+            }
         }
+    } else {
+        heldStrategies = resources.systemOcrStrategies(ocrLanguages, threads);
     }
+    for (const auto &held : heldStrategies)
+        freeStrategies.push_back(held.get());
+    if (freeStrategies.empty())
+        freeStrategies.push_back(strategy);
     threads = static_cast<int>(freeStrategies.size());
     // A waiting thread may run a queued recognition itself, so more tasks than pool threads can run
     // at once: each one waits for a free strategy.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include "media/frame_source.h"
 #include "model/my_sub.h"
 
 class PPOCR_onnx_strategy;
@@ -29,9 +30,14 @@ public:
     std::atomic<bool> *stopFlag = nullptr;     // the job's stop flag, not owned
     QStringList ocrLanguages;                  // languages of the system text recognition
 
-    // Recognition threads working side by side on consecutive frames (0: two for PaddleOCR, one per
-    // core up to 8 for the system text recognition). Frames are reported in order whatever the count.
+    // Recognition threads working side by side on consecutive frames (0: one per core up to 8; with
+    // fewer than three, PaddleOCR runs on the shared pair with two). Frames are reported in order
+    // whatever the count.
     int recognitionThreads = 0;
+
+    // Makes the source of the frames (by default the FFmpeg source of media files); set it before
+    // setVideoSource to read frames from elsewhere.
+    FrameSourceFactory frameSourceFactory = makeMediaFileSource;
 
     // path, crop (null or empty: the whole frame) and the frame interval (nearest whole number,
     // at least 1). Checks that the file has a decodable video track; false with errorText when not.

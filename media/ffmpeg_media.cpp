@@ -1,4 +1,4 @@
-#include "ocr/platform/ffmpeg_media.h"
+#include "media/ffmpeg_media.h"
 
 #include <QDebug>
 #include <QTransform>
@@ -432,6 +432,28 @@ int VideoFrameSource::rotation() const { return d->rotation; }
 int VideoFrameSource::framesDecoded() const { return d->decoded; }
 bool VideoFrameSource::hasError() const { return !d->error.isEmpty(); }
 QString VideoFrameSource::errorString() const { return d->error; }
+
+FrameSource::~FrameSource() = default;
+
+std::unique_ptr<FrameSource> makeMediaFileSource()
+{
+    return std::make_unique<VideoFrameSource>();
+}
+
+QString audioTrackProblem(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (avformat_open_input(&format, file.constData(), nullptr, nullptr) < 0)
+        return QStringLiteral("cannot open %1").arg(path);
+    QString error;
+    if (avformat_find_stream_info(format, nullptr) < 0)
+        error = QStringLiteral("cannot read the streams of %1").arg(path);
+    else if (av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0)
+        error = QStringLiteral("no sound track in %1").arg(path);
+    avformat_close_input(&format);
+    return error;
+}
 
 QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut)
 {

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "media/frame_source.h"
+
 // What one probe of a media file tells.
 struct MediaProbeResult
 {
@@ -36,47 +38,51 @@ MediaProbeResult probeMedia(const QString &path);
 // QImage::Format_RGBA8888. A null image when the file has no decodable video; errorOut gets the reason.
 QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut = nullptr);
 
+// Why the file's sound cannot be decoded: it does not open, its streams cannot be read, or it holds no
+// sound track. Empty when it holds one. Lets the sound decoder refuse at once a file it would wait on.
+QString audioTrackProblem(const QString &path);
+
 // Reads the decoded frames of a whole-second range of a file's first video track, in presentation
 // order. Frames are decoded forward from the key frame before the range start; frames outside the
 // range are dropped unconverted. Only the frames the caller asks for are converted to pixels.
-class VideoFrameSource
+class VideoFrameSource : public FrameSource
 {
 public:
     VideoFrameSource();
-    ~VideoFrameSource();
+    ~VideoFrameSource() override;
     VideoFrameSource(const VideoFrameSource &) = delete;
     VideoFrameSource &operator=(const VideoFrameSource &) = delete;
 
     // Opens the file and its first video track. False with errorString() when there is none or the
     // decoder cannot be made. decoderThreads 0 lets FFmpeg choose.
-    bool open(const QString &path, int decoderThreads = 0);
+    bool open(const QString &path, int decoderThreads = 0) override;
     void close();
     bool isOpen() const;
 
     // The frames read are those whose presentation time t satisfies
     // floor(startSec) <= t < ceil(endSec); an end below zero means the end of the media.
     // Seeks to the start. False when seeking is impossible and decoding from the start fails too.
-    bool setRange(double startSec, double endSec);
+    bool setRange(double startSec, double endSec) override;
     double rangeStartSec() const;
     double rangeEndSec() const;
 
     // Advances to the next frame of the range. False at the end of the range or on a decoding
     // failure (then hasError() is true and errorString() says why).
-    bool next();
+    bool next() override;
 
     // Presentation time of the current frame in milliseconds (fractional).
-    double currentTimeMs() const;
+    double currentTimeMs() const override;
 
     // Converts the current frame, cut to crop (displayed coordinates; a null rectangle is the whole
     // frame; parts outside the frame come out transparent black), to 32-bit ARGB words
     // (QImage::Format_ARGB32). Only this area is converted where the pixel layout allows it.
-    QImage currentImage(const QRect &crop = QRect()) const;
+    QImage currentImage(const QRect &crop = QRect()) const override;
 
     QSize frameSize() const;  // displayed
     int rotation() const;
     int framesDecoded() const; // decoded frames handed out by next() since setRange
-    bool hasError() const;
-    QString errorString() const;
+    bool hasError() const override;
+    QString errorString() const override;
 
 private:
     struct Impl;

@@ -1,4 +1,4 @@
-#include "model/platform/file_access.h"
+#include "media/file_access.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

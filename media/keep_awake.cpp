@@ -1,4 +1,4 @@
-#include "ocr/platform/keep_awake.h"
+#include "media/keep_awake.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

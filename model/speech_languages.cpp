@@ -1,4 +1,6 @@
-#include "ocr/speech_languages.h"
+#include "model/speech_languages.h"
+
+#include <algorithm>
 
 const SpeechLanguageTable &speechLanguageTable()
 {
@@ -106,4 +108,25 @@ const SpeechLanguageTable &speechLanguageTable()
         {"yue", {99, "cantonese"}},
     };
     return table;
+}
+
+std::vector<std::string> speechLanguageCodesById()
+{
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto &[code, row] : speechLanguageTable())
+        rows.emplace_back(row.first, code);
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> codes;
+    codes.reserve(rows.size());
+    for (const auto &row : rows)
+        codes.push_back(row.second);
+    return codes;
+}
+
+std::string speechLanguageCodeForId(int id)
+{
+    for (const auto &[code, row] : speechLanguageTable())
+        if (row.first == id)
+            return code;
+    return std::string();
 }
