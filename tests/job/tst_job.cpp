@@ -1,6 +1,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QDir>
+#include <QFile>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QSignalSpy>
@@ -104,6 +106,51 @@ private slots:
         QCOMPARE(job.cropRect, QRect(0, 0, -1, -1));
         job.setSRTLayout(7);
         QCOMPARE(job.srt_layout, 7);
+    }
+
+    void positionFilterJudgesBoxesAgainstTheFrameWidth_data()
+    {
+        QTest::addColumn<int>("frameWidth");
+        QTest::addColumn<QStringList>("kept");
+        // Two boxes centred at 50, one at 80. A tenth of the frame width is the tolerance (20 below 110).
+        QTest::newRow("narrow frame drops the stray line") << 100 << QStringList{"A", "B"};
+        QTest::newRow("wide frame keeps it") << 1920 << QStringList{"A", "B", "C"};
+    }
+    void positionFilterJudgesBoxesAgainstTheFrameWidth()
+    {
+        QFETCH(int, frameWidth);
+        QFETCH(QStringList, kept);
+        My_video_subORC job;
+        job.resolution = QSize(frameWidth, 720);
+        auto block = [](qint64 in, const QString &text, int left) {
+            return My_sub_ok(in, in + 1000, text, {My_sub{in, {text}, 1, {QRect(left, 10, 20, 20)}}});
+        };
+        job.sub_ok_list = {block(0, "A", 40), block(2000, "B", 40), block(4000, "C", 70)};
+        QStringList texts;
+        for (const My_sub_ok &b : job.positionFilter(job.sub_ok_list))
+            texts << b.text;
+        QCOMPARE(texts, kept);
+        job.runPositionFilter();
+        QCOMPARE(job.sub_ok_list.size(), 3);
+    }
+
+    void rawFramesGoToTheDebugFileAndBack()
+    {
+        My_video_subORC job;
+        QString path;
+        QVERIFY(job.offlineTestPostFilter().isEmpty()); // no data yet
+        QList<My_sub> frames;
+        for (qint64 t = 0; t <= 2000; t += 200)
+            frames << My_sub{t, {"Hello there"}, 1, {QRect(100, 600, 300, 40)}};
+        QVERIFY(job.saveRawSubData(frames, path));
+        QCOMPARE(path, QDir::homePath() + "/Documents/LQXOCR_Debug/debug_raw_sub.dat");
+        QString readPath;
+        QCOMPARE(job.loadRawSubData(readPath), frames);
+        QCOMPARE(readPath, path);
+        const QList<My_sub_ok> blocks = job.offlineTestPostFilter();
+        QCOMPARE(blocks.size(), 1);
+        QCOMPARE(blocks.first().text, QString("Hello there"));
+        QVERIFY(QFile::remove(path));
     }
 
     void signalsAndSlotsKeepTheirNames()

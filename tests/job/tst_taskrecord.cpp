@@ -4,7 +4,7 @@
 
 #include "job_test_main.h"
 #include "model/my_clip_data.h"
-#include "model/task_list_stream.h"
+#include "job/task_list_stream.h"
 
 namespace {
 
