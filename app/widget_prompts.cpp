@@ -19,10 +19,9 @@ QMessageBox::Icon iconOf(PromptRequest::Kind kind)
 }
 } // namespace
 
-bool WidgetPrompts::ask(const PromptRequest &request)
+QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **acceptButton)
 {
     auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton *accept = nullptr;
     if (request.acceptText.isEmpty())
         accept = box->addButton(QMessageBox::Ok);
@@ -32,6 +31,16 @@ bool WidgetPrompts::ask(const PromptRequest &request)
         box->addButton(request.rejectText, QMessageBox::RejectRole);
     else if (request.kind == PromptRequest::Question)
         box->addButton(QMessageBox::Cancel);
+    if (acceptButton)
+        *acceptButton = accept;
+    return box;
+}
+
+bool WidgetPrompts::ask(const PromptRequest &request)
+{
+    QAbstractButton *accept = nullptr;
+    QMessageBox *box = Prompts::makeBox(request, &accept);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     if (request.autoCloseMs > 0)
         QTimer::singleShot(request.autoCloseMs, box, &QMessageBox::close);
     QAbstractButton *clicked = nullptr;

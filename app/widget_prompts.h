@@ -3,6 +3,15 @@
 
 #include "model/prompts.h"
 
+class QAbstractButton;
+class QMessageBox;
+
+namespace Prompts {
+// The message box that the widget dialogs show for the request, not shown yet, without a parent
+// (the caller owns it); acceptButton receives its accepting button when given.
+QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr);
+} // namespace Prompts
+
 class WidgetPrompts : public PromptHandler
 {
 public:

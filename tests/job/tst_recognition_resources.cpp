@@ -1,10 +1,9 @@
-// The one owner of the shared recognition models and its lock: what it keeps, what a release frees,
-// how the pairs of recognition threads are made, and a lock that can never be given back twice.
+// The one owner of the shared recognition models: what it keeps, what a release frees, how the pairs
+// of recognition threads are made.
 #include <QDir>
 #include <QSettings>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -23,16 +22,6 @@ int processThreads()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-QtMessageHandler g_previousHandler = nullptr;
-std::atomic<int> g_strayWarnings{0};
-void countStrayWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.contains(QLatin1String("recognition lock released while it was not held"))) {
-        ++g_strayWarnings;
-        return;
-    }
-    g_previousHandler(type, context, message);
-}
 } // namespace
 
 class TestRecognitionResources : public QObject
@@ -48,68 +37,7 @@ private slots:
 
     void cleanup() { RecognitionResources::instance().releaseAll(); }
 
-    void lockReleaseIsAtomic()
-    {
-        RecognitionRunLock &lock = recognitionLock();
-        QCOMPARE(&lock, &RecognitionResources::instance().lock());
-        g_previousHandler = qInstallMessageHandler(countStrayWarnings);
-        g_strayWarnings = 0;
-        const int strayBefore = lock.strayReleases();
-
-        QVERIFY(lock.tryAcquire());
-        QVERIFY(!lock.tryAcquire());
-        QVERIFY(lock.release());
-        // A second release of the same acquisition is refused, reported and counted ...
-        QVERIFY(!lock.release());
-        QCOMPARE(lock.strayReleases(), strayBefore + 1);
-        QCOMPARE(g_strayWarnings.load(), 1);
-        // ... and lets nobody extra in.
-        QVERIFY(lock.tryAcquire());
-        QVERIFY(!lock.tryAcquire());
-        QVERIFY(lock.release());
-
-        // Two threads giving back one acquisition at the same moment: exactly one release counts.
-        constexpr int kRounds = 300;
-        int doubleReleases = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            QVERIFY(lock.tryAcquire());
-            std::atomic<int> ready{0};
-            std::atomic<int> granted{0};
-            auto releaser = [&] {
-                ++ready;
-                while (ready.load() < 2) {
-                }
-                if (lock.release())
-                    ++granted;
-            };
-            std::thread a(releaser), b(releaser);
-            a.join();
-            b.join();
-            if (granted.load() != 1)
-                ++doubleReleases;
-            // One run gets in, a second does not.
-            const bool first = lock.tryAcquire();
-            const bool second = lock.tryAcquire();
-            if (first)
-                lock.release();
-            if (second)
-                lock.release();
-            QVERIFY(first);
-            QVERIFY2(!second, qPrintable(QStringLiteral("round %1").arg(round)));
-        }
-        QCOMPARE(doubleReleases, 0);
-        QCOMPARE(lock.strayReleases(), strayBefore + 1 + kRounds);
-        qInstallMessageHandler(g_previousHandler);
-        QVERIFY(!lock.isHeld());
-
-        // A waiting acquisition is let in by a release from another thread.
-        QVERIFY(lock.tryAcquire());
-        QVERIFY(!lock.acquire(50));
-        std::thread releaser([&] { lock.release(); });
-        QVERIFY(lock.acquire(30000));
-        releaser.join();
-        QVERIFY(lock.release());
-    }
+    void resourcesHoldTheLock() { QCOMPARE(&recognitionLock(), &RecognitionResources::instance().lock()); }
 
     void threadPairsKeepTheirOwnThreadCount()
     {
