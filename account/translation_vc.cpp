@@ -5,7 +5,7 @@
 #include "account/user_module.h"
 #include "editor/q_progress_indicator.h"
 #include "model/al_language.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 
 #include <QDebug>

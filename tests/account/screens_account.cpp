@@ -19,7 +19,7 @@
 #include "account/user_main_window.h"
 #include "account/user_module.h"
 #include "model/global_constants.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "support/account_standin.h"
 #include "support/account_test_support.h"
 #include "support/screens.h"

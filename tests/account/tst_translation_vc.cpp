@@ -13,7 +13,7 @@
 #include "account/user_module.h"
 #include "editor/q_progress_indicator.h"
 #include "model/al_language.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "support/account_standin.h"
 #include "support/account_test_support.h"
 
