@@ -446,16 +446,15 @@ uint64_t BinaryPlist::count(Object container) const
     return t == Type::Array || t == Type::Dict ? h.count : 0;
 }
 
-BinaryPlist::Object BinaryPlist::element(Object array, uint64_t index) const
-{
-    const Head h = head(array);
-    return typeOf(h) == Type::Array && index < h.count ? reference(h.body, index) : kNone;
-}
-
 BinaryPlist::Array BinaryPlist::array(Object object) const
 {
     const Head h = head(object);
     return typeOf(h) == Type::Array ? Array{h.body, h.count} : Array();
+}
+
+BinaryPlist::Object BinaryPlist::element(Object array, uint64_t index) const
+{
+    return element(this->array(array), index);
 }
 
 BinaryPlist::Object BinaryPlist::element(const Array &array, uint64_t index) const
