@@ -11,7 +11,8 @@ set(layers
   job:30
   editor/q_progress_indicator:35   # the busy indicator (lqxwidgets) that every window layer uses
   tasks:40
-  editor:50 account:50
+  account:45
+  editor:50
   app:60)
 
 set(keys "")
