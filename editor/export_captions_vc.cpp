@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "ui_export_captions_vc.h"
 

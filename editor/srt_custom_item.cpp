@@ -8,7 +8,7 @@
 #include <QToolTip>
 
 #include "editor/video_qt_widgets.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/srt_time.h"
 
 namespace {

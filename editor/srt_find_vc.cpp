@@ -9,7 +9,7 @@
 #include "editor/srt_custom_item.h"
 #include "editor/srt_qlist_widget.h"
 #include "editor/subtitle_row_state.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "ui_srt_find_vc.h"
 

@@ -12,7 +12,7 @@
 #include "editor/srt_custom_item.h"
 #include "editor/subtitle_row_state.h"
 #include "editor/video_qt_widgets.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
 namespace {
 // Rows keep the size of a fresh row form; every row has it, so the view lays them out uniformly.

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QTextDocument>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
 My_sub_ok *findSubOkByUuid(My_video_subORC *task, const QString &uuid)
 {

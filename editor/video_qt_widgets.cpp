@@ -20,7 +20,7 @@
 #include "editor/crop_item.h"
 #include "editor/player_frame_capture.h"
 #include "editor/player_seek.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/setting_page_hook.h"
 #include "model/srt_time.h"
 

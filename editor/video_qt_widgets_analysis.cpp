@@ -10,11 +10,11 @@
 #include <QtConcurrent>
 
 #include "editor/player_frame_capture.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "ocr/inference_image.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 #include "ocr/text_detector.h"
 
 namespace {

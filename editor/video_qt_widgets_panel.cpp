@@ -13,7 +13,7 @@
 #include "editor/player_seek.h"
 #include "editor/srt_find_vc.h"
 #include "editor/translation_hook.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "model/srt_time.h"
 #include "tasks/chinese_script_converter.h"

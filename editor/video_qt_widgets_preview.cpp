@@ -13,9 +13,9 @@
 #include <QtConcurrent>
 
 #include "editor/player_frame_capture.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 
 namespace {
 using RecognitionResult = VideoQtWidgets::Recognition;

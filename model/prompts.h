@@ -2,18 +2,16 @@
 // Every message box, question and file dialog of the program goes through this one interface.
 //
 // A handler can be installed in its place (tests answer prompts with it). Without one, a prompt is
-// shown only on the GUI thread of a widget application that is not in the windowless mode; anywhere
-// else its text is logged and the caller gets the "no / cancel" answer at once.
+// shown by the dialogs the application installs (setDialogHandler), and only on the GUI thread of a
+// widget application that is not in the windowless mode; anywhere else, or before the dialogs are
+// installed, its text is logged and the caller gets the "no / cancel" answer at once.
 
 #include <QString>
 #include <QStringList>
 
-class QAbstractButton;
-class QMessageBox;
-
 struct PromptRequest
 {
-    enum Kind { Information, Warning, Critical, Question };
+    enum Kind { Information, Warning, Critical, Question, Plain }; // Plain: a box without an icon
 
     Kind kind = Information;
     QString title;
@@ -21,7 +19,13 @@ struct PromptRequest
     QString acceptText;  // text of the accepting button (OK / Yes); empty: the standard text
     QString rejectText;  // text of the rejecting button; empty: no rejecting button (Information) or the standard one
     int autoCloseMs = 0; // > 0: the box closes by itself after this time (answer: not accepted)
+    QString informativeText; // a second text below the first; empty: none
+    QString alternateText;   // a third button between the accepting and the rejecting one; empty: none
 };
+
+// The answer to a box: its accepting button, its third button, or anything else (rejecting button,
+// Escape, closing the box, nothing shown).
+enum class PromptAnswer { Accepted, Alternate, Rejected };
 
 struct FileRequest
 {
@@ -41,6 +45,8 @@ public:
     virtual bool ask(const PromptRequest &request) = 0;
     // The chosen paths; empty when cancelled.
     virtual QStringList choosePaths(const FileRequest &request) = 0;
+    // The answer to a box with a third button; by default ask() decides between accepting and rejecting.
+    virtual PromptAnswer choose(const PromptRequest &request);
 };
 
 namespace Prompts {
@@ -49,6 +55,11 @@ namespace Prompts {
 void setHandler(PromptHandler *handler);
 PromptHandler *handler();
 
+// The dialogs that show prompts in the window mode: the application installs its widget dialogs at
+// start. Consulted only where canShowDialogs() holds. Not owned.
+void setDialogHandler(PromptHandler *handler);
+PromptHandler *dialogHandler();
+
 // The process-wide windowless switch: while set, nothing is ever shown.
 void setNonInteractive(bool on);
 bool isNonInteractive();
@@ -56,12 +67,10 @@ bool isNonInteractive();
 // True when a dialog may be shown here and now (no handler involved).
 bool canShowDialogs();
 
-// The message box that ask() shows for the request, not shown yet, without a parent (the caller
-// owns it); acceptButton receives its accepting button when given.
-QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr);
-
 // Shows (or hands to the handler, or logs) the prompt; true when it was accepted.
 bool ask(const PromptRequest &request);
+// The same for a box that may carry a third button (alternateText): which button was chosen.
+PromptAnswer choose(const PromptRequest &request);
 // A modal question with the given buttons; true for the accepting one.
 bool question(const QString &title, const QString &text, const QString &acceptText = QString(),
               const QString &rejectText = QString(), PromptRequest::Kind kind = PromptRequest::Question);
@@ -72,6 +81,7 @@ QStringList choosePaths(const FileRequest &request);
 
 } // namespace Prompts
 
-// A parentless information box that deletes itself and closes after 2000 ms; returns the dialog's
-// result code when it closes (0 when nothing could be shown).
+// A parentless information box that deletes itself and closes after 2000 ms; returns the value of the
+// message box's Ok button (0x400) when it was accepted, 0 when it closed otherwise or nothing could be
+// shown.
 int showAutoCloseMessage(const QString &text);

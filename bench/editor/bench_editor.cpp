@@ -34,8 +34,8 @@
 #include "editor/srt_find_vc.h"
 #include "editor/srt_qlist_widget.h"
 #include "editor/video_qt_widgets.h"
-#include "model/app_paths.h"
-#include "model/my_video_suborc.h"
+#include "media/media_backend.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 
 namespace {

@@ -14,8 +14,21 @@
 #include <memory>
 
 #include "editor/video_qt_widgets.h"
-#include "model/my_video_suborc.h"
+#include "media/media_backend.h"
+#include "job/my_video_suborc.h"
 #include "support/job_test_support.h"
+
+// main() for the editor tests: the editor's player needs the media backend the application chooses,
+// and that choice has to come before the application object.
+#define LQX_EDITOR_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        AppPaths::selectMediaBackend();                                                            \
+        QApplication app(argc, argv);                                                              \
+        registerJobMetaTypes();                                                                    \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
 
 namespace EditorTestSupport {
 
@@ -89,11 +102,13 @@ inline VideoQtWidgets *openEditor(My_video_subORC *job, QSize size = QSize(1900,
     editor->resize(size);
     editor->show();
     editor->activateWindow();
-    QTest::qWaitForWindowActive(editor);
+    if (!QTest::qWaitForWindowActive(editor))
+        qWarning("the editor window did not become active");
     if (waitForStop && !QTest::qWaitFor([editor] { return editor->isFirstStopDone(); }, 30000))
         qWarning("the editor never reached its first stop");
     // The 50 ms after the stop, the player rests at 0.
-    QTest::qWaitFor([editor] { return editor->playerPosition() == 0; }, 5000);
+    if (waitForStop && !QTest::qWaitFor([editor] { return editor->playerPosition() == 0; }, 5000))
+        qWarning("the editor's player did not come back to 0 after its first stop");
     return editor;
 }
 

@@ -140,5 +140,5 @@ private:
     Screens::CapturingHandler m_prompts{QStringLiteral("editor")};
 };
 
-QTEST_MAIN(EditorScreens)
+LQX_EDITOR_TEST_MAIN(EditorScreens)
 #include "screens_editor.moc"

@@ -223,5 +223,5 @@ private:
     JourneyHandler m_prompts;
 };
 
-QTEST_MAIN(EditorJourneyTest)
+LQX_EDITOR_TEST_MAIN(EditorJourneyTest)
 #include "tst_editor_journey.moc"

@@ -17,7 +17,7 @@
 #include "editor_test_support.h"
 #include "model/prompts.h"
 #include "model/setting_page_hook.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 
 using namespace EditorTestSupport;
 using JobTestSupport::RecordingHandler;
@@ -471,5 +471,5 @@ private:
     RecordingHandler m_prompts;
 };
 
-QTEST_MAIN(EditorWindowTest)
+LQX_EDITOR_TEST_MAIN(EditorWindowTest)
 #include "tst_editor_window.moc"

@@ -314,5 +314,5 @@ private:
     RecordingHandler m_prompts;
 };
 
-QTEST_MAIN(SrtFindTest)
+LQX_EDITOR_TEST_MAIN(SrtFindTest)
 #include "tst_srt_find.moc"

@@ -315,5 +315,5 @@ private:
     RecordingHandler m_prompts;
 };
 
-QTEST_MAIN(SubPosAnalysisTest)
+LQX_EDITOR_TEST_MAIN(SubPosAnalysisTest)
 #include "tst_subpos_analysis.moc"

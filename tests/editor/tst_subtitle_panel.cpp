@@ -733,5 +733,5 @@ private:
     PanelHandler m_prompts;
 };
 
-QTEST_MAIN(SubtitlePanelTest)
+LQX_EDITOR_TEST_MAIN(SubtitlePanelTest)
 #include "tst_subtitle_panel.moc"
