@@ -1,12 +1,15 @@
 #include "editor/player_seek.h"
 
+#include <QDebug>
+#include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 namespace {
-// A paused seek normally shows its frame within a few tens of milliseconds.
-constexpr int kFrameWaitMs = 300;
+// A paused seek normally shows its frame within a few tens of milliseconds, and on a busy machine
+// within a few hundred; only a seek that brings none for much longer is repeated.
+constexpr int kFrameWaitMs = 1000;
 } // namespace
 
 PlayerSeeker::PlayerSeeker(QMediaPlayer *player, QVideoSink *sink, QObject *parent)
@@ -39,7 +42,10 @@ void PlayerSeeker::repeat()
 {
     if (m_player->playbackState() != QMediaPlayer::PausedState)
         return;
+    QElapsedTimer timer;
+    timer.start();
     m_player->stop();
     m_player->pause();
     m_player->setPosition(m_target);
+    qDebug() << "paused seek to" << m_target << "showed no frame: repeated in" << timer.elapsed() << "ms";
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Seeking the editor's player. Qt 6.4's FFmpeg back end sometimes shows no frame for a seek made
 // while paused once an earlier paused seek ran into the end of the stream; the picture then stays
-// frozen while the position moves. When a paused seek brings no frame within a short wait, the
-// seeker stops the player, pauses it again and repeats the seek, which brings the frame. Stopping
-// shows an invalid frame first; frames are taken only when valid.
+// frozen while the position moves. When a paused seek brings no frame within a second, the seeker
+// stops the player, pauses it again and repeats the seek, which brings the frame. Stopping shows an
+// invalid frame first; frames are taken only when valid.
 
 #include <QObject>
 #include <QTimer>

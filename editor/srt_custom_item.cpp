@@ -28,34 +28,19 @@ const QString kRed = QStringLiteral("red");
 } // namespace
 
 SRTCustomItem::SRTCustomItem(My_video_subORC *task, QString uuid, SubtitleRowState *state)
-    : m_uuid(std::move(uuid)), m_task(task)
 {
     ui.setupUi(this);
-    const My_sub_ok *block = findSubOkByUuid(task, m_uuid);
-    if (!block)
-        return;
-    if (!state) {
-        const QString language = task->translation_languages.value(0);
-        state = new SubtitleRowState(task, m_uuid, language, this);
-    }
-    m_state = state;
-
-    ui.lineEdit->setText(state->refusedIn.isNull() ? timeText(block->intime) : state->refusedIn);
-    ui.lineEdit_2->setText(state->refusedOut.isNull() ? timeText(block->outtime) : state->refusedOut);
-    if (!state->refusedIn.isNull())
-        ui.lineEdit->setStyleSheet(border(QStringLiteral("lineEdit"), kRed));
-    if (!state->refusedOut.isNull())
-        ui.lineEdit_2->setStyleSheet(border(QStringLiteral("lineEdit_2"), kRed));
-    ui.textEdit->setDocument(state->textDocument());
-    updateTextBorder();
-
+    // What the editors show while the row is bound to no block. The tab stop of the form lives in
+    // the editor's document: it is given to each document the editor shows.
+    m_translationTabStop = ui.textEdit_2->tabStopDistance();
+    m_ownText = new QTextDocument(this);
+    m_ownTranslation = new QTextDocument(this);
+    ui.textEdit->setDocument(m_ownText);
+    ui.textEdit_2->setDocument(m_ownTranslation);
+    ui.textEdit_2->setTabStopDistance(m_translationTabStop);
     auto *validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:,]+$")), this);
     ui.lineEdit->setValidator(validator);
     ui.lineEdit_2->setValidator(validator);
-    refreshIndex();
-    if (state->translationDocument())
-        ui.textEdit_2->setDocument(state->translationDocument());
-
     connect(ui.lineEdit, &QLineEdit::editingFinished, this, [this] { writeTime(true); });
     connect(ui.lineEdit_2, &QLineEdit::editingFinished, this, [this] { writeTime(false); });
     connect(ui.textEdit, &QTextEdit::textChanged, this, &SRTCustomItem::updateTextBorder);
@@ -63,14 +48,50 @@ SRTCustomItem::SRTCustomItem(My_video_subORC *task, QString uuid, SubtitleRowSta
     connect(ui.addpushButton, &QPushButton::clicked, this, [this] { emit add_obj(m_uuid); });
     connect(ui.delpushButton, &QPushButton::clicked, this, [this] { emit del_obj(m_uuid); });
     initContextMenus();
+    if (!state && findSubOkByUuid(task, uuid))
+        state = new SubtitleRowState(task, uuid, task->translation_languages.value(0), this);
+    bind(task, std::move(uuid), state);
+}
 
+void SRTCustomItem::bind(My_video_subORC *task, QString uuid, SubtitleRowState *state)
+{
+    m_task = task;
+    m_uuid = std::move(uuid);
+    const My_sub_ok *block = findSubOkByUuid(task, m_uuid);
+    m_state = block ? state : nullptr;
+    if (!m_state) {
+        unbind();
+        return;
+    }
+    // Texts first: filling the fields writes nothing back.
+    ui.lineEdit->setText(state->refusedIn.isNull() ? timeText(block->intime) : state->refusedIn);
+    ui.lineEdit_2->setText(state->refusedOut.isNull() ? timeText(block->outtime) : state->refusedOut);
+    setBorder(ui.lineEdit, state->refusedIn.isNull() ? kGreen : kRed);
+    setBorder(ui.lineEdit_2, state->refusedOut.isNull() ? kGreen : kRed);
+    ui.textEdit->setDocument(state->textDocument());
+    updateTextBorder();
+    refreshIndex();
+    ui.textEdit_2->setDocument(state->translationDocument() ? state->translationDocument() : m_ownTranslation);
+    ui.textEdit_2->setTabStopDistance(m_translationTabStop);
     ui.textEdit_2->setVisible(task->isShowTranslation);
     ui.label->setVisible(task->isShowTranslation);
 }
 
+void SRTCustomItem::unbind()
+{
+    m_state = nullptr;
+    ui.textEdit->setDocument(m_ownText);
+    ui.textEdit_2->setDocument(m_ownTranslation);
+    ui.lineEdit->clear();
+    ui.lineEdit_2->clear();
+    ui.index_label->setText(QStringLiteral("0"));
+}
+
 SRTCustomItem::~SRTCustomItem()
 {
-    // The documents belong to the state; the editors must not keep them.
+    // The documents belong to the states; the editors let go of them first.
+    ui.textEdit->setDocument(m_ownText);
+    ui.textEdit_2->setDocument(m_ownTranslation);
     m_task = nullptr;
     m_editor = nullptr;
     m_uuid.clear();
@@ -89,7 +110,6 @@ void SRTCustomItem::refreshIndex()
 void SRTCustomItem::writeTime(bool in)
 {
     QLineEdit *field = in ? ui.lineEdit : ui.lineEdit_2;
-    const QString name = field->objectName();
     const QString text = field->text();
     SRTQTime time;
     bool accepted = !text.isEmpty() && time.setSRTTime(text);
@@ -99,7 +119,7 @@ void SRTCustomItem::writeTime(bool in)
     if (accepted && block && (in ? ms > block->outtime : ms < block->intime))
         accepted = false;
     if (accepted) {
-        field->setStyleSheet(border(name, kGreen));
+        setBorder(field, kGreen);
         if (block)
             (in ? block->intime : block->outtime) = ms;
         if (m_state)
@@ -108,15 +128,22 @@ void SRTCustomItem::writeTime(bool in)
     }
     qDebug() << "erro";
     QToolTip::showText(field->mapToGlobal(QPoint(100, 0)), QStringLiteral("error format '00:00:00,000'"));
-    field->setStyleSheet(border(name, kRed));
+    setBorder(field, kRed);
     if (m_state)
         (in ? m_state->refusedIn : m_state->refusedOut) = text;
 }
 
+void SRTCustomItem::setBorder(QWidget *field, const QString &colour)
+{
+    // Only a changed style sheet is set: setting one polishes the widget again.
+    const QString sheet = border(field->objectName(), colour);
+    if (field->styleSheet() != sheet)
+        field->setStyleSheet(sheet);
+}
+
 void SRTCustomItem::updateTextBorder()
 {
-    const bool empty = ui.textEdit->document()->isEmpty();
-    ui.textEdit->setStyleSheet(border(QStringLiteral("textEdit"), empty ? kRed : kGreen));
+    setBorder(ui.textEdit, ui.textEdit->document()->isEmpty() ? kRed : kGreen);
 }
 
 void SRTCustomItem::seek()

@@ -3,7 +3,8 @@
 // block's index, a seek button, the start and end times as "hh:mm:ss,zzz", the text and, when the
 // job shows translations, the translation in the job's current target language, with buttons to
 // insert a new block after it and to delete it. The row finds its block by uuid each time it writes.
-// Its text editors show the documents of the row's state, which outlive the widget.
+// Its text editors show the documents of the row's state, which outlive the widget; the list binds a
+// row widget to another block when it scrolls.
 
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,7 @@
 class My_video_subORC;
 class VideoQtWidgets;
 class QLineEdit;
+class QTextDocument;
 
 class SRTCustomItem : public QWidget
 {
@@ -25,6 +27,11 @@ public:
     // makes its own.
     SRTCustomItem(My_video_subORC *task, QString uuid, SubtitleRowState *state = nullptr);
     ~SRTCustomItem() override;
+
+    // Binds the row to another block (rows are reused as the list scrolls): the fields show that
+    // block and its state's documents. unbind lets go of the state's documents.
+    void bind(My_video_subORC *task, QString uuid, SubtitleRowState *state);
+    void unbind();
 
     // The editor whose play position and frame the row's context actions use.
     void setVideoWidget(VideoQtWidgets *editor);
@@ -43,6 +50,7 @@ private:
     void initContextMenus();
     void writeTime(bool in);
     void updateTextBorder();
+    void setBorder(QWidget *field, const QString &colour);
     void seek();
     void insertCurrentPosition(QLineEdit *field);
     void insertRecognisedText();
@@ -53,4 +61,7 @@ private:
     QPointer<My_video_subORC> m_task;
     QPointer<VideoQtWidgets> m_editor;
     SubtitleRowState *m_state = nullptr;
+    QTextDocument *m_ownText = nullptr;
+    QTextDocument *m_ownTranslation = nullptr;
+    qreal m_translationTabStop = 0;
 };

@@ -109,7 +109,7 @@ bool SrtFindVC::highlightInDocument(QTextDocument *doc, const QString &pattern, 
 
 bool SrtFindVC::rowMatches(int row, const QString &pattern)
 {
-    const My_sub_ok *block = findSubOkByUuid(m_list->task(), m_list->rowUuid(row));
+    const My_sub_ok *block = m_list->rowBlock(row);
     if (!block)
         return false;
     const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
@@ -242,10 +242,11 @@ void SrtFindVC::replaceAll()
         informUser(QStringLiteral("请先查找"));
         return;
     }
-    for (int row : std::as_const(m_matchedRows)) {
-        showMatch(row);
+    // Only the last row shown stays in view: the rows before it are not scrolled to one by one,
+    // which would only make and drop row widgets before anything is painted.
+    showMatch(m_matchedRows.last());
+    for (int row : std::as_const(m_matchedRows))
         QTimer::singleShot(50, this, [this, row] { highlightInRow(row, ui->find_lineEdit->text(), true); });
-    }
 }
 
 void SrtFindVC::closeEvent(QCloseEvent *event)

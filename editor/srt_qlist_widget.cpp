@@ -29,7 +29,14 @@ SRTQListWidget::SRTQListWidget(QWidget *parent) : QListWidget(parent)
     setUniformItemSizes(true);
 }
 
-SRTQListWidget::~SRTQListWidget() = default;
+SRTQListWidget::~SRTQListWidget()
+{
+    // The row widgets let go of the states' documents before either goes.
+    for (SRTCustomItem *widget : std::as_const(m_widgets))
+        widget->unbind();
+    for (SRTCustomItem *widget : std::as_const(m_spare))
+        widget->unbind();
+}
 
 My_video_subORC *SRTQListWidget::task() const
 {
@@ -66,6 +73,22 @@ QString SRTQListWidget::rowUuid(int row) const
     return it ? it->data(kUuidRole).toString() : QString();
 }
 
+const My_sub_ok *SRTQListWidget::rowBlock(int row) const
+{
+    if (!m_task)
+        return nullptr;
+    const QString uuid = rowUuid(row);
+    // Rows follow the job's list; the search is for a list changed since the last rebuild.
+    const QList<My_sub_ok> &blocks = std::as_const(m_task->sub_ok_list);
+    if (row >= 0 && row < blocks.size() && blocks.at(row).uuid == uuid)
+        return &blocks.at(row);
+    for (const My_sub_ok &block : blocks) {
+        if (block.uuid == uuid)
+            return &block;
+    }
+    return nullptr;
+}
+
 void SRTQListWidget::refreshList()
 {
     QMutexLocker locker(&m_mutex);
@@ -81,10 +104,14 @@ void SRTQListWidget::refreshList()
         }
     }
     const QList<My_sub_ok> blocks = m_task ? m_task->sub_ok_list : QList<My_sub_ok>();
+    for (SRTCustomItem *widget : std::as_const(m_widgets)) {
+        widget->hide();
+        widget->unbind();
+        m_spare.append(widget);
+    }
     m_widgets.clear();
     clear();
-    for (SubtitleRowState *state : std::as_const(m_states))
-        state->deleteLater();
+    qDeleteAll(m_states);
     m_states.clear();
     for (const My_sub_ok &block : blocks)
         addItem(makeItem(block.uuid));
@@ -101,7 +128,14 @@ SRTCustomItem *SRTQListWidget::createItemWidget(My_video_subORC *task, QString u
         state = new SubtitleRowState(task, uuid, translationLanguage(), this);
         m_states.insert(uuid, state);
     }
+    // A row widget let go by a row that scrolled away is bound again: making one is what costs.
+    if (!m_spare.isEmpty()) {
+        SRTCustomItem *row = m_spare.takeLast();
+        row->bind(task, uuid, state);
+        return row;
+    }
     auto *row = new SRTCustomItem(task, uuid, state);
+    row->setParent(viewport());
     row->setVideoWidget(m_editor);
     connect(row, &SRTCustomItem::setVideoPosition, this, [this](qint64 time) { emit setVideoPosition(time); });
     connect(row, &SRTCustomItem::add_obj, this, &SRTQListWidget::onAddObj);
@@ -194,11 +228,16 @@ void SRTQListWidget::updateRowWidgets()
     }
     for (int r = first; r <= last; ++r) {
         QListWidgetItem *it = item(r);
-        if (m_widgets.contains(it))
-            continue;
-        SRTCustomItem *widget = createItemWidget(m_task, it->data(kUuidRole).toString());
-        m_widgets.insert(it, widget);
-        setItemWidget(it, widget);
+        if (!m_widgets.contains(it))
+            m_widgets.insert(it, createItemWidget(m_task, it->data(kUuidRole).toString()));
+    }
+    // Each shown row widget lies over its row, like an item widget.
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
+        const QRect place = visualItemRect(it.key());
+        if (it.value()->geometry() != place)
+            it.value()->setGeometry(place);
+        if (!it.value()->isVisible())
+            it.value()->show();
     }
 }
 
@@ -209,18 +248,18 @@ void SRTQListWidget::releaseRowWidget(QListWidgetItem *it)
         return;
     const QString uuid = widget->uuid();
     widget->hide();
-    removeItemWidget(it); // deleted later by the view
+    widget->unbind();
+    m_spare.append(widget);
     SubtitleRowState *state = m_states.value(uuid);
     if (state && !state->holdsMoreThanBlock()) {
         m_states.remove(uuid);
-        state->deleteLater(); // after the widget that shows its documents
+        delete state;
     }
 }
 
 void SRTQListWidget::dropState(const QString &uuid)
 {
-    if (SubtitleRowState *state = m_states.take(uuid))
-        state->deleteLater();
+    delete m_states.take(uuid);
 }
 
 void SRTQListWidget::refreshIndexesFrom(int fromRow)
@@ -292,7 +331,7 @@ void SRTQListWidget::onDelObj(QString uuid)
     qDebug() << "删除uuid" << rowUuid(i) << uuid << removed.uuid;
     QListWidgetItem *it = item(i);
     if (it) {
-        m_widgets.remove(it); // the view deletes the row widget with its row
+        releaseRowWidget(it);
         dropState(it->data(kUuidRole).toString());
         delete takeItem(i);
     }

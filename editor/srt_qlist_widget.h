@@ -4,10 +4,11 @@
 // under the play head, turns a row's seek request into its own signal, inserts a block after a row
 // or deletes a row's block on the row's request, and offers "新建字幕块" on an empty list.
 //
-// Row widgets exist only for the rows in view (and the row being edited); each row's documents live
-// in a row state that is made when a row is first shown or searched and kept while it holds more
-// than its block (edits, marks, refused entries). So a list of thousands of blocks builds at once
-// and its memory follows the rows in view.
+// Row widgets exist only for the rows in view (and the row being edited), laid over their rows like
+// item widgets and bound to another row when they scroll away; each row's documents live in a row
+// state that is made when a row is first shown or searched and kept while it holds more than its
+// block (edits, marks, refused entries). So a list of thousands of blocks builds at once, scrolls
+// without making widgets, and its memory follows the rows in view.
 
 #include <QHash>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QPointer>
 
 class My_video_subORC;
+struct My_sub_ok;
 class SRTCustomItem;
 class SubtitleRowState;
 class VideoQtWidgets;
@@ -40,8 +42,9 @@ public:
     // row into view first.
     SRTCustomItem *rowWidget(int row) const;
     SRTCustomItem *ensureRowWidget(int row);
-    // The uuid of the block a row shows.
+    // The uuid of the block a row shows, and that block (null when it is gone).
     QString rowUuid(int row) const;
+    const My_sub_ok *rowBlock(int row) const;
 
     // The documents of a row, made when missing; the translation document is null when the rows
     // have no translation language. rowState returns null for a row whose block is gone.
@@ -86,7 +89,8 @@ private:
     QPointer<My_video_subORC> m_task;
     QPointer<VideoQtWidgets> m_editor;
     int m_rememberedRow = 0;
-    QHash<QListWidgetItem *, SRTCustomItem *> m_widgets;
+    QHash<QListWidgetItem *, SRTCustomItem *> m_widgets; // the rows shown now
+    QList<SRTCustomItem *> m_spare;                      // row widgets ready to be bound again
     QHash<QString, SubtitleRowState *> m_states;
     bool m_updatingWidgets = false;
     QString m_language;

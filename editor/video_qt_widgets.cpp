@@ -393,33 +393,30 @@ void VideoQtWidgets::setOutPoint()
     form.out_timelabel->setText(timeText(out));
 }
 
-void VideoQtWidgets::onSliderIn(double fraction)
+qint64 VideoQtWidgets::seekToFraction(double fraction, QLabel *label)
 {
-    if (!player || !m_task)
-        return;
     const qint64 t = qint64(player->duration() * fraction);
     m_seeker->seek(t);
-    m_task->setInTimeRange(t);
-    form.in_timelabel->setText(timeText(t));
+    label->setText(timeText(t));
+    return t;
+}
+
+void VideoQtWidgets::onSliderIn(double fraction)
+{
+    if (player && m_task)
+        m_task->setInTimeRange(seekToFraction(fraction, form.in_timelabel));
 }
 
 void VideoQtWidgets::onSliderOut(double fraction)
 {
-    if (!player || !m_task)
-        return;
-    const qint64 t = qint64(player->duration() * fraction);
-    m_seeker->seek(t);
-    m_task->setoutTimeRange(t);
-    form.out_timelabel->setText(timeText(t));
+    if (player && m_task)
+        m_task->setoutTimeRange(seekToFraction(fraction, form.out_timelabel));
 }
 
 void VideoQtWidgets::onSliderNow(double fraction)
 {
-    if (!player)
-        return;
-    const qint64 t = qint64(player->duration() * fraction);
-    m_seeker->seek(t);
-    form.nowtimelabel->setText(timeText(t));
+    if (player)
+        seekToFraction(fraction, form.nowtimelabel);
 }
 
 // ---- Crop geometry ------------------------------------------------------------------------------

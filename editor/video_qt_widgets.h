@@ -28,6 +28,7 @@ class PlayerFrameCapture;
 class PlayerSeeker;
 class QAudioOutput;
 class QGraphicsVideoItem;
+class QLabel;
 class QMediaPlayer;
 class QMenu;
 class QProgressDialog;
@@ -125,6 +126,8 @@ private:
     void firstStop();
     void setInPoint();
     void setOutPoint();
+    // Seeks to a fraction of the duration and shows the time in the label; returns the time.
+    qint64 seekToFraction(double fraction, QLabel *label);
     void onSliderIn(double fraction);
     void onSliderOut(double fraction);
     void onSliderNow(double fraction);

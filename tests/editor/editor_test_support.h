@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "editor/srt_find_vc.h"
 #include "editor/video_qt_widgets.h"
 #include "media/media_backend.h"
 #include "job/my_video_suborc.h"
@@ -37,6 +38,12 @@ inline QString fixture(const QString &name)
     return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/editor/") + name;
 }
 
+// Media of the job tests: portrait.mp4 (stored 640 x 360, shown turned) and tone.m4a (sound only).
+inline QString jobFixture(const QString &name)
+{
+    return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/job/") + name;
+}
+
 // The subtitles burned into journey.mp4: text, first and last second shown.
 struct BurnedLine
 {
@@ -57,17 +64,16 @@ inline QRect journeyBand()
     return QRect(0, 560, 1280, 160);
 }
 
-// A job bound to a fixture with its media information read (Waiting).
-inline std::unique_ptr<My_video_subORC> waitingJob(const QString &name = QStringLiteral("journey.mp4"))
+// A job bound to a file with its media information read (Waiting).
+inline std::unique_ptr<My_video_subORC> waitingJob(const QString &path = fixture(QStringLiteral("journey.mp4")))
 {
-    return JobTestSupport::boundJob(fixture(name));
+    return JobTestSupport::boundJob(path);
 }
 
 // A job made Completed in the test, with the given blocks.
-inline std::unique_ptr<My_video_subORC> completedJob(const QList<My_sub_ok> &blocks,
-                                                     const QString &name = QStringLiteral("journey.mp4"))
+inline std::unique_ptr<My_video_subORC> completedJob(const QList<My_sub_ok> &blocks)
 {
-    auto job = waitingJob(name);
+    auto job = waitingJob();
     if (!job)
         return nullptr;
     job->status = JobStatus::Completed;
@@ -128,6 +134,17 @@ inline bool seekAndWait(VideoQtWidgets *editor, qint64 ms)
     editor->mediaPlayer()->pause();
     editor->seekTo(ms);
     return QTest::qWaitFor([&] { return shown; }, 10000);
+}
+
+// The find windows shown (the editor makes a new one for every click).
+inline QList<SrtFindVC *> shownFindWindows()
+{
+    QList<SrtFindVC *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *find = qobject_cast<SrtFindVC *>(w); find && find->isVisible())
+            found << find;
+    }
+    return found;
 }
 
 // The open popup menu's action with this text, triggered; false when there is none.

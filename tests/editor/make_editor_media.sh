@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Media for the editor tests: a 12 s 720p video with a sound track and four subtitles at known times
-# in the bottom band (traditional Chinese and English), a portrait video stored turned, and a sound
-# file without pictures.
+# in the bottom band (traditional Chinese and English). The portrait video stored turned and the
+# sound file without pictures are the job tests' (fixture job_media).
 set -euo pipefail
 out=${1:?fixtures folder}
 mkdir -p "$out/editor"
@@ -19,15 +19,4 @@ if [ ! -f journey.mp4 ]; then
      -vf "drawtext=$style:textfile=line1.txt:enable='between(t,1,3)',drawtext=$style:textfile=line2.txt:enable='between(t,4,6)',drawtext=$style:textfile=line3.txt:enable='between(t,7,9)',drawtext=$style:textfile=line4.txt:enable='between(t,10,11.5)'" \
      -t 12 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -b:a 32k -shortest journey.tmp.mp4
   mv journey.tmp.mp4 journey.mp4
-fi
-if [ ! -f portrait.mp4 ]; then
-  # Stored 640 x 360 with a display matrix that turns it upright (360 x 640), as phones record.
-  ff -f lavfi -i testsrc=s=640x360:r=25:d=3 -c:v libx264 -preset ultrafast -pix_fmt yuv420p portrait.tmp.mp4
-  ff -i portrait.tmp.mp4 -c copy -metadata:s:v:0 rotate=90 portrait.rot.mp4
-  rm portrait.tmp.mp4
-  mv portrait.rot.mp4 portrait.mp4
-fi
-if [ ! -f tone.m4a ]; then
-  ff -f lavfi -i sine=frequency=440:duration=3 -c:a aac tone.tmp.m4a
-  mv tone.tmp.m4a tone.m4a
 fi

@@ -143,11 +143,7 @@ private slots:
         third->moveCursor(QTextCursor::End);
         QTest::keyClicks(third, QStringLiteral("!"));
         child<QPushButton>(editor, "find_pushButton")->click();
-        SrtFindVC *find = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *f = qobject_cast<SrtFindVC *>(w); f && f->isVisible())
-                find = f;
-        }
+        SrtFindVC *find = shownFindWindows().value(0);
         QVERIFY(find);
         child<QRadioButton>(find, "replace_radioButton")->click();
         child<QLineEdit>(find, "find_lineEdit")->setText(QStringLiteral("Hello"));

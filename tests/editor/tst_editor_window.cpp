@@ -282,7 +282,7 @@ private slots:
     // rectangle are upright too.
     void portraitVideoTurnedForDisplay()
     {
-        auto job = waitingJob(QStringLiteral("portrait.mp4"));
+        auto job = waitingJob(jobFixture(QStringLiteral("portrait.mp4")));
         QVERIFY(job);
         QCOMPARE(job->cropRect, QRect(0, 0, 360, 640));
         job->setCropRect(QRect(0, 500, 360, 100));
@@ -435,7 +435,7 @@ private slots:
     // A file with sound only: no picture, whisper only, and the editor still works and closes.
     void audioOnlyJob()
     {
-        auto job = waitingJob(QStringLiteral("tone.m4a"));
+        auto job = waitingJob(jobFixture(QStringLiteral("tone.m4a")));
         QVERIFY(job);
         QPointer<VideoQtWidgets> editor = openEditor(job.get(), QSize(1900, 1100), false);
         QCOMPARE(child<QComboBox>(editor, "engine_type_comboBox")->count(), 1);

@@ -677,10 +677,8 @@ private slots:
         child<QPushButton>(editor, "find_pushButton")->click();
         child<QPushButton>(editor, "find_pushButton")->click();
         QList<QPointer<SrtFindVC>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *find = qobject_cast<SrtFindVC *>(w); find && find->isVisible())
-                windows << find;
-        }
+        for (SrtFindVC *find : shownFindWindows())
+            windows << find;
         QCOMPARE(windows.size(), 2);
         QVERIFY(windows.first()->windowFlags() & Qt::WindowStaysOnTopHint);
         editor->close();
@@ -716,11 +714,7 @@ private slots:
         dialog->close();
 
         child<QPushButton>(editor, "find_pushButton")->click();
-        SrtFindVC *find = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *f = qobject_cast<SrtFindVC *>(w); f && f->isVisible())
-                find = f;
-        }
+        SrtFindVC *find = shownFindWindows().value(0);
         QVERIFY(find);
         QCOMPARE(child<QPushButton>(find, "replace_all_pushButton")->text(), QStringLiteral("Replace All"));
         QCOMPARE(child<QPushButton>(find, "next_pushButton")->text(), QStringLiteral("Find next"));
