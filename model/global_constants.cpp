@@ -45,6 +45,7 @@ QList<SettingKey> buildKeyTable()
         {WHISPER_DOWNLOAD_BASE_KEY, QStringLiteral("https://models.lqxocr.invalid/whisper.cpp/resolve/main/")},
         {REST_PORT_KEY, 8099},
         {CLI_ACCESS_KEY_KEY, QStringLiteral("mpqrz39684028")},
+        {ONLINE_EXTRACTION_PAGE_KEY, QStringLiteral("https://tools.lqxocr.invalid/lqxocr")},
     };
 }
 

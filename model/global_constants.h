@@ -80,6 +80,10 @@ inline const QString REST_PORT_KEY = QStringLiteral("rest/port");
 // Key that the command line must carry to start without a window; compared in full, case-sensitively.
 inline const QString CLI_ACCESS_KEY_KEY = QStringLiteral("cli/accessKey");
 
+// Application shell: addresses the main window opens.
+// The maker's online-extraction web page (on the maker's web-tools host); a full address.
+inline const QString ONLINE_EXTRACTION_PAGE_KEY = QStringLiteral("web/onlineExtractionPage");
+
 // One settings key and the value it reads as while it was never written (invalid: no default).
 struct SettingKey
 {

@@ -23,6 +23,7 @@ QMessageBox::Icon iconOf(PromptRequest::Kind kind)
     case PromptRequest::Warning: return QMessageBox::Warning;
     case PromptRequest::Critical: return QMessageBox::Critical;
     case PromptRequest::Question: return QMessageBox::Question;
+    case PromptRequest::Plain: return QMessageBox::NoIcon;
     case PromptRequest::Information: break;
     }
     return QMessageBox::Information;
@@ -53,11 +54,17 @@ QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButto
 {
     auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text);
     QAbstractButton *accept = nullptr;
-    if (request.acceptText.isEmpty())
+    if (request.acceptButton != 0) {
+        accept = box->addButton(QMessageBox::StandardButton(request.acceptButton));
+        box->setDefaultButton(static_cast<QPushButton *>(accept));
+    } else if (request.acceptText.isEmpty()) {
         accept = box->addButton(QMessageBox::Ok);
-    else
+    } else {
         accept = box->addButton(request.acceptText, QMessageBox::AcceptRole);
-    if (!request.rejectText.isEmpty())
+    }
+    if (request.rejectButton != 0)
+        box->addButton(QMessageBox::StandardButton(request.rejectButton));
+    else if (!request.rejectText.isEmpty())
         box->addButton(request.rejectText, QMessageBox::RejectRole);
     else if (request.kind == PromptRequest::Question)
         box->addButton(QMessageBox::Cancel);
@@ -138,7 +145,7 @@ QStringList choosePaths(const FileRequest &request)
 int showAutoCloseMessage(const QString &text)
 {
     PromptRequest r;
-    r.kind = PromptRequest::Information;
+    r.kind = PromptRequest::Plain;
     r.text = text;
     r.autoCloseMs = 2000;
     if (PromptHandler *h = Prompts::handler())

@@ -13,7 +13,8 @@ class QMessageBox;
 
 struct PromptRequest
 {
-    enum Kind { Information, Warning, Critical, Question };
+    // Plain: a box without icon.
+    enum Kind { Information, Warning, Critical, Question, Plain };
 
     Kind kind = Information;
     QString title;
@@ -21,6 +22,10 @@ struct PromptRequest
     QString acceptText;  // text of the accepting button (OK / Yes); empty: the standard text
     QString rejectText;  // text of the rejecting button; empty: no rejecting button (Information) or the standard one
     int autoCloseMs = 0; // > 0: the box closes by itself after this time (answer: not accepted)
+    // Standard buttons (QMessageBox::StandardButton values) in place of the texts above; 0: none.
+    // An accepting standard button is also the default button.
+    int acceptButton = 0;
+    int rejectButton = 0;
 };
 
 struct FileRequest
