@@ -3,12 +3,14 @@
 // from a script, a recorder of the addresses handed to the desktop, and small file helpers.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QSettings>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 
@@ -122,6 +124,12 @@ template <typename T>
 T *child(QWidget *root, const char *name)
 {
     return root->findChild<T *>(QString::fromLatin1(name));
+}
+
+// Clicks a check box on its indicator, as a user does.
+inline void clickCheckBox(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
 // The deterministic bytes of a test file of `size` bytes.
