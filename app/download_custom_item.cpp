@@ -8,7 +8,8 @@
 namespace {
 const QString kIconPath = QStringLiteral(":/new/1_1image/Resource/image/iconsetUI/1.1/");
 constexpr int kImageSide = 24;
-constexpr int kInfoWidth = 230; // room for the second line before it is shortened
+// Room the icon, the button and the margins take beside the second line.
+constexpr int kBesideInfo = 170;
 } // namespace
 
 DownloadCustomItem::DownloadCustomItem(DownloadListOBJ *entry_) : QWidget(nullptr), entry(entry_)
@@ -22,16 +23,7 @@ DownloadCustomItem::DownloadCustomItem(DownloadListOBJ *entry_) : QWidget(nullpt
 void DownloadCustomItem::refresh()
 {
     ui.name_label->setText(entry->name);
-    if (entry->errorText.isEmpty()) {
-        ui.infolabel->setText(entry->text);
-        ui.infolabel->setToolTip(QString());
-        ui.infolabel->setStyleSheet(QString());
-    } else {
-        const QString line = entry->text + QStringLiteral("  ") + tr("下载失败：") + entry->errorText;
-        ui.infolabel->setText(QFontMetrics(ui.infolabel->font()).elidedText(line, Qt::ElideRight, kInfoWidth));
-        ui.infolabel->setToolTip(line);
-        ui.infolabel->setStyleSheet(QStringLiteral("color: #c0392b;"));
-    }
+    showInfo();
 
     if (entry->percent > 0) {
         ui.pushButton->setIcon(QIcon(kIconPath + QStringLiteral("icloud.slash.svg")));
@@ -54,6 +46,27 @@ void DownloadCustomItem::refresh()
             ui.progressBar->show();
         }
     }
+}
+
+void DownloadCustomItem::showInfo()
+{
+    if (entry->errorText.isEmpty()) {
+        ui.infolabel->setText(entry->text);
+        ui.infolabel->setToolTip(QString());
+        ui.infolabel->setStyleSheet(QString());
+        return;
+    }
+    const QString line = entry->text + QStringLiteral("  ") + tr("下载失败：") + entry->errorText;
+    const int room = qMax(120, width() - kBesideInfo);
+    ui.infolabel->setText(QFontMetrics(ui.infolabel->font()).elidedText(line, Qt::ElideRight, room));
+    ui.infolabel->setToolTip(line);
+    ui.infolabel->setStyleSheet(QStringLiteral("color: #c0392b;"));
+}
+
+void DownloadCustomItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showInfo();
 }
 
 void DownloadCustomItem::onButtonClicked()

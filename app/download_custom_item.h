@@ -22,6 +22,11 @@ public:
     Ui::DownloadCustomItemClass ui;
     DownloadListOBJ *entry = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void onButtonClicked();
+    // The second line: the size text, and why the last transfer failed, shortened to the room.
+    void showInfo();
 };

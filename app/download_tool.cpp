@@ -139,7 +139,14 @@ void DownloadTool::httpFinished()
     if (!file)
         return;
     if (finished->error() != QNetworkReply::NoError) {
-        fail(finished->errorString());
+        // An answer of the server says so in its own short words; anything else as the network says.
+        const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() >= 400)
+            fail(tr("服务器答复：%1 %2")
+                     .arg(status.toInt())
+                     .arg(finished->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        else
+            fail(finished->errorString());
         return;
     }
 

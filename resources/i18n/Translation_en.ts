@@ -75,6 +75,10 @@
         <source>无法保存文件：%1</source>
         <translation>Cannot save the file: %1</translation>
     </message>
+    <message>
+        <source>服务器答复：%1 %2</source>
+        <translation>The server replied: %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>GeneralSetting</name>

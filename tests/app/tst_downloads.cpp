@@ -113,7 +113,7 @@ private slots:
         for (bool installed : {false, true}) {
             const char *suffix = installed ? ", installed file kept" : "";
             QTest::newRow(qPrintable(QString("dropped midway%1").arg(suffix))) << "drop" << installed << "" << true;
-            QTest::newRow(qPrintable(QString("404%1").arg(suffix))) << "404" << installed << "Not Found" << true;
+            QTest::newRow(qPrintable(QString("404%1").arg(suffix))) << "404" << installed << "404 Not Found" << true;
             QTest::newRow(qPrintable(QString("redirect loop%1").arg(suffix))) << "loop" << installed << "redirects" << true;
             QTest::newRow(qPrintable(QString("placeholder base%1").arg(suffix)))
                 << "placeholder" << installed << "lqxocr.invalid" << false;
