@@ -11,6 +11,8 @@
 #include "app/download_list_obj.h"
 #include "app/download_list_widgets_class.h"
 #include "app/download_tool.h"
+#include "app/ppocr_setting_qt_widgets_class.h"
+#include "model/app_paths.h"
 #include "shell_test_support.h"
 #include "support/http_file_server.h"
 
@@ -42,31 +44,38 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_server.listen()); }
 
-    // The row's button starts the transfer and shows its progress; two rows run at the same time
-    // (both held halfway by the server, then fetched whole); the files arrive with the source's
-    // bytes and the rows turn installed.
-    void twoRowsDownloadAtOnce()
+    // The PaddleOCR page's rows fetch the built-in model files under their row names: a row's button
+    // starts the transfer and shows its progress; both rows run at the same time (held halfway by
+    // the server, stopped, then fetched whole); the files arrive with the source's bytes and the rows
+    // turn installed.
+    void pageRowsDownloadAtOnce()
     {
         QTemporaryDir dir;
-        const QByteArray second = pattern(2 * 1024 * 1024, 7);
-        m_server.stall("/m/" + kName, m_model);
-        m_server.stall("/m/second.bin", second);
+        const QString recName = "ch_ppocr_server_v2.0_rec_infer.onnx";
+        const QByteArray rec = readFile(AppPaths::resourcePath("ppOCRModel/rec.onnx"));
+        const QByteArray det = readFile(AppPaths::resourcePath("ppOCRModel/det.onnx"));
+        QVERIFY(rec.size() > 1000000 && det.size() > 1000000);
+        const QString base = "/hub/kelvo/LQXOCR/resolve/main/";
+        m_server.stall(base + recName, rec);
+        m_server.stall(base + kName, det);
+        settings().setValue(GlobalConstants::PPOCR_DOWNLOAD_BASE_KEY, m_server.url("/hub"));
+        settings().setValue(GlobalConstants::PPOCR_MODEL_SAVE_PATH_KEY, dir.path());
 
-        DownloadListOBJ a, b;
-        a.init(kName, "(48.9MB)", m_server.url("/m/" + kName), dir.path());
-        b.init("second.bin", "(2MB)", m_server.url("/m/second.bin"), dir.path());
-        DownloadListWidgetsClass list;
-        list.setList({&a, &b});
-        list.populate();
-        QCOMPARE(list.count(), 2);
-        auto *rowA = qobject_cast<DownloadCustomItem *>(list.itemWidget(list.item(0)));
-        auto *rowB = qobject_cast<DownloadCustomItem *>(list.itemWidget(list.item(1)));
+        PPOCRSettingQtWidgetsClass page;
+        DownloadListWidgetsClass *list = page.ui.DownloadlistWidget;
+        QCOMPARE(list->count(), 2);
+        DownloadListOBJ &a = *page.downloads[0];
+        DownloadListOBJ &b = *page.downloads[1];
+        auto *rowA = qobject_cast<DownloadCustomItem *>(list->itemWidget(list->item(0)));
+        auto *rowB = qobject_cast<DownloadCustomItem *>(list->itemWidget(list->item(1)));
         QVERIFY(rowA && rowB);
-        QCOMPARE(list.item(0)->sizeHint(), QSize(416, 58));
-        QCOMPARE(rowA->ui.name_label->text(), kName);
-        QCOMPARE(rowA->ui.infolabel->text(), QString("(48.9MB)"));
+        QCOMPARE(list->item(0)->sizeHint(), QSize(416, 58));
+        QCOMPARE(rowA->ui.name_label->text(), recName);
+        QCOMPARE(rowA->ui.infolabel->text(), QString("(112MB)"));
+        QCOMPARE(rowB->ui.infolabel->text(), QString("(48.9MB)"));
         QCOMPARE(rowA->ui.pushButton->text(), QString("下载"));
-        list.show();
+        page.ui.tabWidget->setCurrentWidget(page.ui.tab);
+        page.show();
 
         QTest::mouseClick(rowA->ui.pushButton, Qt::LeftButton);
         QVERIFY(a.isDownloading);
@@ -75,12 +84,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(a.percent >= 40 && b.percent >= 40, kTimeoutMs);
         QVERIFY(rowA->ui.progressBar->isVisible() && rowB->ui.progressBar->isVisible());
         QCOMPARE(rowB->ui.progressBar->value(), b.percent);
+        QCOMPARE(rowB->ui.pushButton->text(), QString("停止"));
         QTest::mouseClick(rowA->ui.pushButton, Qt::LeftButton);
         QTest::mouseClick(rowB->ui.pushButton, Qt::LeftButton);
         QVERIFY(!a.isDownloading && !b.isDownloading);
 
-        m_server.serve("/m/" + kName, m_model);
-        m_server.serve("/m/second.bin", second);
+        m_server.serve(base + recName, rec);
+        m_server.serve(base + kName, det);
         int highestPercent = 0;
         connect(&a, &DownloadListOBJ::updataSig, this, [&] { highestPercent = qMax(highestPercent, a.percent); });
         QTest::mouseClick(rowA->ui.pushButton, Qt::LeftButton);
@@ -89,17 +99,20 @@ private slots:
         QVERIFY(waitIdle(b));
 
         QCOMPARE(highestPercent, 100);
-        QCOMPARE(fileSha256(dir.filePath(kName)), sha256(m_model));
-        QCOMPARE(fileSha256(dir.filePath("second.bin")), sha256(second));
-        QCOMPARE(allEntries(dir.path()), QStringList({"ch_ppocr_server_v2.0_det_infer.onnx", "second.bin"}));
+        QCOMPARE(fileSha256(dir.filePath(recName)), sha256(rec));
+        QCOMPARE(fileSha256(dir.filePath(kName)), sha256(det));
+        QCOMPARE(allEntries(dir.path()), QStringList({kName, recName}));
         QVERIFY(a.isInstalled && b.isInstalled);
-        QVERIFY(a.errorText.isEmpty());
+        QVERIFY(a.errorText.isEmpty() && b.errorText.isEmpty());
         QVERIFY(rowA->ui.pushButton->isHidden());
         QVERIFY(rowA->ui.progressBar->isHidden());
         QVERIFY(rowB->ui.pushButton->isHidden());
         const QSize side(24, 24);
         QCOMPARE(rowA->ui.imagelabel->pixmap().toImage(),
                  QIcon(":/new/1_1image/Resource/image/iconsetUI/1.1/arrow.down.circle.fill.svg").pixmap(side).toImage());
+        // The model files are no model folder: the folder list does not offer them.
+        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
+        QCOMPARE(page.ui.model_allModel_selection_comboBox->count(), 3);
     }
 
     // Transfers that do not complete leave no file (and no partial file), keep an installed file of
