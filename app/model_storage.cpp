@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -34,20 +35,25 @@ QString storageFolder(const QSettings &settings, const QString &pathKey, const Q
     return stored.isEmpty() ? defaultFolder(defaultName) : stored;
 }
 
-QString chooseFolder(const QString &title, const QString &start)
+QString changeFolder(const QString &title, QSettings &settings, const QString &pathKey, const QString &bookmarkKey,
+                     const QString &current, QLabel *label, const QList<DownloadListOBJ *> &downloads,
+                     const std::function<void(const QString &)> &refresh)
 {
     FileRequest request;
     request.kind = FileRequest::Folder;
     request.title = title;
-    request.directory = start;
+    request.directory = current;
     const QStringList chosen = Prompts::choosePaths(request);
-    return chosen.isEmpty() ? QString() : chosen.first();
-}
-
-void storeFolder(QSettings &settings, const QString &pathKey, const QString &bookmarkKey, const QString &path)
-{
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return QString();
+    const QString path = chosen.first();
+    label->setText(path);
     settings.setValue(pathKey, path);
+    for (DownloadListOBJ *entry : downloads)
+        entry->setTargetDir(path);
+    refresh(path);
     settings.setValue(bookmarkKey, createBookmarkData(QUrl::fromLocalFile(path)));
+    return path;
 }
 
 void openFolder(const QString &path)
@@ -71,12 +77,6 @@ void showDownloads(DownloadListWidgetsClass *list, const QList<DownloadListOBJ *
 {
     list->setList(downloads);
     list->populate();
-}
-
-void retarget(const QList<DownloadListOBJ *> &downloads, const QString &folder)
-{
-    for (DownloadListOBJ *entry : downloads)
-        entry->setTargetDir(folder);
 }
 
 void tellEngineBusy()

@@ -6,8 +6,11 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class DownloadListOBJ;
 class DownloadListWidgetsClass;
+class QLabel;
 class QObject;
 class QSettings;
 
@@ -21,11 +24,12 @@ QString defaultFolder(const QString &name);
 QString storageFolder(const QSettings &settings, const QString &pathKey, const QString &bookmarkKey,
                       const QString &defaultName);
 
-// Asks for a folder (the prompts interface); empty when cancelled.
-QString chooseFolder(const QString &title, const QString &start);
-
-// Stores a new storage folder with its bookmark.
-void storeFolder(QSettings &settings, const QString &pathKey, const QString &bookmarkKey, const QString &path);
+// Asks for a new storage folder (the prompts interface, with `title`), starting in `current`. When
+// one is chosen: its path is stored, `label` shows it, the downloads look into it, `refresh`
+// rebuilds the page's list, and its bookmark is stored. The new folder, or empty when cancelled.
+QString changeFolder(const QString &title, QSettings &settings, const QString &pathKey, const QString &bookmarkKey,
+                     const QString &current, QLabel *label, const QList<DownloadListOBJ *> &downloads,
+                     const std::function<void(const QString &)> &refresh);
 
 // Opens a folder in the desktop's file manager (a local-file address, so any character works).
 void openFolder(const QString &path);
@@ -35,8 +39,6 @@ QList<DownloadListOBJ *> makeDownloads(QObject *page, const QList<QPair<QString,
                                        const QString &base, const QString &folder);
 // Hands the entries to the page's list and builds its rows.
 void showDownloads(DownloadListWidgetsClass *list, const QList<DownloadListOBJ *> &downloads);
-// A new storage folder for every entry.
-void retarget(const QList<DownloadListOBJ *> &downloads, const QString &folder);
 
 // Tells the user that a recognition run holds the models and the action must wait.
 void tellEngineBusy();

@@ -147,16 +147,13 @@ void PPOCRSettingQtWidgetsClass::onModelFolderChanged()
 
 void PPOCRSettingQtWidgetsClass::chooseModelSavePath()
 {
-    const QString path = ModelStorage::chooseFolder(tr("选择保存目录"), modelSavePath);
-    if (path.isEmpty())
-        return;
-    modelSavePath = path;
-    ui.model_save_path_label->setText(modelSavePath);
-    settings.setValue(PPOCR_MODEL_SAVE_PATH_KEY, modelSavePath);
-    ModelStorage::retarget(downloads, modelSavePath);
     // With the handler connected the rebuild ends on the first built-in model, stored.
-    refreshModelFolders();
-    ModelStorage::storeFolder(settings, PPOCR_MODEL_SAVE_PATH_KEY, PPOCR_MODEL_SAVE_PATH_BOOKMARK_KEY, modelSavePath);
+    ModelStorage::changeFolder(tr("选择保存目录"), settings, PPOCR_MODEL_SAVE_PATH_KEY,
+                               PPOCR_MODEL_SAVE_PATH_BOOKMARK_KEY, modelSavePath, ui.model_save_path_label, downloads,
+                               [this](const QString &path) {
+                                   modelSavePath = path;
+                                   refreshModelFolders();
+                               });
 }
 
 void PPOCRSettingQtWidgetsClass::onGpuToggled()

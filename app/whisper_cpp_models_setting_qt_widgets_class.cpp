@@ -150,15 +150,12 @@ void WhisperCPPModelsSettingQtWidgetsClass::onLanguageChanged()
 
 void WhisperCPPModelsSettingQtWidgetsClass::chooseModelSavePath()
 {
-    const QString path = ModelStorage::chooseFolder(tr("选择保存目录"), modelSavePath);
-    if (path.isEmpty())
-        return;
-    modelSavePath = path;
-    ui.model_save_path_label->setText(modelSavePath);
-    settings.setValue(WHISPER_MODEL_SAVE_PATH_KEY, modelSavePath);
-    ModelStorage::retarget(downloads, modelSavePath);
-    refreshModelList();
-    ModelStorage::storeFolder(settings, WHISPER_MODEL_SAVE_PATH_KEY, WHISPER_MODEL_SAVE_PATH_BOOKMARK_KEY, modelSavePath);
+    ModelStorage::changeFolder(tr("选择保存目录"), settings, WHISPER_MODEL_SAVE_PATH_KEY,
+                               WHISPER_MODEL_SAVE_PATH_BOOKMARK_KEY, modelSavePath, ui.model_save_path_label, downloads,
+                               [this](const QString &path) {
+                                   modelSavePath = path;
+                                   refreshModelList();
+                               });
 }
 
 bool WhisperCPPModelsSettingQtWidgetsClass::verifyModel()

@@ -47,7 +47,9 @@ private:
     bool loadSharedContext()
     {
         const QString model = m_dir.filePath("first/ggml-first.bin");
-        if (!QFileInfo::exists(model) && !(QDir().mkpath(m_dir.filePath("first")) && TinyWhisperModel::write(model.toStdString(), 3)))
+        const bool made = QFileInfo::exists(model)
+            || (QDir().mkpath(m_dir.filePath("first")) && TinyWhisperModel::write(model.toStdString(), 3));
+        if (!made)
             return false;
         const QVariant chosen = settings().value(WHISPER_MODEL_SELECTION_NAME_KEY);
         settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, model);
