@@ -1,5 +1,6 @@
 #include "app/startup.h"
-#include "model/app_paths.h"
+#include "app/widget_prompts.h"
+#include "media/media_backend.h"
 #include "tasks/cli_parser.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2.9"));
+    installWidgetPrompts();
     Startup::installHooks();
 
     if (CliParser::handleCommandLine() != -1)

@@ -3,7 +3,7 @@
 #include "app/download_list_obj.h"
 #include "app/download_list_widgets_class.h"
 #include "model/global_constants.h"
-#include "model/platform/file_access.h"
+#include "media/file_access.h"
 #include "model/prompts.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "model/prompts.h"
 #include "ocr/coreml_runner.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 
 #include <QDebug>
 #include <QDir>

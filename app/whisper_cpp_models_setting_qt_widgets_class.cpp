@@ -6,7 +6,7 @@
 #include "model/global_constants.h"
 #include "model/prompts.h"
 #include "ocr/identification_engine.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
 #include <whisper.h>

@@ -23,6 +23,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "media/media_backend.h"
 #include "model/app_paths.h"
 #include "model/global_constants.h"
 #include "tasks/cli_parser.h"

@@ -18,7 +18,7 @@
 #include "app/startup.h"
 #include "app/whisper_cpp_models_setting_qt_widgets_class.h"
 #include "model/app_paths.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 #include "shell_test_support.h"
 #include "support/http_file_server.h"
 #include "support/screens.h"

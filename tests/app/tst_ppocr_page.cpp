@@ -13,7 +13,7 @@
 #include "model/app_paths.h"
 #include "model/srt_time.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 #include "shell_test_support.h"
 #include "support/job_test_support.h"
 

@@ -9,7 +9,7 @@
 #include "app/download_custom_item.h"
 #include "app/download_list_obj.h"
 #include "app/whisper_cpp_models_setting_qt_widgets_class.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 #include "shell_test_support.h"
 #include "speech/tiny_whisper_model.h"
 #include "speech/whisper_bin_gpu_strategy.h"
