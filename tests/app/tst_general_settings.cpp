@@ -6,6 +6,7 @@
 
 #include "app/configuration_manager.h"
 #include "app/general_setting.h"
+#include "app/widget_prompts.h"
 #include "shell_test_support.h"
 
 using namespace ShellTest;
@@ -102,6 +103,7 @@ private slots:
     void autoCloseMessage()
     {
         Prompts::setHandler(nullptr);
+        installWidgetPrompts(); // the dialogs of the window mode
         QPointer<QMessageBox> seen;
         bool parentless = false, hasOk = false;
         QTimer::singleShot(200, this, [&] {
