@@ -36,6 +36,9 @@ bool DownloadTool::replaceFile(const QString &from, const QString &to, QString *
 DownloadTool::DownloadTool(const QString &address, const QString &saveDir_, QObject *parent)
     : QObject(parent), urlText(address), saveDir(saveDir_)
 {
+    // The program may end while a transfer runs (its pages live until then): no partial file stays.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &DownloadTool::cancelDownload);
 }
 
 DownloadTool::~DownloadTool()

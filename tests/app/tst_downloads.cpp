@@ -215,6 +215,20 @@ private slots:
         QVERIFY(entry.isInstalled);
     }
 
+    // The program ending while a transfer runs leaves no partial file.
+    void quittingLeavesNoPartialFile()
+    {
+        QTemporaryDir dir;
+        m_server.stall("/quit/" + kName, m_model);
+        DownloadListOBJ entry;
+        entry.init(kName, "(48.9MB)", m_server.url("/quit/" + kName), dir.path());
+        entry.start();
+        QTRY_VERIFY_WITH_TIMEOUT(entry.percent > 0, kTimeoutMs);
+        QCOMPARE(allEntries(dir.path()), QStringList{"." + kName + ".part"});
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QCOMPARE(allEntries(dir.path()), QStringList());
+    }
+
     // A redirect is followed; a body without a length completes; a complete file replaces an
     // installed one.
     void completes_data()
