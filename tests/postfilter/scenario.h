@@ -84,3 +84,29 @@ inline QList<Expected> expected()
 }
 
 } // namespace scenario
+
+namespace scenario {
+
+// The frames a run sampling every `step` ms from 0 to `span` sees of the shown texts (each shown
+// from `from` to `to`, both included), in time order.
+inline QList<My_sub> sample(const QList<Shown> &all, qint64 step, qint64 span)
+{
+    QList<My_sub> list;
+    for (qint64 t = 0; t <= span; t += step) {
+        My_sub f;
+        f.time = t;
+        for (const Shown &s : all) {
+            if (t < s.from || t > s.to)
+                continue;
+            f.text_list << s.text;
+            f.rect_list << s.rect;
+        }
+        list << f;
+    }
+    return list;
+}
+
+// A subtitle line at the bottom of a 1280x720 frame: 24 pixels per character and 20 more, 48 high.
+inline QRect subtitleBox(const QString &text, int cy = 640) { return box(640, cy, int(text.size()) * 24 + 20, 48); }
+
+} // namespace scenario
