@@ -132,7 +132,8 @@ QList<LineTrack> splitAtTextChanges(const LineTrack &track, qint64 step);
 
 // Joins the steps of texts revealed bit by bit: a track followed at once, on the same line, by a
 // track whose text extends its own is merged into it when it was on screen for less than
-// kReadingMs, or for less than kQuickStepMs in a run of three or more growing texts.
+// kReadingMs, or for less than kQuickStepMs in a run of three or more growing texts or as a word
+// read cut short.
 void joinRevealSteps(QList<LineTrack> &tracks, qint64 step);
 
 constexpr qint64 kReadingMs = 500;

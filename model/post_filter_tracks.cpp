@@ -308,12 +308,14 @@ void joinRevealSteps(QList<LineTrack> &tracks, qint64 step)
         while (next[size_t(chain.back())] >= 0)
             chain.push_back(next[size_t(chain.back())]);
         // Every step but the last was on screen for less than kQuickStepMs; in a run of three or more
-        // growing texts they are all reveal steps, in a pair only one shorter than a reading time.
+        // growing texts they are all reveal steps, in a pair only one shorter than a reading time or
+        // one cut inside a word (a partial read).
         const bool quickRun = chain.size() >= 3;
         for (size_t k = 0; k + 1 < chain.size(); ++k) {
             const int from = chain[k];
             const int into = chain[k + 1];
-            if (!quickRun && pieces[size_t(from)].shown >= kReadingMs)
+            if (!quickRun && pieces[size_t(from)].shown >= kReadingMs
+                && addsWords(pieces[size_t(into)].text, pieces[size_t(from)].text))
                 continue;
             LineTrack &target = tracks[into];
             target.subs = tracks.at(from).subs + target.subs;
