@@ -130,13 +130,14 @@ qint64 sampleStep(const QList<My_sub> &frames);
 // between sampled frames.
 QList<LineTrack> splitAtTextChanges(const LineTrack &track, qint64 step);
 
-// Joins the steps of texts revealed bit by bit: a track followed at once, on the same line, by a
-// track whose text extends its own is merged into it when it was on screen for less than
-// kReadingMs, or for less than kQuickStepMs in a run of three or more growing texts or as a word
-// read cut short.
+// Joins the steps of texts revealed bit by bit: a track on screen for less than kRevealStepMs and
+// followed at once, on the same line, by a track whose text extends its own is merged into it, so
+// that the revealed text starts with its first step. A prefix that stayed longer is a subtitle.
 void joinRevealSteps(QList<LineTrack> &tracks, qint64 step);
 
+// A reading that stays this long (first to last frame, plus a sampling step) stands on its own in
+// a track; a step of a reveal is on screen for less than kRevealStepMs.
 constexpr qint64 kReadingMs = 500;
-constexpr qint64 kQuickStepMs = 1000;
+constexpr qint64 kRevealStepMs = 1000;
 
 } // namespace PostFilter

@@ -268,11 +268,12 @@ void joinRevealSteps(QList<LineTrack> &tracks, qint64 step)
                      [&](int a, int b) { return pieces[size_t(a)].first < pieces[size_t(b)].first; });
 
     // The track that takes each short one on at once: on its line, its text extending the short one's.
+    // Every step of a chain is short, so the whole chain joins its last track.
     const qint64 within = std::max<qint64>(2 * step, 200);
     std::vector<int> next(static_cast<size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
         const Piece &p = pieces[size_t(i)];
-        if (p.shown >= kQuickStepMs || !p.placed || p.text.isEmpty())
+        if (p.shown >= kRevealStepMs || !p.placed || p.text.isEmpty())
             continue;
         auto it = std::upper_bound(byFirst.begin(), byFirst.end(), p.last,
                                    [&](qint64 t, int idx) { return t < pieces[size_t(idx)].first; });
@@ -304,20 +305,8 @@ void joinRevealSteps(QList<LineTrack> &tracks, qint64 step)
     for (int start = 0; start < n; ++start) {
         if (prev[size_t(start)] >= 0 || next[size_t(start)] < 0)
             continue;
-        std::vector<int> chain{start};
-        while (next[size_t(chain.back())] >= 0)
-            chain.push_back(next[size_t(chain.back())]);
-        // Every step but the last was on screen for less than kQuickStepMs; in a run of three or more
-        // growing texts they are all reveal steps, in a pair only one shorter than a reading time or
-        // one cut inside a word (a partial read).
-        const bool quickRun = chain.size() >= 3;
-        for (size_t k = 0; k + 1 < chain.size(); ++k) {
-            const int from = chain[k];
-            const int into = chain[k + 1];
-            if (!quickRun && pieces[size_t(from)].shown >= kReadingMs
-                && addsWords(pieces[size_t(into)].text, pieces[size_t(from)].text))
-                continue;
-            LineTrack &target = tracks[into];
+        for (int from = start; next[size_t(from)] >= 0; from = next[size_t(from)]) {
+            LineTrack &target = tracks[next[size_t(from)]];
             target.subs = tracks.at(from).subs + target.subs;
             target.rects = tracks.at(from).rects + target.rects;
             gone[size_t(from)] = 1;

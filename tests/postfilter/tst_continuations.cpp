@@ -93,9 +93,9 @@ private slots:
                                                    scenario::subtitleBox("Maybe tomorrow then.")}},
                                 200, 5000)
             << QStringList{"0-1800 Maybe tomorrow.", "2200-4000 Maybe tomorrow then."};
-        QTest::newRow("a reply of 0.6 s, then its extension")
-            << scenario::sample(oneAfterAnother(1000, {{"Yes.", 600}, {"Yes, I do.", 2000}}, true), 200, 4000)
-            << QStringList{"1000-1400 Yes.", "1600-3400 Yes, I do."};
+        QTest::newRow("a reply of 1.2 s, then its extension")
+            << scenario::sample(oneAfterAnother(1000, {{"Yes.", 1200}, {"Yes, I do.", 2000}}, true), 200, 4200)
+            << QStringList{"1000-2000 Yes.", "2200-4000 Yes, I do."};
 
         // Reveals: one block with the whole text from the first step.
         const QList<std::pair<QString, qint64>> typed{
@@ -111,6 +111,9 @@ private slots:
                    oneAfterAnother(1000, {{"今天", 300}, {"今天天气", 300}, {"今天天气真", 300}, {"今天天气真好", 2000}}, false),
                    200, 4000)
             << QStringList{"1000-3800 今天天气真好"};
+        QTest::newRow("a first step read for 0.6 s")
+            << scenario::sample(oneAfterAnother(1000, {{"Wait", 600}, {"Wait for it now", 2000}}, false), 200, 4000)
+            << QStringList{"1000-3400 Wait for it now"};
         QTest::newRow("growing in three steps of 0.7 s")
             << scenario::sample(oneAfterAnother(0, {{"One", 700}, {"One two", 700}, {"One two three", 2000}}, false),
                                 200, 4000)
