@@ -48,23 +48,24 @@ LineTrack slice(const LineTrack &track, int from, int to)
     return part;
 }
 
-// Where a track sits and how long it was on screen, for joining reveal steps.
+// Where a track sits and how long it was on screen, for joining reveal steps. The text and the
+// place are read when first needed.
 struct Piece
 {
     qint64 first = 0;
     qint64 last = 0;
     qint64 shown = 0;
+    bool described = false;
     QString text;
     qint64 cy = 0, x1 = 0, x2 = 0, h = 0;
     bool placed = false;   // has a box to compare
 };
 
-Piece describe(const LineTrack &track, qint64 step)
+void describe(Piece &p, const LineTrack &track)
 {
-    Piece p;
-    p.first = track.subs.first().time;
-    p.last = track.subs.last().time;
-    p.shown = p.last - p.first + step;
+    if (p.described)
+        return;
+    p.described = true;
     p.text = majorityText(track.subs);
     std::vector<qint64> cys, x1s, x2s, hs;
     for (const QRect &box : track.rects) {
@@ -80,7 +81,6 @@ Piece describe(const LineTrack &track, qint64 step)
     p.x1 = medianOf(x1s);
     p.x2 = medianOf(x2s);
     p.h = medianOf(hs);
-    return p;
 }
 
 // The earlier piece sits on the later one's line, inside its width (one line height of play).
@@ -192,9 +192,13 @@ QList<LineTrack> splitAtTextChanges(const LineTrack &track, qint64 step)
 
     std::vector<Stretch> stretches;
     QHash<QString, int> current;   // reading key -> its latest stretch
+    QHash<QString, QString> keys;  // line -> its reading key
     for (int i = 0; i < n; ++i) {
         const QString line = lineOf(track.subs.at(i));
-        const QString key = readingKey(line);
+        auto known = keys.constFind(line);
+        if (known == keys.cend())
+            known = keys.insert(line, readingKey(line));
+        const QString &key = known.value();
         const auto it = current.constFind(key);
         if (it != current.cend() && i - stretches[size_t(it.value())].last <= kMaxInterruption + 1) {
             Stretch &s = stretches[size_t(it.value())];
@@ -256,10 +260,13 @@ QList<LineTrack> splitAtTextChanges(const LineTrack &track, qint64 step)
 void joinRevealSteps(QList<LineTrack> &tracks, qint64 step)
 {
     const int n = int(tracks.size());
-    std::vector<Piece> pieces;
-    pieces.reserve(size_t(n));
-    for (const LineTrack &t : tracks)
-        pieces.push_back(describe(t, step));
+    std::vector<Piece> pieces(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Piece &p = pieces[size_t(i)];
+        p.first = tracks.at(i).subs.first().time;
+        p.last = tracks.at(i).subs.last().time;
+        p.shown = p.last - p.first + step;
+    }
 
     std::vector<int> byFirst(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -272,13 +279,19 @@ void joinRevealSteps(QList<LineTrack> &tracks, qint64 step)
     const qint64 within = std::max<qint64>(2 * step, 200);
     std::vector<int> next(static_cast<size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
-        const Piece &p = pieces[size_t(i)];
-        if (p.shown >= kRevealStepMs || !p.placed || p.text.isEmpty())
+        Piece &p = pieces[size_t(i)];
+        if (p.shown >= kRevealStepMs)
             continue;
         auto it = std::upper_bound(byFirst.begin(), byFirst.end(), p.last,
                                    [&](qint64 t, int idx) { return t < pieces[size_t(idx)].first; });
+        if (it == byFirst.end() || pieces[size_t(*it)].first > p.last + within)
+            continue;
+        describe(p, tracks.at(i));
+        if (!p.placed || p.text.isEmpty())
+            continue;
         for (; it != byFirst.end() && pieces[size_t(*it)].first <= p.last + within; ++it) {
-            const Piece &q = pieces[size_t(*it)];
+            Piece &q = pieces[size_t(*it)];
+            describe(q, tracks.at(*it));
             if (q.placed && onLineOf(p, q) && extendsText(q.text, p.text)) {
                 next[size_t(i)] = *it;
                 break;

@@ -191,10 +191,11 @@ void stripStaticOverlays(QList<My_sub> &frames)
         return;
     const bool longRun = frames.size() >= 21;
     const qint64 span = frames.last().time - frames.first().time;
-    QSet<qint64> frameTimes;
-    for (const My_sub &frame : frames)
-        frameTimes.insert(frame.time);
-    const double throughout = 0.9 * double(frameTimes.size());
+    // Frames and the records of a track come in list order: a new time starts a new frame.
+    qint64 frameCount = 0;
+    for (int i = 0; i < frames.size(); ++i)
+        frameCount += i == 0 || frames.at(i).time != frames.at(i - 1).time;
+    const double throughout = 0.9 * double(frameCount);
     const QList<LineTrack> tracks = buildLineTracks(frames, 0.4f, false);
 
     QStringList overlays;             // lines more than 0.8 like one of these go from every frame
@@ -203,14 +204,19 @@ void stripStaticOverlays(QList<My_sub> &frames)
     QList<int> staying, clocks;       // on screen throughout: overlays if other text comes and goes
     for (int i = 0; i < tracks.size(); ++i) {
         const LineTrack &track = tracks.at(i);
+        // Neither long enough nor in enough frames to be an overlay by any rule.
+        const qint64 length = trackDuration(track);
+        if (double(track.subs.size()) < throughout && !(longRun && length > 10000 && double(length) > 0.5 * double(span)))
+            continue;
         const QString text = majorityText(track.subs);
         // The records that read the track's text, misreads of it included.
         int reads = 0;
-        qint64 readFirst = 0, readLast = 0;
-        QSet<qint64> readTimes, allTimes;
+        qint64 readFirst = 0, readLast = 0, readFrames = 0, allFrames = 0;
+        qint64 lastAll = 0, lastRead = 0;
         QHash<QString, bool> same;
         for (const My_sub &record : track.subs) {
-            allTimes.insert(record.time);
+            allFrames += allFrames == 0 || record.time != lastAll;
+            lastAll = record.time;
             const QString line = record.text_list.value(0);
             auto it = same.constFind(line);
             if (it == same.cend())
@@ -220,7 +226,8 @@ void stripStaticOverlays(QList<My_sub> &frames)
             if (reads++ == 0)
                 readFirst = record.time;
             readLast = record.time;
-            readTimes.insert(record.time);
+            readFrames += readFrames == 0 || record.time != lastRead;
+            lastRead = record.time;
         }
         // One text that stays, rather than a run of changing look-alike texts at one place.
         const bool oneText = reads * 2 >= track.subs.size();
@@ -230,9 +237,9 @@ void stripStaticOverlays(QList<My_sub> &frames)
                                   << "Dur:" << duration << "ms";
             overlays.append(text);
             overlay[size_t(i)] = 1;
-        } else if (oneText && double(readTimes.size()) >= throughout) {
+        } else if (oneText && double(readFrames) >= throughout) {
             staying.append(i);
-        } else if (!oneText && double(allTimes.size()) >= throughout && isRunningClock(track, text)) {
+        } else if (!oneText && double(allFrames) >= throughout && isRunningClock(track, text)) {
             clocks.append(i);
         }
     }
