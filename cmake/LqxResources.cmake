@@ -22,8 +22,10 @@ endforeach()
 lqx_link_resource(${LQX_MODELS_PREFIX}/silero_vad.onnx ${LQX_RESOURCES_DIR}/models/silerovad/silero_vad.onnx)
 lqx_link_resource(/usr/share/opencc ${LQX_RESOURCES_DIR}/models/OpenCCData)
 
-# Files kept in the repository's resources/ folder are linked one by one.
+# Files kept in the repository's resources/ folder are linked one by one, except what is compiled
+# into the program (the translation, the .qrc files and their pictures, the build files).
 file(GLOB_RECURSE lqx_repo_resources RELATIVE ${CMAKE_SOURCE_DIR}/resources ${CMAKE_SOURCE_DIR}/resources/*)
+list(FILTER lqx_repo_resources EXCLUDE REGEX "^(i18n/|Resource/)|\\.(qrc|cpp|txt)$")
 foreach(f ${lqx_repo_resources})
   lqx_link_resource(${CMAKE_SOURCE_DIR}/resources/${f} ${LQX_RESOURCES_DIR}/${f})
 endforeach()

@@ -2,8 +2,9 @@
 // Every message box, question and file dialog of the program goes through this one interface.
 //
 // A handler can be installed in its place (tests answer prompts with it). Without one, a prompt is
-// shown only on the GUI thread of a widget application that is not in the windowless mode; anywhere
-// else its text is logged and the caller gets the "no / cancel" answer at once.
+// shown by the dialogs the application installs (setDialogHandler), and only on the GUI thread of a
+// widget application that is not in the windowless mode; anywhere else, or before the dialogs are
+// installed, its text is logged and the caller gets the "no / cancel" answer at once.
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,11 @@ namespace Prompts {
 void setHandler(PromptHandler *handler);
 PromptHandler *handler();
 
+// The dialogs that show prompts in the window mode: the application installs its widget dialogs at
+// start. Consulted only where canShowDialogs() holds. Not owned.
+void setDialogHandler(PromptHandler *handler);
+PromptHandler *dialogHandler();
+
 // The process-wide windowless switch: while set, nothing is ever shown.
 void setNonInteractive(bool on);
 bool isNonInteractive();
@@ -65,6 +71,7 @@ QStringList choosePaths(const FileRequest &request);
 
 } // namespace Prompts
 
-// A parentless information box that deletes itself and closes after 2000 ms; returns the dialog's
-// result code when it closes (0 when nothing could be shown).
+// A parentless information box that deletes itself and closes after 2000 ms; returns the value of the
+// message box's Ok button (0x400) when it was accepted, 0 when it closed otherwise or nothing could be
+// shown.
 int showAutoCloseMessage(const QString &text);

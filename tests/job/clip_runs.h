@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "support/job_test_support.h"
 
 namespace ClipRuns {
