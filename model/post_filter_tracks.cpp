@@ -11,20 +11,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace PostFilter {
 
 namespace {
-
-qint64 medianOf(std::vector<qint64> values)
-{
-    if (values.empty())
-        return 0;
-    const size_t mid = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + qptrdiff(mid), values.end());
-    return values[mid];
-}
 
 QString lineOf(const My_sub &record) { return record.text_list.value(0); }
 
@@ -77,10 +69,10 @@ void describe(Piece &p, const LineTrack &track)
         hs.push_back(qint64(box.bottom()) - box.top() + 1);
     }
     p.placed = !hs.empty();
-    p.cy = medianOf(cys);
-    p.x1 = medianOf(x1s);
-    p.x2 = medianOf(x2s);
-    p.h = medianOf(hs);
+    p.cy = medianOf(std::move(cys));
+    p.x1 = medianOf(std::move(x1s));
+    p.x2 = medianOf(std::move(x2s));
+    p.h = medianOf(std::move(hs));
 }
 
 // The earlier piece sits on the later one's line, inside its width (one line height of play).

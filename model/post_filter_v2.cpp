@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPostFilter, "lqx.postfilter")
@@ -16,15 +17,6 @@ namespace PostFilter {
 namespace {
 
 const QString kFilteredMarker = QStringLiteral("[FILTERED]");
-
-qint64 medianOf(std::vector<qint64> &values)
-{
-    if (values.empty())
-        return 0;
-    const size_t mid = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + qptrdiff(mid), values.end());
-    return values[mid];
-}
 
 qint64 half(qint64 a, qint64 b) { return (a + b) / 2; }
 
@@ -180,7 +172,7 @@ bool isRunningClock(const LineTrack &track, const QString &text)
     std::vector<qint64> holds;
     for (size_t i = 1; i < runStarts.size(); ++i)
         holds.push_back(runStarts[i] - runStarts[i - 1]);
-    return medianOf(holds) <= kClockHoldMs;
+    return medianOf(std::move(holds)) <= kClockHoldMs;
 }
 
 } // namespace
@@ -352,17 +344,17 @@ Unit unitOf(const LineTrack &track)
     }
     u.measured = !h.empty();
     if (u.measured) {
-        u.left = medianOf(l);
-        u.centre = medianOf(c);
-        u.right = medianOf(r);
-        u.height = medianOf(h);
+        u.left = medianOf(std::move(l));
+        u.centre = medianOf(std::move(c));
+        u.right = medianOf(std::move(r));
+        u.height = medianOf(std::move(h));
     }
     if (!vl.empty()) {
-        u.voteLeft = medianOf(vl);
-        u.voteCentre = medianOf(vc);
-        u.voteRight = medianOf(vr);
-        u.centreY = medianOf(vy);
-        u.allHeight = medianOf(vh);
+        u.voteLeft = medianOf(std::move(vl));
+        u.voteCentre = medianOf(std::move(vc));
+        u.voteRight = medianOf(std::move(vr));
+        u.centreY = medianOf(std::move(vy));
+        u.allHeight = medianOf(std::move(vh));
     }
     return u;
 }
@@ -407,15 +399,15 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
         if (h >= 20)
             tall.push_back(h);
     if (!tall.empty())
-        stats.medianH = int(medianOf(tall));
+        stats.medianH = int(medianOf(std::move(tall)));
     else if (!heights.empty())
-        stats.medianH = int(medianOf(heights));
+        stats.medianH = int(medianOf(std::move(heights)));
     else
         stats.medianH = 40;
     qCDebug(lcPostFilter) << "Adaptive Median Height (Robust):" << stats.medianH;
 
     if (!centres.empty()) {
-        stats.centerMedian = int(medianOf(centres));
+        stats.centerMedian = int(medianOf(std::move(centres)));
         std::vector<qint64> normal, all;
         const float mH = float(stats.medianH);
         for (const Unit &u : units) {
@@ -424,14 +416,14 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
                 normal.push_back(u.centreY);
         }
         if (!normal.empty())
-            stats.vCenterY = int(medianOf(normal));
+            stats.vCenterY = int(medianOf(std::move(normal)));
         else if (!all.empty())
-            stats.vCenterY = int(medianOf(all));
+            stats.vCenterY = int(medianOf(std::move(all)));
     }
     if (!lefts.empty())
-        stats.leftMedian = int(medianOf(lefts));
+        stats.leftMedian = int(medianOf(std::move(lefts)));
     if (!rights.empty())
-        stats.rightMedian = int(medianOf(rights));
+        stats.rightMedian = int(medianOf(std::move(rights)));
     qCDebug(lcPostFilter) << "[v4.7 Global Statistics] MedianH:" << stats.medianH << "L-Median:" << stats.leftMedian
                           << "C-Median:" << stats.centerMedian << "R-Median:" << stats.rightMedian
                           << "V-CenterY:" << stats.vCenterY;

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "model/post_filter.h"
+#include "scenario.h"
+
+using scenario::describe;
 
 namespace {
 
@@ -12,14 +15,6 @@ My_sub_ok cand(qint64 in, qint64 out, const QString &text, const QString &tag)
     My_sub_ok b(in, out, text, {});
     b.test_text = tag;
     return b;
-}
-
-QStringList describe(const QList<My_sub_ok> &blocks)
-{
-    QStringList out;
-    for (const My_sub_ok &b : blocks)
-        out << QStringLiteral("%1-%2 %3").arg(b.intime).arg(b.outtime).arg(b.text);
-    return out;
 }
 
 PostFilter::LayoutStats layout()

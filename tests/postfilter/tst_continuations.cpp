@@ -8,6 +8,8 @@
 
 using scenario::Shown;
 
+using scenario::describe;
+
 namespace {
 
 // A line whose first character sits at x: 24 pixels per character, 48 high.
@@ -27,14 +29,6 @@ QList<Shown> oneAfterAnother(qint64 start, const QList<std::pair<QString, qint64
         start += duration;
     }
     return shown;
-}
-
-QStringList describe(const QList<My_sub_ok> &blocks)
-{
-    QStringList out;
-    for (const My_sub_ok &b : blocks)
-        out << QStringLiteral("%1-%2 %3").arg(b.intime).arg(b.outtime).arg(b.text);
-    return out;
 }
 
 } // namespace
