@@ -148,6 +148,12 @@ void My_video_subORC::run_ocr()
     if (mode == RecognitionMode::SystemOcr)
         ocrStrategy->setAppleOCRLanguages(languages);
     if (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded) {
+        // The models may have been configured since the strategy last tried (the settings pages):
+        // one more load before the run is refused.
+        ocrStrategy->errorText.clear();
+        ocrStrategy->loadModel();
+    }
+    if (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded) {
         const QString reason = ocrStrategy->errorText.isEmpty() ? QStringLiteral("PaddleOCR模型未加载")
                                                                 : ocrStrategy->errorText;
         failStart(reason, PaddlePrompt);
