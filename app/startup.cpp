@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
+#include "account/translation_vc.h"
 #include "account/update_check.h"
 #include "app/configuration_manager.h"
 #include "app/main_window.h"
 #include "app/setting_spanel_qt_widgets_class.h"
-#include "account/translation_vc.h"
 #include "editor/translation_hook.h"
 #include "editor/video_qt_widgets.h"
 #include "model/global_constants.h"
