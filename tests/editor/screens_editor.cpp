@@ -1,5 +1,6 @@
-// Pictures of the editor: a Waiting and a Completed job, a refused row time, the find window in
-// replace mode with its marks, the export dialog, the analysis dialog and the empty list's menu.
+// Pictures of the editor: a Waiting and a Completed job, a refused row time, the rows with their
+// translations, the find window in replace mode with its marks, the export dialog, the analysis
+// dialog and the empty list's menu.
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -63,6 +64,25 @@ private slots:
         QTest::keyClicks(start, QStringLiteral("00:60:00,000"));
         QTest::keyClick(start, Qt::Key_Return);
         QVERIFY(Screens::save(editor, QStringLiteral("editor_refused_time")));
+        editor->close();
+    }
+
+    // The rows with their English translations shown under the texts.
+    void editorWithTranslations()
+    {
+        QList<My_sub_ok> blocks = journeyBlocks();
+        const QStringList english{QStringLiteral("Welcome to this programme"), QStringLiteral("Hello everyone"),
+                                  QStringLiteral("Thank you all for your support"), QStringLiteral("Hello and goodbye")};
+        for (int i = 0; i < blocks.size(); ++i)
+            blocks[i].translations.insert(QStringLiteral("en"), english.at(i));
+        auto job = completedJob(blocks);
+        QVERIFY(job);
+        job->translation_languages = QStringList{QStringLiteral("en")};
+        job->isShowTranslation = true;
+        job->setCropRect(journeyBand());
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 700));
+        QVERIFY(seekAndWait(editor, 4500));
+        QVERIFY(Screens::save(editor, QStringLiteral("editor_translations")));
         editor->close();
     }
 
