@@ -196,8 +196,9 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
         const auto [lo, hi] = row.fps.empty() ? std::pair<double, double>(0, 0)
                                               : std::pair<double, double>(*std::min_element(row.fps.begin(), row.fps.end()),
                                                                           *std::max_element(row.fps.begin(), row.fps.end()));
-        std::printf("%5d %7d %14.2f %4.1f-%-4.1f %12.0f %7.2fx %6s %6s %6s  %s -> %s\n", cores, row.frames, fps, lo, hi,
-                    rss, oneCoreFps > 0 ? fps / oneCoreFps : 0.0, row.sameFrames ? "yes" : "NO", qPrintable(row.blocks),
+        const QString speedup = oneCoreFps > 0 ? QString::number(fps / oneCoreFps, 'f', 2) + 'x' : QStringLiteral("-");
+        std::printf("%5d %7d %14.2f %4.1f-%-4.1f %12.0f %8s %6s %6s %6s  %s -> %s\n", cores, row.frames, fps, lo, hi,
+                    rss, qPrintable(speedup), row.sameFrames ? "yes" : "NO", qPrintable(row.blocks),
                     qPrintable(row.cer), qPrintable(row.loadBefore), qPrintable(row.loadAfter));
         std::fflush(stdout);
     }
