@@ -9,6 +9,11 @@
 
 PromptHandler::~PromptHandler() = default;
 
+PromptAnswer PromptHandler::choose(const PromptRequest &request)
+{
+    return ask(request) ? PromptAnswer::Accepted : PromptAnswer::Rejected;
+}
+
 namespace {
 std::atomic<PromptHandler *> g_handler{nullptr};
 std::atomic<PromptHandler *> g_dialogs{nullptr};
@@ -55,6 +60,20 @@ bool ask(const PromptRequest &request)
         return dialogs->ask(request);
     logUnshown("prompt", request.title, request.text);
     return false;
+}
+
+PromptAnswer choose(const PromptRequest &request)
+{
+    PromptHandler *h = handler();
+    if (!h)
+        h = shownDialogs();
+    if (!h) {
+        logUnshown("prompt", request.title, request.text);
+        return PromptAnswer::Rejected;
+    }
+    if (request.alternateText.isEmpty())
+        return h->ask(request) ? PromptAnswer::Accepted : PromptAnswer::Rejected;
+    return h->choose(request);
 }
 
 bool question(const QString &title, const QString &text, const QString &acceptText, const QString &rejectText,
