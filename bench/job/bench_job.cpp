@@ -5,8 +5,11 @@
 // anything starts threads, and is repeated: the figures are medians. Per clip and core count it
 // prints sampled frames per second of the run (run_mian to completedSig; models loaded before),
 // the child's peak resident memory, the speed-up over one core, whether every run reported the same
-// frames with the same texts in the same order as the first one-core run, and the machine's load
-// average before and after (other work on the machine slows every figure).
+// frames with the same texts and boxes in the same order as the first one-core run, the character
+// error rate of its blocks against the clip's subtitles, the processor time of the whole child per
+// frame, the share of its cores that other work of the machine took meanwhile ("others", from
+// /proc/stat), and the load average before and after the row. Other work slows every figure: on a
+// shared machine read the speed-ups with the "others" column.
 //
 //   bench_job [--runs N] [--cores 1,2,4,8] [--clip plain|textured|both]
 //   bench_job --decode-only            decode, cut and scale the sampled frames only, per core count
@@ -20,6 +23,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -126,13 +130,64 @@ int measure(const QString &path, int cores)
     return 0;
 }
 
-// Runs one child measurement; the fields after "RESULT", empty when it failed.
-QStringList runChild(const QStringList &arguments)
+// Busy time of each processor so far, in seconds (everything but idle and I/O wait, steal included).
+std::vector<double> processorBusySeconds()
 {
+    std::vector<double> busy;
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return busy;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith("cpu") || line.startsWith("cpu "))
+            continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        const int cpu = f[0].mid(3).toInt();
+        if (int(busy.size()) <= cpu)
+            busy.resize(size_t(cpu) + 1, 0.0);
+        double jiffies = 0;
+        for (int i : {1, 2, 3, 6, 7, 8}) // user nice system irq softirq steal
+            jiffies += f.value(i).toDouble();
+        busy[size_t(cpu)] = jiffies / tick;
+    }
+    return busy;
+}
+
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// What one child took: its processor time, and the share of its processors that other work of the
+// machine used meanwhile.
+struct ChildCost
+{
+    double cpuSeconds = 0;
+    double othersShare = 0;
+};
+
+// Runs one child measurement; the fields after "RESULT", empty when it failed.
+QStringList runChild(const QStringList &arguments, int cores = 0, ChildCost *cost = nullptr)
+{
+    const std::vector<double> busyBefore = processorBusySeconds();
+    const double cpuBefore = childrenCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(-1);
+    if (cost) {
+        const double seconds = wall.elapsed() / 1000.0;
+        const std::vector<double> busyAfter = processorBusySeconds();
+        cost->cpuSeconds = childrenCpuSeconds() - cpuBefore;
+        double busy = 0;
+        for (int i = 0; i < cores && size_t(i) < busyAfter.size() && size_t(i) < busyBefore.size(); ++i)
+            busy += busyAfter[size_t(i)] - busyBefore[size_t(i)];
+        cost->othersShare = seconds > 0 && cores > 0 ? std::clamp((busy - cost->cpuSeconds) / (seconds * cores), 0.0, 1.0) : 0;
+    }
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     const qsizetype at = out.indexOf(QStringLiteral("RESULT "));
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || at < 0) {
@@ -146,7 +201,7 @@ QStringList runChild(const QStringList &arguments)
 struct Row
 {
     int cores = 0;
-    std::vector<double> fps, rssMb, walls;
+    std::vector<double> fps, rssMb, walls, cpuPerFrame, othersShare;
     int frames = 0;
     bool sameFrames = true;
     QString blocks, cer;
@@ -158,8 +213,8 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
     const QString path = BenchClips::videoPath(name);
     std::printf("\nclip %s (%s), PaddleOCR, interval %.0f, band %dx%d, %d runs per row\n", qPrintable(name),
                 qPrintable(path), kInterval, BenchClips::kBand.width(), BenchClips::kBand.height(), runs);
-    std::printf("%5s %7s %14s %9s %12s %8s %6s %6s %6s  %s\n", "cores", "frames", "frames/s", "(min-max)",
-                "peak RSS MB", "speedup", "same", "blocks", "CER", "load avg before -> after");
+    std::printf("%5s %7s %10s %11s %12s %8s %6s %6s %6s %10s %8s  %s\n", "cores", "frames", "frames/s", "(min-max)",
+                "peak RSS MB", "speedup", "same", "blocks", "CER", "cpu ms/fr", "others", "load avg before -> after");
     std::fflush(stdout);
     QString referencePrint;
     double oneCoreFps = 0;
@@ -170,7 +225,8 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
         row.cores = cores;
         row.loadBefore = BenchClips::machineLoad();
         for (int r = 0; r < runs; ++r) {
-            const QStringList f = runChild({"--child", QString::number(cores), path});
+            ChildCost cost;
+            const QStringList f = runChild({"--child", QString::number(cores), path}, cores, &cost);
             if (f.size() < 7) {
                 row.sameFrames = false;
                 continue;
@@ -180,6 +236,8 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
             row.walls.push_back(wall);
             row.fps.push_back(wall > 0 ? row.frames / wall : 0);
             row.rssMb.push_back(f[3].toDouble() / 1024.0);
+            row.cpuPerFrame.push_back(row.frames > 0 ? 1000.0 * cost.cpuSeconds / row.frames : 0);
+            row.othersShare.push_back(100.0 * cost.othersShare);
             if (referencePrint.isEmpty())
                 referencePrint = f[4];
             row.sameFrames = row.sameFrames && f[4] == referencePrint;
@@ -197,9 +255,10 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
                                               : std::pair<double, double>(*std::min_element(row.fps.begin(), row.fps.end()),
                                                                           *std::max_element(row.fps.begin(), row.fps.end()));
         const QString speedup = oneCoreFps > 0 ? QString::number(fps / oneCoreFps, 'f', 2) + 'x' : QStringLiteral("-");
-        std::printf("%5d %7d %14.2f %4.1f-%-4.1f %12.0f %8s %6s %6s %6s  %s -> %s\n", cores, row.frames, fps, lo, hi,
-                    rss, qPrintable(speedup), row.sameFrames ? "yes" : "NO", qPrintable(row.blocks),
-                    qPrintable(row.cer), qPrintable(row.loadBefore), qPrintable(row.loadAfter));
+        std::printf("%5d %7d %10.2f %5.1f-%-5.1f %12.0f %8s %6s %6s %6s %10.0f %7.0f%%  %s -> %s\n", cores, row.frames,
+                    fps, lo, hi, rss, qPrintable(speedup), row.sameFrames ? "yes" : "NO", qPrintable(row.blocks),
+                    qPrintable(row.cer), BenchClips::median(row.cpuPerFrame), BenchClips::median(row.othersShare),
+                    qPrintable(row.loadBefore), qPrintable(row.loadAfter));
         std::fflush(stdout);
     }
     auto fpsAt = [&](int n) { return medianFps.count(n) ? medianFps[n] : 0.0; };

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <functional>
 #include <numeric>
@@ -79,9 +80,23 @@ Figures measure(int iterations, const std::function<void()> &work)
     return {ms[ms.size() / 2], std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), ms.front(), cpu};
 }
 
-// Frames per second of `callers` threads recognising `frames` frames each through one strategy.
-double sideBySide(PPOCR_onnx_strategy &strategy, InferenceImage &image, int callers, int frames)
+double processCpuSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+struct Throughput
+{
+    double framesPerSecond;
+    double cpuMsPerFrame; // processor time of the whole process per frame: what side by side costs
+};
+
+// `callers` threads recognising `frames` frames each through one strategy.
+Throughput sideBySide(PPOCR_onnx_strategy &strategy, InferenceImage &image, int callers, int frames)
+{
+    const double cpuStart = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     std::vector<std::thread> threads;
@@ -95,7 +110,8 @@ double sideBySide(PPOCR_onnx_strategy &strategy, InferenceImage &image, int call
         });
     for (std::thread &t : threads)
         t.join();
-    return callers * frames / (timer.nsecsElapsed() / 1e9);
+    const double total = double(callers) * frames;
+    return {total / (timer.nsecsElapsed() / 1e9), 1000.0 * (processCpuSeconds() - cpuStart) / total};
 }
 
 void print(const char *what, const Figures &f)
@@ -167,9 +183,10 @@ int main(int argc, char **argv)
               }));
     }
 
-    std::printf("\nOne pair called side by side, engine input %lldx%lld: frames per second\n", runImage.width,
-                runImage.height);
-    std::printf("%8s %22s %22s\n", "callers", "1 thread per session", QStringLiteral("%1 per session").arg(cores).toUtf8().constData());
+    std::printf("\nOne pair called side by side, engine input %lldx%lld: frames per second (processor ms per frame)\n",
+                runImage.width, runImage.height);
+    std::printf("%8s %24s %24s\n", "callers", "1 thread per session",
+                QStringLiteral("%1 per session").arg(cores).toUtf8().constData());
     {
         PPOCR_onnx_strategy single;
         PPOCR_onnx_strategy pooled;
@@ -183,8 +200,10 @@ int main(int argc, char **argv)
             if (callers > cores)
                 break;
             const int frames = std::max(4, iterations / 2);
-            std::printf("%8d %22.1f %22.1f\n", callers, sideBySide(single, runImage, callers, frames),
-                        sideBySide(pooled, runImage, callers, frames));
+            const Throughput one = sideBySide(single, runImage, callers, frames);
+            const Throughput many = sideBySide(pooled, runImage, callers, frames);
+            std::printf("%8d %15.1f (%5.0f ms) %15.1f (%5.0f ms)\n", callers, one.framesPerSecond, one.cpuMsPerFrame,
+                        many.framesPerSecond, many.cpuMsPerFrame);
             std::fflush(stdout);
         }
     }
