@@ -85,15 +85,9 @@ int AngleClassifier::run(const QImage &lineImage)
     // The tensor belongs to this call, so runs may go side by side.
     std::vector<float> tensor;
     fillInput(resizeImage(lineImage), tensor);
-    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
-    const std::array<int64_t, 4> dims{1, 3, imgH, imgW};
-    Ort::Value input =
-        Ort::Value::CreateTensor<float>(memory, tensor.data(), tensor.size(), dims.data(), dims.size());
-    const char *inputName = inputNames.front().c_str();
-    const std::vector<const char *> outputs = OrtSupport::namePointers(outputNames);
-    std::vector<Ort::Value> results =
-        session->Run(Ort::RunOptions{nullptr}, &inputName, &input, 1, outputs.data(), outputs.size());
-    Ort::TensorTypeAndShapeInfo info = results.front().GetTensorTypeAndShapeInfo();
+    const Ort::Value output = OrtSupport::runFirstOutput(*session, inputNames, outputNames, tensor,
+                                                         {1, 3, imgH, imgW}, "angle classification");
+    const Ort::TensorTypeAndShapeInfo info = output.GetTensorTypeAndShapeInfo();
     const int available = int(std::min<size_t>(info.GetElementCount(), size_t(std::max(classCount, 0))));
-    return bestIndex(results.front().GetTensorData<float>(), available);
+    return bestIndex(output.GetTensorData<float>(), available);
 }

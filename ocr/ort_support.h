@@ -5,6 +5,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ std::vector<std::vector<int64_t>> outputShapes(Ort::Session &session);
 
 // Pointers into a list of names, for Session::Run.
 std::vector<const char *> namePointers(const std::vector<std::string> &names);
+
+// Runs session on one float tensor of shape dims over input (the first input name), asking for every
+// output, and returns output 0, whose data is read in place. Throws Ort::Exception, naming `model`,
+// when the session gives no tensor. Calls may run side by side: everything belongs to the call.
+Ort::Value runFirstOutput(Ort::Session &session, const std::vector<std::string> &inputNames,
+                          const std::vector<std::string> &outputNames, std::vector<float> &input,
+                          const std::array<int64_t, 4> &dims, const char *model);
 
 // A model path in the form the runtime opens.
 std::basic_string<ORTCHAR_T> modelPath(const QString &path);

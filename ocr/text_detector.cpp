@@ -114,16 +114,7 @@ void TextDetector::qimageTovector_v2(const QImage &image, int tensorWidth, int t
 
 Ort::Value TextDetector::run(std::vector<float> &input, int64_t n, int64_t h, int64_t w)
 {
-    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
-    const std::array<int64_t, 4> dims{n, 3, h, w};
-    Ort::Value tensor = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), dims.data(), dims.size());
-    const char *inputName = inputNames.front().c_str();
-    const std::vector<const char *> outputs = OrtSupport::namePointers(outputNames);
-    std::vector<Ort::Value> results =
-        session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, outputs.data(), outputs.size());
-    if (results.empty() || !results.front().IsTensor())
-        throw Ort::Exception("the detection model gave no tensor", ORT_FAIL);
-    return std::move(results.front());
+    return OrtSupport::runFirstOutput(*session, inputNames, outputNames, input, {n, 3, h, w}, "detection");
 }
 
 std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<InferenceImage *> &images,

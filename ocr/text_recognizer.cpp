@@ -185,18 +185,11 @@ std::vector<std::string> TextRecognizer::decodeScores(const float *scores, size_
 std::vector<std::string> TextRecognizer::runAndDecode(std::vector<float> &input, int64_t n, int64_t channels,
                                                       int64_t h, int64_t w)
 {
-    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
-    const std::array<int64_t, 4> dims{n, channels, h, w};
-    Ort::Value tensor = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), dims.data(), dims.size());
-    const char *inputName = inputNames.front().c_str();
-    const std::vector<const char *> outputs = OrtSupport::namePointers(outputNames);
-    std::vector<Ort::Value> results =
-        session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, outputs.data(), outputs.size());
-    if (results.empty() || !results.front().IsTensor())
-        throw Ort::Exception("the recognition model gave no tensor", ORT_FAIL);
-    const Ort::TensorTypeAndShapeInfo info = results.front().GetTensorTypeAndShapeInfo();
+    const Ort::Value output =
+        OrtSupport::runFirstOutput(*session, inputNames, outputNames, input, {n, channels, h, w}, "recognition");
+    const Ort::TensorTypeAndShapeInfo info = output.GetTensorTypeAndShapeInfo();
     // The scores (time steps x classes per line) are decoded where the runtime left them.
-    return decodeScores(results.front().GetTensorData<float>(), info.GetElementCount(), info.GetShape(), keys);
+    return decodeScores(output.GetTensorData<float>(), info.GetElementCount(), info.GetShape(), keys);
 }
 
 std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<InferenceImage *> &images, int width,

@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSignalSpy>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -29,16 +28,15 @@
 #include <map>
 #include <memory>
 
-#include "bench/common/bench_clips.h"
+#include "bench/common/bench_band_job.h"
 #include "job/my_video_suborc.h"
 #include "job/video_dcode.h"
 #include "media/ffmpeg_media.h"
-#include "model/prompts.h"
 #include "ocr/inference_image.h"
 
 namespace {
 
-constexpr double kInterval = 4;
+using BenchClips::kInterval;
 
 void pinToCores(int n)
 {
@@ -76,7 +74,7 @@ int decodeOnly(const QString &path, int cores)
     int counter = 0;
     int frames = 0;
     while (source.next()) {
-        if (counter++ % int(kInterval) == 0) {
+        if (counter++ % kInterval == 0) {
             const QImage cut = source.currentImage(BenchClips::kBand);
             const QSize size = VideoDcode::inputSizeFor(cut.size());
             InferenceImage image(cut, size.width(), size.height(), qint64(source.currentTimeMs()));
@@ -90,28 +88,11 @@ int decodeOnly(const QString &path, int cores)
 int measure(const QString &path, int cores)
 {
     pinToCores(cores);
-    Prompts::setNonInteractive(true);
-    registerJobMetaTypes();
-
-    My_video_subORC job{QUrl::fromLocalFile(path)};
-    QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
-    if (!ready.wait(60000))
-        return 2;
-    job.setCropRect(BenchClips::kBand);
-    job.setFrameNumber_orc(kInterval);
-    job.setEngine(4);
-    job.setLanguage("other");
-    QSignalSpy done(&job, &My_video_subORC::completedSig);
-    QElapsedTimer timer;
-    timer.start();
-    job.run_mian();
-    while (done.isEmpty())
-        done.wait(600000);
-    const double wall = timer.elapsed() / 1000.0;
-    if (job.status != 3) {
-        std::fprintf(stderr, "run failed: %s\n", qPrintable(job.info));
+    double wall = 0;
+    const std::unique_ptr<My_video_subORC> run = BenchClips::runBandJob(path, 4, &wall);
+    if (!run)
         return 3;
-    }
+    const My_video_subORC &job = *run;
     // A fingerprint of the frames reported, in order, with their texts and boxes.
     QByteArray all;
     for (const My_sub &sub : std::as_const(job.sub_list)) {
@@ -211,7 +192,7 @@ struct Row
 void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
 {
     const QString path = BenchClips::videoPath(name);
-    std::printf("\nclip %s (%s), PaddleOCR, interval %.0f, band %dx%d, %d runs per row\n", qPrintable(name),
+    std::printf("\nclip %s (%s), PaddleOCR, interval %d, band %dx%d, %d runs per row\n", qPrintable(name),
                 qPrintable(path), kInterval, BenchClips::kBand.width(), BenchClips::kBand.height(), runs);
     std::printf("%5s %7s %10s %11s %12s %8s %6s %6s %6s %10s %8s  %s\n", "cores", "frames", "frames/s", "(min-max)",
                 "peak RSS MB", "speedup", "same", "blocks", "CER", "cpu ms/fr", "others", "load avg before -> after");

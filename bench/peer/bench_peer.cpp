@@ -16,41 +16,24 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-#include "bench/common/bench_clips.h"
+#include "bench/common/bench_band_job.h"
 #include "job/my_video_suborc.h"
-#include "model/prompts.h"
 
 namespace {
 
-constexpr int kInterval = 4;
+using BenchClips::kInterval;
 
 // One run of ours; prints "BLOCK <text>" per block.
 int runOurs(int engine, const QString &video)
 {
-    Prompts::setNonInteractive(true);
-    registerJobMetaTypes();
-    My_video_subORC job{QUrl::fromLocalFile(video)};
-    QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
-    if (!ready.wait(60000))
-        return 2;
-    job.setCropRect(BenchClips::kBand);
-    job.setFrameNumber_orc(kInterval);
-    job.setEngine(engine);
-    job.setLanguage(engine == 4 ? QStringLiteral("other") : QStringLiteral("en-US"));
-    QSignalSpy done(&job, &My_video_subORC::completedSig);
-    job.run_mian();
-    while (done.isEmpty())
-        done.wait(600000);
-    if (job.status != 3) {
-        std::fprintf(stderr, "run failed: %s\n", qPrintable(job.info));
+    const std::unique_ptr<My_video_subORC> job = BenchClips::runBandJob(video, engine);
+    if (!job)
         return 3;
-    }
-    for (const My_sub_ok &block : std::as_const(job.sub_ok_list))
+    for (const My_sub_ok &block : std::as_const(job->sub_ok_list))
         std::printf("BLOCK %s\n", qPrintable(block.text.simplified()));
     return 0;
 }

@@ -21,6 +21,19 @@ int processThreads()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Why a recognition of a blank picture through strategy failed; empty when it ran.
+QString recognizeBlank(PPOCR_onnx_strategy *strategy)
+{
+    QImage blank(320, 96, QImage::Format_RGB32);
+    blank.fill(Qt::black);
+    InferenceImage image(blank, 320, 96, 0);
+    QList<QStringList> texts;
+    QList<QList<QRect>> boxes;
+    QString error;
+    strategy->recognizeBatch({&image}, texts, boxes, &error);
+    return error;
+}
+
 } // namespace
 
 class TestRecognitionResources : public QObject
@@ -49,13 +62,7 @@ private slots:
         QCOMPARE(job->det->intraOpThreads(), 1);
         QCOMPARE(job->rec->intraOpThreads(), 1);
         const int threadsBefore = processThreads();
-        QImage blank(320, 96, QImage::Format_RGB32);
-        blank.fill(Qt::black);
-        InferenceImage image(blank, 320, 96, 0);
-        QList<QStringList> texts;
-        QList<QList<QRect>> boxes;
-        QString error;
-        job->recognizeBatch({&image}, texts, boxes, &error);
+        const QString error = recognizeBlank(job);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(processThreads(), threadsBefore);
         QCOMPARE(resources.publishedPair().detector, job->det);
@@ -81,13 +88,7 @@ private slots:
         QVERIFY(sharedRecognizer.expired());
 
         // The job's strategy loads again before its next recognition, and publishes the new pair.
-        QImage blank(320, 96, QImage::Format_RGB32);
-        blank.fill(Qt::black);
-        InferenceImage image(blank, 320, 96, 0);
-        QList<QStringList> texts;
-        QList<QList<QRect>> boxes;
-        QString error;
-        job->recognizeBatch({&image}, texts, boxes, &error);
+        const QString error = recognizeBlank(job);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(job->loaded);
         QVERIFY(resources.holdings().paddlePair);
