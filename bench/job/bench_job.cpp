@@ -8,8 +8,10 @@
 // frames with the same texts and boxes in the same order as the first one-core run, the character
 // error rate of its blocks against the clip's subtitles, the processor time of the whole child per
 // frame, the share of its cores that other work of the machine took meanwhile ("others", from
-// /proc/stat), and the load average before and after the row. Other work slows every figure: on a
-// shared machine read the speed-ups with the "others" column.
+// /proc/stat), the frames per second per core that other work left free ("fr/s/free": flat across
+// the rows when the run scales with the processor time it gets), and the load average before and
+// after the row. Other work slows every figure: on a shared machine read the speed-ups with the
+// "others" column.
 //
 //   bench_job [--runs N] [--cores 1,2,4,8] [--clip plain|textured|both]
 //   bench_job --decode-only            decode, cut and scale the sampled frames only, per core count
@@ -194,8 +196,8 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
     const QString path = BenchClips::videoPath(name);
     std::printf("\nclip %s (%s), PaddleOCR, interval %d, band %dx%d, %d runs per row\n", qPrintable(name),
                 qPrintable(path), kInterval, BenchClips::kBand.width(), BenchClips::kBand.height(), runs);
-    std::printf("%5s %7s %10s %11s %12s %8s %6s %6s %6s %10s %8s  %s\n", "cores", "frames", "frames/s", "(min-max)",
-                "peak RSS MB", "speedup", "same", "blocks", "CER", "cpu ms/fr", "others", "load avg before -> after");
+    std::printf("%5s %7s %10s %11s %12s %8s %6s %6s %6s %10s %8s %10s  %s\n", "cores", "frames", "frames/s", "(min-max)",
+                "peak RSS MB", "speedup", "same", "blocks", "CER", "cpu ms/fr", "others", "fr/s/free", "load avg before -> after");
     std::fflush(stdout);
     QString referencePrint;
     double oneCoreFps = 0;
@@ -236,10 +238,13 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
                                               : std::pair<double, double>(*std::min_element(row.fps.begin(), row.fps.end()),
                                                                           *std::max_element(row.fps.begin(), row.fps.end()));
         const QString speedup = oneCoreFps > 0 ? QString::number(fps / oneCoreFps, 'f', 2) + 'x' : QStringLiteral("-");
-        std::printf("%5d %7d %10.2f %5.1f-%-5.1f %12.0f %8s %6s %6s %6s %10.0f %7.0f%%  %s -> %s\n", cores, row.frames,
-                    fps, lo, hi, rss, qPrintable(speedup), row.sameFrames ? "yes" : "NO", qPrintable(row.blocks),
-                    qPrintable(row.cer), BenchClips::median(row.cpuPerFrame), BenchClips::median(row.othersShare),
-                    qPrintable(row.loadBefore), qPrintable(row.loadAfter));
+        // Frames per second per core that other work left free: what each core we really had gave.
+        const double others = BenchClips::median(row.othersShare);
+        const double freeCores = cores * (1.0 - others / 100.0);
+        std::printf("%5d %7d %10.2f %5.1f-%-5.1f %12.0f %8s %6s %6s %6s %10.0f %7.0f%% %10.2f  %s -> %s\n", cores,
+                    row.frames, fps, lo, hi, rss, qPrintable(speedup), row.sameFrames ? "yes" : "NO",
+                    qPrintable(row.blocks), qPrintable(row.cer), BenchClips::median(row.cpuPerFrame), others,
+                    freeCores > 0 ? fps / freeCores : 0.0, qPrintable(row.loadBefore), qPrintable(row.loadAfter));
         std::fflush(stdout);
     }
     auto fpsAt = [&](int n) { return medianFps.count(n) ? medianFps[n] : 0.0; };
