@@ -32,14 +32,20 @@ QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **ac
             label->setTextFormat(Qt::PlainText);
     }
     QAbstractButton *accept = nullptr;
-    if (request.acceptText.isEmpty())
+    if (request.acceptButton != 0) {
+        accept = box->addButton(QMessageBox::StandardButton(request.acceptButton));
+        box->setDefaultButton(static_cast<QPushButton *>(accept));
+    } else if (request.acceptText.isEmpty()) {
         accept = box->addButton(QMessageBox::Ok);
-    else
+    } else {
         accept = box->addButton(request.acceptText, QMessageBox::AcceptRole);
+    }
     QAbstractButton *alternate = nullptr;
     if (!request.alternateText.isEmpty())
         alternate = box->addButton(request.alternateText, QMessageBox::ActionRole);
-    if (!request.rejectText.isEmpty())
+    if (request.rejectButton != 0)
+        box->addButton(QMessageBox::StandardButton(request.rejectButton));
+    else if (!request.rejectText.isEmpty())
         box->addButton(request.rejectText, QMessageBox::RejectRole);
     else if (request.kind == PromptRequest::Question)
         box->addButton(QMessageBox::Cancel);

@@ -50,6 +50,7 @@ QList<SettingKey> buildKeyTable()
         {ACCOUNT_LEGACY_TOKEN_KEY, QString()},
         {UPDATE_SKIP_VERSION_KEY, 0.0},
         {WEB_TOOLS_HOST_KEY, QStringLiteral("https://tools.lqxocr.invalid")},
+        {ONLINE_EXTRACTION_PAGE_KEY, QStringLiteral("https://tools.lqxocr.invalid/lqxocr")},
     };
 }
 

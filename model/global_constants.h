@@ -91,6 +91,10 @@ inline const QString UPDATE_SKIP_VERSION_KEY = QStringLiteral("info/skipVersion"
 // The maker's web-tools site (password reset page): scheme and host name, no trailing slash.
 inline const QString WEB_TOOLS_HOST_KEY = QStringLiteral("web/toolsHost");
 
+// Application shell: addresses the main window opens.
+// The maker's online-extraction web page (on the maker's web-tools host); a full address.
+inline const QString ONLINE_EXTRACTION_PAGE_KEY = QStringLiteral("web/onlineExtractionPage");
+
 // One settings key and the value it reads as while it was never written (invalid: no default).
 struct SettingKey
 {

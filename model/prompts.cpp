@@ -112,7 +112,7 @@ QStringList choosePaths(const FileRequest &request)
 int showAutoCloseMessage(const QString &text)
 {
     PromptRequest r;
-    r.kind = PromptRequest::Information;
+    r.kind = PromptRequest::Plain;
     r.text = text;
     r.autoCloseMs = 2000;
     PromptHandler *h = Prompts::handler();

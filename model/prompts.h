@@ -21,6 +21,10 @@ struct PromptRequest
     int autoCloseMs = 0; // > 0: the box closes by itself after this time (answer: not accepted)
     QString informativeText; // a second text below the first; empty: none
     QString alternateText;   // a third button between the accepting and the rejecting one; empty: none
+    // Standard buttons (QMessageBox::StandardButton values) in place of the texts above; 0: none.
+    // An accepting standard button is also the default button.
+    int acceptButton = 0;
+    int rejectButton = 0;
 };
 
 // The answer to a box: its accepting button, its third button, or anything else (rejecting button,
