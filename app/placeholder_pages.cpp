@@ -22,14 +22,3 @@ void TaskListPlaceholder::clickStopButton()
 {
     ++stopRequests;
 }
-
-AccountPlaceholder::AccountPlaceholder(QWidget *parent) : QWidget(parent)
-{
-    m_label.setText(tr("用户"));
-    centre(this, &m_label);
-}
-
-void AccountPlaceholder::setCurrentTab(int tab)
-{
-    m_tab = tab;
-}

@@ -1,6 +1,6 @@
 #pragma once
-// Pages that hold the task list's and the account window's places in the main window until those
-// windows join it. They offer the same interface the main window uses of them.
+// The page that holds the task list's place in the main window until the panel joins it. It offers
+// the same interface the main window uses of the panel.
 
 #include <QLabel>
 #include <QWidget>
@@ -24,20 +24,4 @@ signals:
 
 private:
     QLabel m_label;
-};
-
-// The account window's place.
-class AccountPlaceholder : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit AccountPlaceholder(QWidget *parent = nullptr);
-
-    void setCurrentTab(int tab);
-    int currentTab() const { return m_tab; }
-
-private:
-    QLabel m_label;
-    int m_tab = 0;
 };
