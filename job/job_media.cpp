@@ -97,13 +97,14 @@ void My_video_subORC::setFile(const QString &path)
         metaData = metaDataOf(state->media);
     }
 
-    if (player) {
+    // A player exists only once something has played; it follows the file.
+    if (player)
         player->setSource(QUrl::fromLocalFile(path));
-        player->setVideoOutput(sink);
-    }
 
     auto *thumbnailThread = new GetVideoThumbnail(this);
     thumbnailThread->url = QUrl::fromLocalFile(path);
+    thumbnailThread->probed = state->media; // the file is not probed a second time
+    thumbnailThread->probeKnown = true;
     connect(thumbnailThread, &GetVideoThumbnail::outImageSig, this, &My_video_subORC::onThumbnailReady,
             Qt::QueuedConnection);
     thumbnailThread->start(QThread::InheritPriority);

@@ -87,6 +87,8 @@ public:
     void reloadFile(const QUrl &url);
     // What the last readMediaInfo found in the file.
     const MediaProbeResult &mediaInfo() const;
+    // The job's player on its file, made (with its sink) on the first call.
+    QMediaPlayer *mediaPlayer();
 
     // Run control: the two run starts (called by run_mian), the completion step, post-processing.
     void run_ocr();
@@ -142,9 +144,11 @@ public:
     static double sanitizedFrameInterval(double interval);
 
     qint16 version = 5;                 // record format version written into project files
-    QMediaPlayer *player = nullptr;     // owned, no QObject parent
+    // The player is made only where something plays (a play-through, setVideoPosition): recognition
+    // and the media information read the file directly. Owned, no QObject parent; null until then.
+    QMediaPlayer *player = nullptr;
     QMediaMetaData metaData;
-    QVideoSink *sink = nullptr;         // owned; the player's video output
+    QVideoSink *sink = nullptr;         // owned; the player's video output, made with it
     QString raw_path;                   // local path of the media file
     QString file_name;
     qint64 timeRange_in = -1;           // ms; -1 unset
