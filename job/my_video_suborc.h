@@ -101,6 +101,20 @@ public:
     void showPPOCRNotConfigured();
     void promptPaddleOCRSetup() { showPPOCRNotConfigured(); }
 
+    // A preview in steps, for callers that recognise off the GUI thread. previewCrop cuts a frame to
+    // a crop rectangle on any thread (null when nothing is left; reportNoPreviewImage then gives the
+    // job's info text and err, on the job's thread); previewEngineReady checks the engine on the
+    // job's thread and shows the PaddleOCR prompt when its model is missing; recognizePreview reads
+    // the crop on any thread while the caller holds the recognition lock: the lines each followed by
+    // "\n", and the crop with the found boxes drawn; false with the reason in error.
+    static QImage previewCrop(const QImage &frame, const QRect &crop);
+    void reportNoPreviewImage();
+    bool previewEngineReady();
+    static bool recognizePreview(PPOCR_onnx_strategy *strategy, int mode, const QStringList &languages,
+                                 QImage *image, QString *outText, QString *error);
+    // The text a preview gives while a run holds the recognition lock.
+    static QString busyText();
+
     // Text output (layout srt_layout, translation language = first of translation_languages).
     QString getSRTText() const;
     QString getTXTText() const;
