@@ -5,9 +5,16 @@
 #include <QPainter>
 
 #include "media/ffmpeg_media.h"
+#include "media/media_path.h"
 
 QImage getVideoThumbnailImage(const QString &path)
 {
+    // Nothing but a regular local file is opened: a pipe or a device would hold the thread.
+    const QString unreadable = mediaFileProblem(path);
+    if (!unreadable.isEmpty()) {
+        qDebug().noquote() << "Error generating thumbnail: " << unreadable;
+        return QImage();
+    }
     const MediaProbeResult info = probeMedia(path);
     if (!info.opened) {
         qDebug().noquote() << "Error generating thumbnail: " << info.error;

@@ -43,14 +43,27 @@ public:
     // at least 1). Checks that the file has a decodable video track; false with errorText when not.
     bool setVideoSource(const QString &path, const QRect &crop, double frameInterval);
 
+    // The run on the calling thread (what run() does on the thread's own): the same signals, emitted
+    // from the caller.
+    void decode();
+
     QString videoPath;
     QRect cropRect;
-    QString errorText; // why the last run or setVideoSource failed; empty otherwise
+    QString errorText;   // why the last run or setVideoSource failed; empty otherwise
+    QString warningText; // what the last completed run could not read; empty when it read everything
     int frameStep = 3;
 
-    // Size an engine input of a cut-out of this size gets (no GPU detector here): the cut-out scaled
-    // into 960 x 768 keeping its aspect ratio, the height cut to a multiple of 32 (at least 32).
+    // The picture the detector gets of a cut-out of this size (no GPU detector here): the cut-out
+    // scaled into 960 x 768 keeping its aspect ratio.
+    static QSize pictureSizeFor(const QSize &cutout);
+    // The engine input holding that picture at its top left: its height padded up to a multiple of
+    // 32, so that a thin band keeps the scale of the whole frame.
     static QSize inputSizeFor(const QSize &cutout);
+
+    // A run fails when damaged or unreadable frames touch more than this share of its sampled
+    // frames, or when one damaged stretch lasts this long; less completes with a warning.
+    static constexpr double kDamagedShareLimit = 0.01;
+    static constexpr double kDamagedStretchLimitMs = 2000.0;
 
 signals:
     void randSignal();
@@ -60,6 +73,9 @@ signals:
     void cancelSig(qint64 position);
     // The run could not read or recognise its file; completedSig follows.
     void failedSig(QString reason);
+    // The run read its range, but a small part of it could not be read or recognised (below the
+    // limits above): the text says how much and where; completedSig follows.
+    void warningSig(QString text);
 
 protected:
     void run() override;
