@@ -65,7 +65,7 @@ zero "$tmp/one_frame.mp4" "$pos" "$psize"
 
 ff -i "$tmp/clip.mp4" -c:v copy -bsf:v h264_mp4toannexb -f h264 "$tmp/raw.h264"
 ff -i "$tmp/clip.mp4" -c:v copy -f matroska - | cat > "$tmp/piped.mkv"
-ff -i "$tmp/clip.mp4" -c:v libvpx -b:v 400k -deadline realtime -cpu-used 8 -f webm - | cat > "$tmp/piped.webm"
+ff -i "$tmp/clip.mp4" -c:v libvpx -crf 10 -b:v 2M -deadline realtime -cpu-used 8 -f webm - | cat > "$tmp/piped.webm"
 
 # Upright 360x640, stored turned a quarter to the right, with the tag that turns it back a quarter to
 # the left (what ffprobe shows as rotation 90).
