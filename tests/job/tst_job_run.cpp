@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(job.status, 4);
         QVERIFY(!job.info.isEmpty());
         QCOMPARE(errors.count(), 1);
-        QTest::qWait(700);
+        QVERIFY(JobTestSupport::drainLateSignals());
         QCOMPARE(done.count(), 1);
         QVERIFY(!RecognitionLock::isHeld());
     }
@@ -339,7 +339,7 @@ private slots:
         job->stop_slots();
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(job->status, 5);
-        QTest::qWait(300);
+        QVERIFY(JobTestSupport::drainLateSignals());
         QCOMPARE(done.count(), 1);
     }
 
