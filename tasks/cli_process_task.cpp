@@ -154,7 +154,8 @@ void CliParser::runProcessTask(const QString &taskId)
     const bool success = job->status == JobStatus::Completed;
     const QString srt = job->getSRTText();
     const QString text = job->getTXTText();
-    // A completed run's info holds what it could not read (a warning), if anything.
+    // A completed task's info holds what a client should know of its result: what the run could not
+    // read (a warning), or that nothing was kept.
     const QString why = success ? job->info
                                 : (job->info.isEmpty() ? QStringLiteral("recognition did not complete (status %1)")
                                                                  .arg(job->status)
