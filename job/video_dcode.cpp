@@ -173,15 +173,17 @@ QSize VideoDcode::pictureSizeFor(const QSize &cutout)
 {
     if (cutout.width() <= 0 || cutout.height() <= 0)
         return QSize(kInputWidth, 32);
-    const QSize scaled = cutout.scaled(kInputWidth, kInputHeight, Qt::KeepAspectRatio);
+    const QSize scaled = cutout.scaled(inputSizeFor(cutout), Qt::KeepAspectRatio);
     return QSize(std::max(1, scaled.width()), std::max(1, scaled.height()));
 }
 
 QSize VideoDcode::inputSizeFor(const QSize &cutout)
 {
-    const QSize picture = pictureSizeFor(cutout);
-    const int h = std::clamp((picture.height() + 31) / 32 * 32, 32, kInputHeight);
-    return QSize(picture.width(), h);
+    if (cutout.width() <= 0 || cutout.height() <= 0)
+        return QSize(kInputWidth, 32);
+    const QSize scaled = cutout.scaled(kInputWidth, kInputHeight, Qt::KeepAspectRatio);
+    const int h = std::clamp((scaled.height() + 16) / 32 * 32, 32, kInputHeight);
+    return QSize(std::max(1, scaled.width()), h);
 }
 
 bool VideoDcode::setVideoSource(const QString &path, const QRect &crop, double frameInterval)

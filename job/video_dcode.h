@@ -53,12 +53,14 @@ public:
     QString warningText; // what the last completed run could not read; empty when it read everything
     int frameStep = 3;
 
-    // The picture the detector gets of a cut-out of this size (no GPU detector here): the cut-out
-    // scaled into 960 x 768 keeping its aspect ratio.
-    static QSize pictureSizeFor(const QSize &cutout);
-    // The engine input holding that picture at its top left: its height padded up to a multiple of
-    // 32, so that a thin band keeps the scale of the whole frame.
+    // The engine input for a cut-out of this size (no GPU detector here): the cut-out fitted into
+    // 960 x 768 keeping its aspect ratio, the height taken to the nearest multiple of 32 (padded by
+    // at most 16 rows or shrunk by at most 16: shrinking a thin band much loses its small text,
+    // padding it much made the detector miss short lines over busy backgrounds).
     static QSize inputSizeFor(const QSize &cutout);
+    // The picture the detector gets, made in one scaling step: the cut-out fitted into that input,
+    // keeping its aspect ratio; the input holds it at its top left.
+    static QSize pictureSizeFor(const QSize &cutout);
 
     // A run fails when damaged or unreadable frames touch more than this share of its sampled
     // frames, or when one damaged stretch lasts this long; less completes with a warning.
