@@ -107,14 +107,15 @@ void My_video_subORC::setFile(const QString &path)
         metaData = metaDataOf(state->media);
     }
 
-    // Only a local file reaches the player: a path written as a URL would make it read from elsewhere.
-    if (player && mediaPathProblem(path).isEmpty()) {
+    // A player exists only once something has played; it follows the file. Only a local file
+    // reaches it: a path written as a URL would make it read from elsewhere.
+    if (player && mediaPathProblem(path).isEmpty())
         player->setSource(QUrl::fromLocalFile(path));
-        player->setVideoOutput(sink);
-    }
 
     auto *thumbnailThread = new GetVideoThumbnail(this);
     thumbnailThread->url = QUrl::fromLocalFile(path);
+    thumbnailThread->probed = state->media; // the file is not probed a second time
+    thumbnailThread->probeKnown = true;
     connect(thumbnailThread, &GetVideoThumbnail::outImageSig, this, &My_video_subORC::onThumbnailReady,
             Qt::QueuedConnection);
     thumbnailThread->start(QThread::InheritPriority);

@@ -6,12 +6,23 @@
 #include <QVideoSink>
 
 #include "model/srt_time.h"
+#include "media/media_path.h"
 
 My_video_subORC::My_video_subORC(QObject *parent)
     : QObject(parent)
 {
-    player = new QMediaPlayer();
-    sink = new QVideoSink();
+}
+
+QMediaPlayer *My_video_subORC::mediaPlayer()
+{
+    if (!player) {
+        player = new QMediaPlayer();
+        sink = new QVideoSink();
+        player->setVideoOutput(sink);
+        if (!raw_path.isEmpty() && mediaPathProblem(raw_path).isEmpty())
+            player->setSource(QUrl::fromLocalFile(raw_path));
+    }
+    return player;
 }
 
 My_video_subORC::~My_video_subORC()
@@ -32,7 +43,7 @@ double My_video_subORC::sanitizedFrameInterval(double interval)
 
 void My_video_subORC::setVideoPosition(qint64 time)
 {
-    player->setPosition(time);
+    mediaPlayer()->setPosition(time);
 }
 
 void My_video_subORC::setCropRect(QRect _cropRect)
