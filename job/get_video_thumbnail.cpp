@@ -4,9 +4,17 @@
 #include <QFont>
 #include <QPainter>
 
+#include "media/ffmpeg_media.h"
+#include "media/media_path.h"
 
 QImage getVideoThumbnailImage(const QString &path)
 {
+    // Nothing but a regular local file is opened: a pipe or a device would hold the thread.
+    const QString unreadable = mediaFileProblem(path);
+    if (!unreadable.isEmpty()) {
+        qDebug().noquote() << "Error generating thumbnail: " << unreadable;
+        return QImage();
+    }
     return getVideoThumbnailImage(path, probeMedia(path));
 }
 

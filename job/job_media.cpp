@@ -10,6 +10,7 @@
 #include "model/global_constants.h"
 #include "job/job_run_state.h"
 #include "media/file_access.h"
+#include "media/media_path.h"
 #include "job/recognition_lock.h"
 #include "job/recognition_resources.h"
 #include "ocr/ppocr_onnx_strategy.h"
@@ -39,6 +40,15 @@ QMediaMetaData metaDataOf(const MediaProbeResult &media)
     if (media.frameRate > 0)
         data.insert(QMediaMetaData::VideoFrameRate, media.frameRate);
     return data;
+}
+
+// What a regular local file holds; nothing else is opened (a pipe or a device would hold the job's
+// thread, a URL would be read from elsewhere).
+MediaProbeResult probeLocalFile(const QString &path)
+{
+    MediaProbeResult media;
+    media.error = mediaFileProblem(path);
+    return media.error.isEmpty() ? probeMedia(path) : media;
 }
 
 QSize resolutionOf(const QMediaMetaData &data)
@@ -90,15 +100,16 @@ void My_video_subORC::setFile(const QString &path)
 
     // What the file holds is known at once, before the thumbnail or anyone else asks for it.
     RunState *state = runState();
-    state->media = probeMedia(path);
+    state->media = probeLocalFile(path);
     state->mediaKnown = true;
     if (!state->workerBusy(this)) {
         duration = state->media.durationMs;
         metaData = metaDataOf(state->media);
     }
 
-    // A player exists only once something has played; it follows the file.
-    if (player)
+    // A player exists only once something has played; it follows the file. Only a local file
+    // reaches it: a path written as a URL would make it read from elsewhere.
+    if (player && mediaPathProblem(path).isEmpty())
         player->setSource(QUrl::fromLocalFile(path));
 
     auto *thumbnailThread = new GetVideoThumbnail(this);
@@ -134,7 +145,7 @@ void My_video_subORC::readMediaInfo()
 {
     RunState *state = runState();
     if (!state->mediaKnown || state->media.opened == false) {
-        state->media = probeMedia(raw_path);
+        state->media = probeLocalFile(raw_path);
         state->mediaKnown = true;
     }
     // A run in progress keeps its settings and status: a late thumbnail or a relink changes nothing
@@ -174,7 +185,8 @@ void My_video_subORC::checkTracks()
             engine.setLanguage(languages.first());
     } else if (media.audioTracks == 0) {
         status = JobStatus::Failed;
-        info = QStringLiteral("File is not supported");
+        const QString notLocal = mediaPathProblem(raw_path);
+        info = notLocal.isEmpty() ? QStringLiteral("File is not supported") : notLocal;
     } else {
         engine.addEngineId(EngineId::Whisper);
         if (!loaded_from_project) {

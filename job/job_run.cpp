@@ -13,6 +13,7 @@
 #include "model/post_filter.h"
 #include "model/prompts.h"
 #include "model/setting_page_hook.h"
+#include "media/media_path.h"
 #include "ocr/ppocr_onnx_strategy.h"
 #include "job/recognition_lock.h"
 #include "job/video_dcode.h"
@@ -170,6 +171,7 @@ void My_video_subORC::run_ocr()
         connect(decoder, &VideoDcode::completedSig, this, &My_video_subORC::onDecodeCompleted);
         connect(decoder, &VideoDcode::cancelSig, this, &My_video_subORC::onDecodeCancelled);
         connect(decoder, &VideoDcode::failedSig, this, &My_video_subORC::onDecodeFailed);
+        connect(decoder, &VideoDcode::warningSig, this, &My_video_subORC::onDecodeWarning);
         // The recognition lock goes back once the decoding thread has really ended.
         connect(decoder, &QThread::finished, this, [this] {
             if (m_runState && m_runState->holdsLock) {
@@ -179,11 +181,18 @@ void My_video_subORC::run_ocr()
         });
     }
     decoder->startMs = qMax<qint64>(0, timeRange_in);
-    decoder->endMs = timeRange_out >= 0 ? timeRange_out : duration;
+    // A stream whose length is unknown (duration 0) is read to its end.
+    decoder->endMs = timeRange_out > 0 ? timeRange_out : (duration > 0 ? duration : -1);
     decoder->stopFlag = &isStop;
     decoder->engineId = mode;
     decoder->strategy = ocrStrategy;
     decoder->ocrLanguages = languages;
+    info.clear(); // the run's own warning or reason replaces an earlier one
+    // Only a regular local file is opened: a URL would be read from elsewhere, a pipe would hang.
+    if (const QString unreadable = mediaFileProblem(raw_path); !unreadable.isEmpty()) {
+        failStart(unreadable, NoPrompt);
+        return;
+    }
     if (!decoder->setVideoSource(raw_path, cropRect, frameNumber_orc)) {
         failStart(decoder->errorText, NoPrompt);
         return;
@@ -200,6 +209,7 @@ void My_video_subORC::run_whisper()
         failStart(QStringLiteral("load Model failed"), WhisperPrompt);
         return;
     }
+    info.clear(); // the run's own reason replaces an earlier one
     whisperRunner->init_task(raw_path, timeRange_in, timeRange_out, &isStop, &progress,
                              languages.isEmpty() ? QString() : languages.first());
     whisperRunner->useVad = isVAD;
@@ -248,6 +258,12 @@ void My_video_subORC::onDecodeFailed(QString reason)
     status = JobStatus::Failed;
     info = reason;
     emit err(info);
+}
+
+void My_video_subORC::onDecodeWarning(QString text)
+{
+    // Kept when the run completes: the result stands, with what could not be read.
+    info = text;
 }
 
 void My_video_subORC::onWhisperProgress(float value)

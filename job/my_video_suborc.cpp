@@ -6,6 +6,7 @@
 #include <QVideoSink>
 
 #include "model/srt_time.h"
+#include "media/media_path.h"
 
 My_video_subORC::My_video_subORC(QObject *parent)
     : QObject(parent)
@@ -18,7 +19,7 @@ QMediaPlayer *My_video_subORC::mediaPlayer()
         player = new QMediaPlayer();
         sink = new QVideoSink();
         player->setVideoOutput(sink);
-        if (!raw_path.isEmpty())
+        if (!raw_path.isEmpty() && mediaPathProblem(raw_path).isEmpty())
             player->setSource(QUrl::fromLocalFile(raw_path));
     }
     return player;

@@ -159,7 +159,7 @@ public:
     qint64 duration = 0;                // ms
     int status = JobStatus::Unknown;
     double frameNumber_orc = 4.0;       // recognise every N-th decoded frame
-    QString info;                       // last error or status text
+    QString info;                       // last error or status text; after a completed run, what it could not read
     QStringList languages{QStringLiteral("en")};
     QRect cropRect;                     // source-frame pixels
     QSize resolution{-1, -1};
@@ -209,6 +209,7 @@ private slots:
     void onDecodeCompleted();
     void onDecodeCancelled(qint64 position);
     void onDecodeFailed(QString reason);
+    void onDecodeWarning(QString text);
     void onWhisperProgress(float value);
     void onWhisperFailed(QString text);
     void onWhisperFinished(QList<My_sub_ok> list);

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <QFuture>
+
 #include "ocr/inference_image.h"
 #include "job/recognition_resources.h"
 #include "media/keep_awake.h"
@@ -26,12 +28,16 @@ namespace {
 constexpr int kInputWidth = 960;
 constexpr int kInputHeight = 768;
 
+// One sampled frame on its way through recognition. A frame without a picture (damaged, or its
+// cut-out could not be made) has no image and is reported with empty lists.
 struct Batch
 {
+    qint64 timeMs = 0;
     std::vector<std::unique_ptr<InferenceImage>> images;
     QList<QStringList> texts;
     QList<QList<QRect>> boxes;
-    QString error;
+    QString error;             // recognition failed as a whole: the run fails
+    QStringList imageErrors;   // per image: why the engine could not read it
 };
 
 // Recognises one batch in place; never throws. The batch's error is the one of its own call.
@@ -41,9 +47,11 @@ void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
     images.reserve(batch->images.size());
     for (auto &image : batch->images)
         images.push_back(image.get());
+    if (images.empty())
+        return;
     try {
         if (engineId == 0)
-            strategy->appleOCRRecognizeBatch(images, batch->texts, batch->boxes);
+            strategy->appleOCRRecognizeBatch(images, batch->texts, batch->boxes, &batch->imageErrors);
         else
             strategy->recognizeBatch(images, batch->texts, batch->boxes, &batch->error);
     } catch (const std::exception &e) {
@@ -54,6 +62,100 @@ void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
 }
 
 constexpr int kMaxRecognitionThreads = 8;
+
+// What a run could not read: the damaged frames the source handed out (sampled or not), and the
+// sampled frames the engine could not read. Frames come in presentation order.
+class DamageLedger
+{
+public:
+    struct Stretch
+    {
+        double fromMs = 0;
+        double toMs = 0;
+        QString why;
+    };
+
+    // A frame of the range; a sampled frame counts as touched when it, or any frame since the
+    // previous sampled one, is damaged.
+    void frame(double ms, double durationMs, bool damaged, const QString &why, bool sampled)
+    {
+        if (damaged) {
+            // One stretch for damage without a good frame in between, naming each cause once.
+            if (m_open) {
+                Stretch &last = m_decoding.back();
+                last.toMs = ms + durationMs;
+                if (!last.why.split(QStringLiteral("、")).contains(why))
+                    last.why += QStringLiteral("、") + why;
+            } else {
+                m_decoding.push_back({ms, ms + durationMs, why});
+            }
+            m_sinceSample = true;
+        }
+        m_open = damaged;
+        if (sampled) {
+            ++m_sampled;
+            if (m_sinceSample)
+                ++m_touched;
+            m_sinceSample = false;
+        }
+    }
+    // A sampled frame the engine could not read; spanMs is the stretch it stands for.
+    void unreadable(double ms, double spanMs, const QString &why)
+    {
+        ++m_touched;
+        if (!m_recognition.empty() && m_recognition.back().toMs >= ms - 1 && m_recognition.back().why == why)
+            m_recognition.back().toMs = ms + spanMs;
+        else
+            m_recognition.push_back({ms, ms + spanMs, why});
+    }
+    void end()
+    {
+        if (m_sinceSample)
+            ++m_touched; // damage after the last sampled frame
+        m_sinceSample = false;
+    }
+
+    int sampled() const { return m_sampled; }
+    int touched() const { return m_touched; }
+    bool any() const { return m_touched > 0 || !m_decoding.empty() || !m_recognition.empty(); }
+    double longestMs() const
+    {
+        double longest = 0;
+        for (const auto *list : {&m_decoding, &m_recognition})
+            for (const Stretch &s : *list)
+                longest = std::max(longest, s.toMs - s.fromMs);
+        return longest;
+    }
+    bool tooMuch() const
+    {
+        return m_touched > VideoDcode::kDamagedShareLimit * std::max(1, m_sampled)
+               || longestMs() >= VideoDcode::kDamagedStretchLimitMs - 0.5;
+    }
+    // "2.64–5.52 秒（数据损坏）" for the first few stretches, in time order.
+    QString where() const
+    {
+        std::vector<Stretch> all(m_decoding);
+        all.insert(all.end(), m_recognition.begin(), m_recognition.end());
+        std::stable_sort(all.begin(), all.end(), [](const Stretch &a, const Stretch &b) { return a.fromMs < b.fromMs; });
+        QStringList parts;
+        for (size_t i = 0; i < all.size() && i < 3; ++i)
+            parts << QStringLiteral("%1–%2 秒（%3）")
+                         .arg(all[i].fromMs / 1000.0, 0, 'f', 2)
+                         .arg(all[i].toMs / 1000.0, 0, 'f', 2)
+                         .arg(all[i].why);
+        if (all.size() > 3)
+            parts << QStringLiteral("另有 %1 处").arg(all.size() - 3);
+        return parts.join(QStringLiteral("；"));
+    }
+
+private:
+    std::vector<Stretch> m_decoding;
+    std::vector<Stretch> m_recognition;
+    bool m_open = false;
+    bool m_sinceSample = false;
+    int m_sampled = 0;
+    int m_touched = 0;
+};
 
 } // namespace
 
@@ -67,12 +169,20 @@ VideoDcode::~VideoDcode()
     wait();
 }
 
+QSize VideoDcode::pictureSizeFor(const QSize &cutout)
+{
+    if (cutout.width() <= 0 || cutout.height() <= 0)
+        return QSize(kInputWidth, 32);
+    const QSize scaled = cutout.scaled(inputSizeFor(cutout), Qt::KeepAspectRatio);
+    return QSize(std::max(1, scaled.width()), std::max(1, scaled.height()));
+}
+
 QSize VideoDcode::inputSizeFor(const QSize &cutout)
 {
     if (cutout.width() <= 0 || cutout.height() <= 0)
         return QSize(kInputWidth, 32);
     const QSize scaled = cutout.scaled(kInputWidth, kInputHeight, Qt::KeepAspectRatio);
-    const int h = std::clamp(scaled.height() / 32 * 32, 32, kInputHeight);
+    const int h = std::clamp((scaled.height() + 16) / 32 * 32, 32, kInputHeight);
     return QSize(std::max(1, scaled.width()), h);
 }
 
@@ -117,9 +227,15 @@ void VideoDcode::run()
     runBatched();
 }
 
+void VideoDcode::decode()
+{
+    runBatched();
+}
+
 void VideoDcode::runBatched()
 {
     errorText.clear();
+    warningText.clear();
     KeepAwake awake;
     const int awakeResult = awake.begin(QStringLiteral("LQXOCR"), QStringLiteral("正在识别视频字幕"));
     if (awakeResult == KeepAwake::Success)
@@ -174,7 +290,8 @@ void VideoDcode::runBatched()
     m_openedPath.clear();
     FrameSource &source = *sourceOwner;
     const double startSec = startMs / 1000.0;
-    const double endSec = endMs / 1000.0;
+    // An end at or before the start (a stream whose length nobody could tell): to the end of the stream.
+    const double endSec = endMs > startMs ? endMs / 1000.0 : -1.0;
     if (!source.setRange(startSec, endSec)) {
         fail(source.errorString());
         return;
@@ -198,6 +315,14 @@ void VideoDcode::runBatched()
     }
     if (freeStrategies.empty())
         freeStrategies.push_back(strategy);
+    if (engineId == 0) {
+        // An engine that cannot start would fail every frame: the run fails at once with its reason.
+        QString why;
+        if (!freeStrategies.front()->startAppleOCR(&why)) {
+            fail(tr("系统文字识别无法启动: %1").arg(why));
+            return;
+        }
+    }
     threads = static_cast<int>(freeStrategies.size());
     // A waiting thread may run a queued recognition itself, so more tasks than pool threads can run
     // at once: each one waits for a free strategy.
@@ -224,22 +349,26 @@ void VideoDcode::runBatched()
     const int maxInFlight = threads + 2;
     std::deque<std::pair<std::shared_ptr<Batch>, QFuture<void>>> inFlight;
 
-    const double rangeMs = (endSec - startSec) * 1000.0;
+    const double rangeMs = endSec < 0 ? -1.0 : (endSec - startSec) * 1000.0;
     bool cancelled = false;
     QString failure;
+    DamageLedger damage;
+    const double stepSpanMs = source.frameDurationMs() * frameStep;
 
     auto report = [&](Batch &batch) {
-        for (size_t i = 0; i < batch.images.size(); ++i) {
-            const InferenceImage &image = *batch.images[i];
-            My_sub sub;
-            sub.time = image.timestampMs;
-            sub.has_rect = 1;
-            if (static_cast<qsizetype>(i) < batch.texts.size())
-                sub.text_list = batch.texts.at(static_cast<qsizetype>(i));
-            if (static_cast<qsizetype>(i) < batch.boxes.size())
-                sub.rect_list = batch.boxes.at(static_cast<qsizetype>(i));
-            emit addTextSig(sub);
-            const float progress = rangeMs > 0 ? static_cast<float>((image.timestampMs - startSec * 1000.0) / rangeMs) : 1.0f;
+        My_sub sub;
+        sub.time = batch.timeMs;
+        sub.has_rect = 1;
+        if (!batch.texts.isEmpty())
+            sub.text_list = batch.texts.first();
+        if (!batch.boxes.isEmpty())
+            sub.rect_list = batch.boxes.first();
+        const QString unreadable = batch.imageErrors.value(0);
+        if (!unreadable.isEmpty())
+            damage.unreadable(batch.timeMs, stepSpanMs, tr("文字识别失败: %1").arg(unreadable));
+        emit addTextSig(sub);
+        if (rangeMs > 0) {
+            const float progress = float((batch.timeMs - startSec * 1000.0) / rangeMs);
             emit progress_updataSig(progress);
         }
         batch.images.clear();
@@ -258,22 +387,45 @@ void VideoDcode::runBatched()
         return true;
     };
 
+    const QRect wholeArea = (cropRect.isNull() || cropRect.isEmpty()) ? QRect() : cropRect;
     qint64 counter = 0;
     while (failure.isEmpty()) {
         if (!source.next())
             break;
-        if (counter % frameStep == 0) {
-            const QImage cut = source.currentImage(cropRect);
-            if (!cut.isNull()) {
-                const QSize size = inputSizeFor(cut.size());
-                auto image = std::make_unique<InferenceImage>(cut, size.width(), size.height(),
-                                                              static_cast<qint64>(std::trunc(source.currentTimeMs())));
-                image->cropRect = (cropRect.isNull() || cropRect.isEmpty()) ? QRect() : cropRect;
-                auto batch = std::make_shared<Batch>();
-                batch->images.push_back(std::move(image));
-                QFuture<void> future = QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); });
-                inFlight.emplace_back(std::move(batch), std::move(future));
+        const bool sampled = counter % frameStep == 0;
+        const FrameDamage frameDamage = source.currentDamage();
+        QString why = source.currentDamageText();
+        if (sampled) {
+            auto batch = std::make_shared<Batch>();
+            batch->timeMs = static_cast<qint64>(std::trunc(source.currentTimeMs()));
+            // The cut-out goes to the engine's size in one step from the decoded picture; the
+            // picture stays with the record, for the recogniser's crops at full resolution.
+            const std::shared_ptr<const FramePicture> picture =
+                frameDamage == FrameDamage::Missing ? nullptr : source.currentPicture();
+            if (picture) {
+                const QRect area = wholeArea.isNull() ? QRect(QPoint(0, 0), picture->size()) : wholeArea;
+                const QSize input = inputSizeFor(area.size());
+                const QImage cut = picture->scaled(area, pictureSizeFor(area.size()));
+                if (!cut.isNull()) {
+                    auto image = std::make_unique<InferenceImage>(cut, input.width(), input.height(), batch->timeMs);
+                    image->sourceSize = area.size();
+                    image->cropRect = wholeArea;
+                    image->source = picture;
+                    batch->images.push_back(std::move(image));
+                } else if (frameDamage == FrameDamage::None) {
+                    why = tr("画面无法转换");
+                }
             }
+            // Reported with empty lists when there is nothing to read.
+            const bool readable = !batch->images.empty();
+            damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None || !readable,
+                         why, true);
+            QFuture<void> future = readable
+                ? QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); })
+                : QtFuture::makeReadyFuture();
+            inFlight.emplace_back(std::move(batch), std::move(future));
+        } else {
+            damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None, why, false);
         }
         ++counter;
         if (stopRequested()) {
@@ -305,6 +457,24 @@ void VideoDcode::runBatched()
         emit cancelSig(0);
         finish();
         return;
+    }
+    damage.end();
+    if (failure.isEmpty() && damage.any()) {
+        const double share = 100.0 * damage.touched() / std::max(1, damage.sampled());
+        if (damage.tooMuch()) {
+            failure = tr("视频有 %1 个抽样帧无法读取或识别（共 %2 个，%3%），位置：%4")
+                          .arg(damage.touched())
+                          .arg(damage.sampled())
+                          .arg(share, 0, 'f', 1)
+                          .arg(damage.where());
+        } else {
+            warningText = tr("有 %1 个抽样帧无法读取或识别（共 %2 个），位置：%3")
+                              .arg(damage.touched())
+                              .arg(damage.sampled())
+                              .arg(damage.where());
+            qWarning().noquote() << warningText;
+            emit warningSig(warningText);
+        }
     }
     if (!failure.isEmpty()) {
         fail(failure);

@@ -47,14 +47,29 @@ public:
     // Closes the file setVideoSource opened when the run will not happen (stopped before it began).
     void releaseSource();
 
+    // The run on the calling thread (what run() does on the thread's own): the same signals, emitted
+    // from the caller.
+    void decode();
+
     QString videoPath;
     QRect cropRect;
-    QString errorText; // why the last run or setVideoSource failed; empty otherwise
+    QString errorText;   // why the last run or setVideoSource failed; empty otherwise
+    QString warningText; // what the last completed run could not read; empty when it read everything
     int frameStep = 3;
 
-    // Size an engine input of a cut-out of this size gets (no GPU detector here): the cut-out scaled
-    // into 960 x 768 keeping its aspect ratio, the height cut to a multiple of 32 (at least 32).
+    // The engine input for a cut-out of this size (no GPU detector here): the cut-out fitted into
+    // 960 x 768 keeping its aspect ratio, the height taken to the nearest multiple of 32 (padded by
+    // at most 16 rows or shrunk by at most 16: shrinking a thin band much loses its small text,
+    // padding it much made the detector miss short lines over busy backgrounds).
     static QSize inputSizeFor(const QSize &cutout);
+    // The picture the detector gets, made in one scaling step: the cut-out fitted into that input,
+    // keeping its aspect ratio; the input holds it at its top left.
+    static QSize pictureSizeFor(const QSize &cutout);
+
+    // A run fails when damaged or unreadable frames touch more than this share of its sampled
+    // frames, or when one damaged stretch lasts this long; less completes with a warning.
+    static constexpr double kDamagedShareLimit = 0.01;
+    static constexpr double kDamagedStretchLimitMs = 2000.0;
 
 signals:
     void randSignal();
@@ -64,6 +79,9 @@ signals:
     void cancelSig(qint64 position);
     // The run could not read or recognise its file; completedSig follows.
     void failedSig(QString reason);
+    // The run read its range, but a small part of it could not be read or recognised (below the
+    // limits above): the text says how much and where; completedSig follows.
+    void warningSig(QString text);
 
 protected:
     void run() override;

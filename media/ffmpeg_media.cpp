@@ -1,10 +1,15 @@
 #include "media/ffmpeg_media.h"
 
 #include <QDebug>
+#include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <limits>
+#include <map>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -52,11 +57,22 @@ struct FormatCloser
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 
+// Opens a local file with the file protocol only: neither the name nor anything inside the file
+// (playlists, references) can make FFmpeg read from elsewhere.
 FormatPtr openFormat(const QString &path, QString *error)
 {
+    const QString problem = mediaPathProblem(path);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return nullptr;
+    }
     AVFormatContext *raw = nullptr;
-    const QByteArray name = path.toUtf8();
-    int ret = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
+    const QByteArray name = ffmpegFileName(path);
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int ret = avformat_open_input(&raw, name.constData(), nullptr, &options);
+    av_dict_free(&options);
     if (ret < 0) {
         if (error)
             *error = QStringLiteral("无法打开文件 %1: %2").arg(path, avErrorText(ret));
@@ -72,6 +88,311 @@ FormatPtr openFormat(const QString &path, QString *error)
     return ctx;
 }
 
+// The container's start in the time base of a stream.
+qint64 containerStart(const AVFormatContext *ctx, const AVStream *st)
+{
+    return ctx->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, st->time_base);
+}
+
+// A "DURATION" tag ("HH:MM:SS.fraction", as Matroska files carry it) in ms; -1 without one.
+qint64 durationTagMs(const AVStream *st)
+{
+    const AVDictionaryEntry *tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    if (!tag || !tag->value)
+        return -1;
+    int h = 0, m = 0;
+    double s = 0;
+    if (std::sscanf(tag->value, "%d:%d:%lf", &h, &m, &s) != 3 || s < 0)
+        return -1;
+    return qint64(std::llround((h * 3600.0 + m * 60.0 + s) * 1000.0));
+}
+
+// Where a stream ends by what the file says, in ms from the container's start; -1 when unknown.
+qint64 declaredStreamEndMs(const AVFormatContext *ctx, const AVStream *st)
+{
+    // A duration guessed from the bit rate says nothing about where the stream really ends.
+    if (ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return -1;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        const qint64 start = st->start_time == AV_NOPTS_VALUE ? containerStart(ctx, st) : st->start_time;
+        return av_rescale_q(start + st->duration - containerStart(ctx, st), st->time_base, {1, 1000});
+    }
+    const qint64 tagged = durationTagMs(st);
+    if (tagged > 0)
+        return tagged;
+    if (ctx->nb_streams == 1 && ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+        return ctx->duration / 1000;
+    return -1;
+}
+
+// Reads packets (no decoding) to find where the given streams end, for containers that store no
+// duration. With timestamps, the last part of the file is enough (read from growing distances before
+// its end); a stream without timestamps (raw video) is read whole and its packet durations summed.
+void findStreamEnds(AVFormatContext *ctx, const std::vector<int> &wanted, std::map<int, qint64> *endsMs)
+{
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return;
+    std::map<int, qint64> timedEnd;   // stream -> largest packet end, stream time base
+    std::map<int, qint64> untimedSum; // stream -> summed packet durations, stream time base
+    auto isWanted = [&](int index) { return std::find(wanted.begin(), wanted.end(), index) != wanted.end(); };
+    auto readAll = [&](bool sumUntimed) {
+        while (av_read_frame(ctx, packet) >= 0) {
+            const int index = packet->stream_index;
+            if (isWanted(index)) {
+                const AVStream *st = ctx->streams[index];
+                const qint64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                qint64 duration = packet->duration;
+                if (duration <= 0 && st->avg_frame_rate.num > 0)
+                    duration = av_rescale_q(1, av_inv_q(st->avg_frame_rate), st->time_base);
+                if (ts != AV_NOPTS_VALUE) {
+                    auto it = timedEnd.find(index);
+                    const qint64 end = ts + std::max<qint64>(0, duration);
+                    if (it == timedEnd.end() || end > it->second)
+                        timedEnd[index] = end;
+                } else if (sumUntimed) {
+                    untimedSum[index] += std::max<qint64>(0, duration);
+                }
+            }
+            av_packet_unref(packet);
+        }
+    };
+    bool timed = true;
+    for (int index : wanted)
+        timed = timed && ctx->streams[index]->start_time != AV_NOPTS_VALUE;
+    const qint64 size = ctx->pb ? avio_size(ctx->pb) : -1;
+    bool done = false;
+    if (timed && size > 0 && (ctx->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+        for (qint64 window : {qint64(256) << 10, qint64(4) << 20, qint64(64) << 20}) {
+            if (window * 2 >= size)
+                break;
+            timedEnd.clear();
+            if (avformat_seek_file(ctx, -1, INT64_MIN, size - window, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
+                break;
+            readAll(false);
+            done = std::all_of(wanted.begin(), wanted.end(), [&](int index) { return timedEnd.count(index) > 0; });
+            if (done)
+                break;
+        }
+        if (!done) {
+            timedEnd.clear();
+            avformat_seek_file(ctx, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
+        }
+    }
+    if (!done)
+        readAll(true);
+    av_packet_free(&packet);
+    for (int index : wanted) {
+        const AVStream *st = ctx->streams[index];
+        if (timedEnd.count(index))
+            (*endsMs)[index] = av_rescale_q(timedEnd[index] - containerStart(ctx, st), st->time_base, {1, 1000});
+        else if (untimedSum.count(index) && untimedSum[index] > 0)
+            (*endsMs)[index] = av_rescale_q(untimedSum[index], st->time_base, {1, 1000});
+    }
+}
+
+// Pixel rows and columns a cut-out of a frame is taken from.
+struct SourceArea
+{
+    const uint8_t *data[4] = {nullptr, nullptr, nullptr, nullptr};
+    int stride[4] = {0, 0, 0, 0};
+    QRect area; // what the pointers start at, widened to whole chroma samples
+};
+
+// Points at the area r (coded coordinates, inside the frame) of the frame's planes. Where the pixel
+// layout cannot be offset the area is the whole frame.
+bool sourceArea(const AVFrame *frame, const QRect &r, SourceArea *out)
+{
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!desc || r.isEmpty())
+        return false;
+    QRect area = r;
+    const bool packedWhole = (desc->flags & AV_PIX_FMT_FLAG_PLANAR) || av_get_padded_bits_per_pixel(desc) % 8 == 0;
+    const bool offsetable = packedWhole
+                            && !(desc->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL));
+    if (!offsetable)
+        area = QRect(0, 0, frame->width, frame->height);
+    // Chroma planes start at whole chroma samples: widen the area to the subsampling grid.
+    const int gx = 1 << desc->log2_chroma_w, gy = 1 << desc->log2_chroma_h;
+    // Odd sizes would make swscale stretch the chroma planes: round the far edges up as well.
+    const int x0 = area.left() / gx * gx, y0 = area.top() / gy * gy;
+    const int x1 = std::min(frame->width, (area.right() + 1 + gx - 1) / gx * gx);
+    const int y1 = std::min(frame->height, (area.bottom() + 1 + gy - 1) / gy * gy);
+    area = QRect(x0, y0, x1 - x0, y1 - y0);
+    for (int p = 0; p < 4 && frame->data[p]; ++p) {
+        int step = 0;
+        bool chroma = false;
+        for (int c = 0; c < desc->nb_components; ++c) {
+            if (desc->comp[c].plane == p) {
+                step = std::max(step, desc->comp[c].step);
+                chroma = chroma || ((desc->flags & AV_PIX_FMT_FLAG_RGB) == 0 && (c == 1 || c == 2));
+            }
+        }
+        const bool planar = desc->flags & AV_PIX_FMT_FLAG_PLANAR;
+        const int sx = (planar && chroma) ? desc->log2_chroma_w : 0;
+        const int sy = (planar && chroma) ? desc->log2_chroma_h : 0;
+        ptrdiff_t xOffset = static_cast<ptrdiff_t>(area.left() >> sx) * step;
+        if (!planar) // packed: whole pixels of the padded size (YUYV: 2 bytes, x0 on the pair grid)
+            xOffset = static_cast<ptrdiff_t>(area.left()) * (av_get_padded_bits_per_pixel(desc) / 8);
+        out->data[p] = frame->data[p] + static_cast<ptrdiff_t>(area.top() >> sy) * frame->linesize[p] + xOffset;
+        out->stride[p] = frame->linesize[p];
+    }
+    out->area = area;
+    return true;
+}
+
+// A scaler of this thread, kept between calls with the same sizes and layout.
+struct ThreadScaler
+{
+    SwsContext *context = nullptr;
+    ~ThreadScaler() { sws_freeContext(context); }
+};
+
+SwsContext *threadScaler(int srcW, int srcH, AVPixelFormat format, int dstW, int dstH, int flags)
+{
+    thread_local ThreadScaler scaler;
+    scaler.context = sws_getCachedContext(scaler.context, srcW, srcH, format, dstW, dstH, AV_PIX_FMT_RGB32, flags,
+                                          nullptr, nullptr, nullptr);
+    return scaler.context;
+}
+
+// An ARGB picture whose rows swscale may write in whole vector blocks.
+QImage scalerTarget(const QSize &size)
+{
+    const int stride = FFALIGN(size.width() * 4, 64);
+    auto *buffer = static_cast<uint8_t *>(av_malloc(static_cast<size_t>(stride) * (size.height() + 1) + 64));
+    if (!buffer)
+        return QImage();
+    return QImage(buffer, size.width(), size.height(), stride, QImage::Format_ARGB32, av_free, buffer);
+}
+
+// The area r (coded coordinates, inside the frame) converted to ARGB words at its own size, exactly.
+QImage convertArea(const AVFrame *frame, const QRect &r)
+{
+    SourceArea source;
+    if (!sourceArea(frame, r, &source))
+        return QImage();
+    const QRect area = source.area;
+    SwsContext *sws = threadScaler(area.width(), area.height(), static_cast<AVPixelFormat>(frame->format),
+                                   area.width(), area.height(), SWS_POINT);
+    if (!sws)
+        return QImage();
+    QImage out = scalerTarget(area.size());
+    if (out.isNull())
+        return QImage();
+    uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, source.data, source.stride, 0, area.height(), dst, dstStride);
+    if (area == r)
+        return out;
+    return out.copy(r.translated(-area.topLeft()));
+}
+
+// The area r (coded coordinates, inside the frame) scaled to target in one step: cut, scale and
+// convert to ARGB words together. The area is taken from whole chroma samples, which may move it by
+// less than one source pixel.
+QImage scaleArea(const AVFrame *frame, const QRect &r, const QSize &target)
+{
+    if (target == r.size() && cutoutScaling() == CutoutScaling::Area)
+        return convertArea(frame, r);
+    SourceArea source;
+    if (!sourceArea(frame, r, &source) || target.isEmpty())
+        return QImage();
+    const QRect area = source.area;
+    const int flags = cutoutScaling() == CutoutScaling::Area ? SWS_AREA : SWS_POINT;
+    SwsContext *sws = threadScaler(area.width(), area.height(), static_cast<AVPixelFormat>(frame->format),
+                                   target.width(), target.height(), flags);
+    if (!sws)
+        return QImage();
+    QImage out = scalerTarget(target);
+    if (out.isNull())
+        return QImage();
+    uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, source.data, source.stride, 0, area.height(), dst, dstStride);
+    return out;
+}
+
+QSize shownSize(const QSize &coded, int rotation)
+{
+    return (rotation == 90 || rotation == 270) ? coded.transposed() : coded;
+}
+
+// A rectangle of the displayed picture in the stored (coded) picture's coordinates.
+QRect codedRect(const QRect &shown, const QSize &coded, int rotation)
+{
+    switch (rotation) {
+    case 90:
+        return QRect(shown.top(), coded.height() - shown.left() - shown.width(), shown.height(), shown.width());
+    case 180:
+        return QRect(coded.width() - shown.left() - shown.width(), coded.height() - shown.top() - shown.height(),
+                     shown.width(), shown.height());
+    case 270:
+        return QRect(coded.width() - shown.top() - shown.height(), shown.left(), shown.height(), shown.width());
+    default:
+        return shown;
+    }
+}
+
+// A decoded frame kept by reference; its cut-outs come straight from the decoded planes.
+class DecodedPicture : public FramePicture
+{
+public:
+    DecodedPicture(const AVFrame *frame, int rotation) : m_frame(av_frame_clone(frame)), m_rotation(rotation) {}
+    ~DecodedPicture() override { av_frame_free(&m_frame); }
+
+    bool isValid() const { return m_frame != nullptr; }
+    QSize size() const override { return shownSize(coded(), m_rotation); }
+
+    QImage scaled(const QRect &area, const QSize &target) const override
+    {
+        if (!m_frame || area.isEmpty() || target.isEmpty())
+            return QImage();
+        const QRect frame(QPoint(0, 0), size());
+        const QRect inside = area.intersected(frame);
+        if (inside == area)
+            return scaledInside(area, target);
+        // Parts outside the frame are transparent black: scale the part inside to its share of the target.
+        QImage out(target, QImage::Format_ARGB32);
+        out.fill(0);
+        if (inside.isEmpty())
+            return out;
+        const double fx = double(target.width()) / area.width();
+        const double fy = double(target.height()) / area.height();
+        const QRect placed(QPoint(int(std::lround((inside.left() - area.left()) * fx)),
+                                  int(std::lround((inside.top() - area.top()) * fy))),
+                           QPoint(int(std::lround((inside.right() + 1 - area.left()) * fx)) - 1,
+                                  int(std::lround((inside.bottom() + 1 - area.top()) * fy)) - 1));
+        if (placed.isEmpty())
+            return out;
+        const QImage part = scaledInside(inside, placed.size());
+        if (part.isNull())
+            return QImage();
+        QPainter painter(&out);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(placed.topLeft(), part);
+        return out;
+    }
+
+private:
+    QSize coded() const { return QSize(m_frame->width, m_frame->height); }
+
+    QImage scaledInside(const QRect &area, const QSize &target) const
+    {
+        if (m_rotation == 0)
+            return scaleArea(m_frame, area, target);
+        // Scale the stored picture's part, then turn the small result upright.
+        const QRect stored = codedRect(area, coded(), m_rotation);
+        const QImage part = scaleArea(m_frame, stored, shownSize(target, m_rotation));
+        if (part.isNull())
+            return QImage();
+        return part.transformed(QTransform().rotate(m_rotation));
+    }
+
+    AVFrame *m_frame;
+    int m_rotation;
+};
+
 } // namespace
 
 MediaProbeResult probeMedia(const QString &path)
@@ -81,26 +402,25 @@ MediaProbeResult probeMedia(const QString &path)
     if (!ctx)
         return r;
     r.opened = true;
-    const qint64 start = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
         r.durationMs = ctx->duration / 1000;
-    bool firstVideo = true;
+    int videoIndex = -1, audioIndex = -1;
     qint64 longest = 0;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream *st = ctx->streams[i];
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
             longest = std::max<qint64>(longest, av_rescale_q(st->duration, st->time_base, {1, 1000}));
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            ++r.audioTracks;
+            if (r.audioTracks++ == 0)
+                audioIndex = int(i);
         } else if (isRealVideo(st)) {
-            ++r.videoTracks;
-            if (firstVideo) {
-                firstVideo = false;
+            if (r.videoTracks++ == 0) {
+                videoIndex = int(i);
                 const int w = st->codecpar->width, h = st->codecpar->height;
                 if (w > 0 && h > 0) {
                     r.codedSize = QSize(w, h);
                     r.rotation = streamRotation(st);
-                    r.frameSize = (r.rotation == 90 || r.rotation == 270) ? QSize(h, w) : QSize(w, h);
+                    r.frameSize = shownSize(r.codedSize, r.rotation);
                 }
                 AVRational fr = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
                 if (fr.num > 0 && fr.den > 0)
@@ -108,116 +428,272 @@ MediaProbeResult probeMedia(const QString &path)
             }
         }
     }
-    Q_UNUSED(start);
     if (r.durationMs <= 0)
         r.durationMs = longest;
+    if (videoIndex >= 0)
+        r.videoEndMs = declaredStreamEndMs(ctx.get(), ctx->streams[videoIndex]);
+    if (audioIndex >= 0)
+        r.audioEndMs = declaredStreamEndMs(ctx.get(), ctx->streams[audioIndex]);
+    if (r.durationMs <= 0 && (videoIndex >= 0 || audioIndex >= 0)) {
+        // No stored duration: the stream itself says how long it is.
+        std::vector<int> wanted;
+        for (int index : {videoIndex, audioIndex})
+            if (index >= 0)
+                wanted.push_back(index);
+        std::map<int, qint64> ends;
+        findStreamEnds(ctx.get(), wanted, &ends);
+        if (videoIndex >= 0 && ends.count(videoIndex))
+            r.videoEndMs = ends[videoIndex];
+        if (audioIndex >= 0 && ends.count(audioIndex))
+            r.audioEndMs = ends[audioIndex];
+        r.durationMs = std::max<qint64>({0, r.videoEndMs, r.audioEndMs});
+        r.durationFromPackets = r.durationMs > 0;
+    }
     return r;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The frame source.
+
+namespace {
+
+// A frame in presentation order: decoded (frame set) or damaged in its place.
+struct Entry
+{
+    AVFrame *frame = nullptr;
+    double ms = 0;
+    FrameDamage damage = FrameDamage::None;
+    QString why;
+};
+
+// A packet sent to the decoder whose frame has not come out yet.
+struct Pending
+{
+    bool refused = false; // the decoder refused its data
+    bool flagged = false; // the demuxer marked it as broken (a partial packet at the end of a file)
+};
+
+const QString kDamagedData = QStringLiteral("数据损坏");
+const QString kFileEnds = QStringLiteral("文件提前结束");
+
+} // namespace
 
 struct VideoFrameSource::Impl
 {
     FormatPtr fmt;
     AVCodecContext *codec = nullptr;
-    AVFrame *frame = nullptr;  // the current frame
     AVFrame *incoming = nullptr;
     AVPacket *packet = nullptr;
-    mutable SwsContext *sws = nullptr;
     int stream = -1;
     AVRational timeBase{1, 1000};
     qint64 startOffset = 0; // container start time in stream units
     int rotation = 0;
     QSize coded;
     double frameDurationMs = 40.0;
+    bool timestamps = true;  // the stream's packets carry timestamps
+    bool fieldPictures = false; // frames come out of pairs of field packets
+    qint64 lastTs = std::numeric_limits<qint64>::min(); // the latest time handed to the queue
+    double declaredEndMs = -1; // where the stream says it ends
 
     double startSec = 0, endSec = -1;
-    bool flushing = false, finished = false, hasFrame = false, anyRead = false;
-    double currentMs = 0, lastMs = -1;
-    int decoded = 0, badPackets = 0;
+    bool flushing = false, drained = false, finished = false, anyRead = false;
+    std::deque<Entry> ready;
+    Entry current;
+    bool hasCurrent = false;
+    std::map<qint64, Pending> pending;
+    double lastMs = -1;          // time of the last frame that came out
+    double nextUntimedMs = 0;    // time of the next frame of a stream without timestamps
+    double readEndMs = -1;       // end of the last packet read
+    int consecutiveReadErrors = 0;
+    int consecutiveDecodeErrors = 0;
+    static constexpr int kDecodeErrorLimit = 1000;
+    QString readError;
+    int handedOut = 0;
     QString error;
 
     ~Impl() { reset(); }
 
+    static void release(Entry &e) { av_frame_free(&e.frame); }
+
+    void clearQueue()
+    {
+        for (Entry &e : ready)
+            release(e);
+        ready.clear();
+        pending.clear();
+    }
+
     void reset()
     {
-        if (sws)
-            sws_freeContext(sws);
-        sws = nullptr;
-        av_frame_free(&frame);
+        clearQueue();
+        release(current);
+        hasCurrent = false;
         av_frame_free(&incoming);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         fmt.reset();
         stream = -1;
-        hasFrame = false;
     }
 
-    double frameTimeMs(const AVFrame *f)
+    double toMs(qint64 ts) const { return (ts - startOffset) * av_q2d(timeBase) * 1000.0; }
+    qint64 toTs(double ms) const { return qint64(std::llround(ms / 1000.0 / av_q2d(timeBase))) + startOffset; }
+
+    void pushDamaged(double ms, FrameDamage damage, const QString &why)
     {
-        qint64 ts = f->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE)
-            ts = f->pts;
-        if (ts == AV_NOPTS_VALUE)
-            return lastMs < 0 ? startSec * 1000.0 : lastMs + frameDurationMs;
-        return (ts - startOffset) * av_q2d(timeBase) * 1000.0;
+        Entry e;
+        e.ms = ms;
+        e.damage = damage;
+        e.why = why;
+        ready.push_back(e);
     }
 
-    // Converts the area r (coded coordinates, inside the frame) to ARGB words.
-    QImage convertArea(const QRect &r) const
+    // The frames of packets before ts that never came out were lost by the decoder. Where pictures
+    // are coded as separate fields, two packets make one frame: only refused packets count there.
+    void settlePendingBefore(qint64 ts)
     {
-        const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-        if (!desc || r.isEmpty())
-            return QImage();
-        QRect area = r;
-        const bool packedWhole = (desc->flags & AV_PIX_FMT_FLAG_PLANAR) || av_get_padded_bits_per_pixel(desc) % 8 == 0;
-        const bool offsetable = packedWhole
-                                && !(desc->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL));
-        if (!offsetable)
-            area = QRect(0, 0, frame->width, frame->height);
-        // Chroma planes start at whole chroma samples: widen the area to the subsampling grid.
-        const int gx = 1 << desc->log2_chroma_w, gy = 1 << desc->log2_chroma_h;
-        // Odd sizes would make swscale stretch the chroma planes: round the far edges up as well.
-        const int x0 = area.left() / gx * gx, y0 = area.top() / gy * gy;
-        const int x1 = std::min(frame->width, (area.right() + 1 + gx - 1) / gx * gx);
-        const int y1 = std::min(frame->height, (area.bottom() + 1 + gy - 1) / gy * gy);
-        area = QRect(x0, y0, x1 - x0, y1 - y0);
+        while (!pending.empty() && pending.begin()->first < ts) {
+            lastTs = std::max(lastTs, pending.begin()->first);
+            if (!fieldPictures || pending.begin()->second.refused)
+                pushDamaged(toMs(pending.begin()->first), FrameDamage::Undecodable, kDamagedData);
+            pending.erase(pending.begin());
+        }
+    }
 
-        const uint8_t *src[4] = {nullptr, nullptr, nullptr, nullptr};
-        int srcStride[4] = {0, 0, 0, 0};
-        for (int p = 0; p < 4 && frame->data[p]; ++p) {
-            int step = 0;
-            bool chroma = false;
-            for (int c = 0; c < desc->nb_components; ++c) {
-                if (desc->comp[c].plane == p) {
-                    step = std::max(step, desc->comp[c].step);
-                    chroma = chroma || ((desc->flags & AV_PIX_FMT_FLAG_RGB) == 0 && (c == 1 || c == 2));
+    void onFrame()
+    {
+        Entry e;
+        const qint64 ts = incoming->best_effort_timestamp != AV_NOPTS_VALUE ? incoming->best_effort_timestamp : incoming->pts;
+        if (!timestamps || ts == AV_NOPTS_VALUE) {
+            e.ms = timestamps ? (lastMs < 0 ? startSec * 1000.0 : lastMs + frameDurationMs) : nextUntimedMs;
+            const double duration = incoming->pkt_duration > 0 ? toMs(incoming->pkt_duration + startOffset) : frameDurationMs;
+            if (!timestamps)
+                nextUntimedMs = e.ms + duration;
+            else if (!pending.empty())
+                pending.erase(pending.begin()); // the oldest packet's frame, come out without its time
+        } else {
+            fieldPictures = fieldPictures || incoming->interlaced_frame;
+            const auto it = pending.find(ts);
+            if (it == pending.end() && ts <= lastTs) {
+                // Out of order, after its place was already given to a damaged frame: times must rise.
+                av_frame_unref(incoming);
+                return;
+            }
+            settlePendingBefore(ts);
+            if (it != pending.end()) {
+                if (it->second.flagged) {
+                    e.damage = FrameDamage::Undecodable;
+                    e.why = kDamagedData;
+                }
+                pending.erase(it);
+            }
+            e.ms = toMs(ts);
+            lastTs = ts;
+        }
+        if (incoming->decode_error_flags || (incoming->flags & AV_FRAME_FLAG_CORRUPT)) {
+            e.damage = FrameDamage::Undecodable;
+            e.why = kDamagedData;
+        }
+        lastMs = e.ms;
+        e.frame = av_frame_alloc();
+        av_frame_move_ref(e.frame, incoming);
+        ready.push_back(e);
+    }
+
+    // The decoder has given out everything: what it still owes was lost, and the frames the stream
+    // says follow the end of what could be read are missing.
+    void onDrained()
+    {
+        settlePendingBefore(std::numeric_limits<qint64>::max());
+        drained = true;
+        const double rangeEndMs = endSec < 0 ? -1.0 : endSec * 1000.0;
+        double missingEnd = declaredEndMs;
+        if (!readError.isEmpty() && missingEnd < 0)
+            missingEnd = rangeEndMs;
+        if (rangeEndMs >= 0 && missingEnd > rangeEndMs)
+            missingEnd = rangeEndMs;
+        const double from = std::max({readEndMs, lastMs + frameDurationMs, startSec * 1000.0});
+        if (missingEnd > 0 && missingEnd - from > frameDurationMs * 1.5) {
+            const QString why = readError.isEmpty() ? kFileEnds : QStringLiteral("读取错误: %1").arg(readError);
+            for (double t = from; t < missingEnd - 0.5; t += frameDurationMs)
+                pushDamaged(t, FrameDamage::Missing, why);
+        } else if (!readError.isEmpty() && missingEnd < 0) {
+            // Nothing says how much is missing: reading failed and the run cannot know what it lost.
+            error = QStringLiteral("视频读取错误: %1").arg(readError);
+        }
+    }
+
+    // Reads and decodes until a frame or a damaged frame is ready, or everything is drained.
+    void pump()
+    {
+        while (ready.empty() && !drained) {
+            int ret = avcodec_receive_frame(codec, incoming);
+            if (ret == 0) {
+                consecutiveDecodeErrors = 0;
+                onFrame();
+                continue;
+            }
+            if (ret == AVERROR_EOF) {
+                onDrained();
+                continue;
+            }
+            if (ret != AVERROR(EAGAIN)) {
+                // A frame the decoder could not make (threaded decoders report damaged data here);
+                // its packet stays pending and is counted in its place. A decoder that makes nothing
+                // any more has given up on the stream.
+                if (++consecutiveDecodeErrors < kDecodeErrorLimit && !flushing)
+                    goto readPacket;
+                if (consecutiveDecodeErrors >= kDecodeErrorLimit)
+                    readError = QStringLiteral("解码器出错: %1").arg(avErrorText(ret));
+                onDrained();
+                continue;
+            }
+            if (flushing) {
+                onDrained();
+                continue;
+            }
+        readPacket:
+            ret = av_read_frame(fmt.get(), packet);
+            anyRead = true;
+            if (ret < 0) {
+                // A read error is not the end of the file: try to go on past it. At the end of the
+                // file's bytes, what the stream still promises is missing (a file cut short).
+                const bool bytesEnded = ret == AVERROR_EOF || (fmt->pb && avio_feof(fmt->pb));
+                if (!bytesEnded) {
+                    readError = avErrorText(ret);
+                    if (++consecutiveReadErrors < 5)
+                        continue;
+                }
+                flushing = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
+            consecutiveReadErrors = 0;
+            if (packet->stream_index != stream || (packet->flags & AV_PKT_FLAG_DISCARD)) {
+                av_packet_unref(packet);
+                continue;
+            }
+            const qint64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const bool flagged = packet->flags & AV_PKT_FLAG_CORRUPT;
+            if (timestamps && ts != AV_NOPTS_VALUE) {
+                const qint64 duration = std::max<qint64>(0, packet->duration);
+                readEndMs = std::max(readEndMs, toMs(ts + duration));
+                pending[ts].flagged = flagged;
+            }
+            ret = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            if (ret < 0 && ret != AVERROR(EAGAIN)) {
+                if (timestamps && ts != AV_NOPTS_VALUE) {
+                    pending[ts].refused = true; // settled in order once later frames come out
+                } else {
+                    pushDamaged(timestamps ? (lastMs < 0 ? startSec * 1000.0 : lastMs + frameDurationMs) : nextUntimedMs,
+                                FrameDamage::Undecodable, kDamagedData);
+                    if (!timestamps)
+                        nextUntimedMs += frameDurationMs;
+                    else
+                        lastMs = ready.back().ms;
                 }
             }
-            const bool planar = desc->flags & AV_PIX_FMT_FLAG_PLANAR;
-            const int sx = (planar && chroma) ? desc->log2_chroma_w : 0;
-            const int sy = (planar && chroma) ? desc->log2_chroma_h : 0;
-            ptrdiff_t xOffset = static_cast<ptrdiff_t>(area.left() >> sx) * step;
-            if (!planar) // packed: whole pixels of the padded size (YUYV: 2 bytes, x0 on the pair grid)
-                xOffset = static_cast<ptrdiff_t>(area.left()) * (av_get_padded_bits_per_pixel(desc) / 8);
-            src[p] = frame->data[p] + static_cast<ptrdiff_t>(area.top() >> sy) * frame->linesize[p] + xOffset;
-            srcStride[p] = frame->linesize[p];
         }
-        sws = sws_getCachedContext(sws, area.width(), area.height(), static_cast<AVPixelFormat>(frame->format),
-                                   area.width(), area.height(), AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr,
-                                   nullptr);
-        if (!sws)
-            return QImage();
-        // swscale's vector code writes whole blocks: give it aligned rows and room past the last one.
-        const int stride = FFALIGN(area.width() * 4, 64);
-        auto *buffer = static_cast<uint8_t *>(av_malloc(static_cast<size_t>(stride) * (area.height() + 1) + 64));
-        if (!buffer)
-            return QImage();
-        QImage out(buffer, area.width(), area.height(), stride, QImage::Format_ARGB32, av_free, buffer);
-        uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
-        int dstStride[4] = {stride, 0, 0, 0};
-        sws_scale(sws, src, srcStride, 0, area.height(), dst, dstStride);
-        if (area == r)
-            return out;
-        return out.copy(r.translated(-area.topLeft()));
     }
 };
 
@@ -266,12 +742,13 @@ bool VideoFrameSource::open(const QString &path, int decoderThreads)
         if (static_cast<int>(i) != d->stream)
             fmt->streams[i]->discard = AVDISCARD_ALL;
     d->timeBase = st->time_base;
-    d->startOffset = fmt->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, st->time_base);
+    d->startOffset = containerStart(fmt, st);
     d->rotation = streamRotation(st);
     d->coded = QSize(st->codecpar->width, st->codecpar->height);
     AVRational fr = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     d->frameDurationMs = (fr.num > 0 && fr.den > 0) ? 1000.0 / av_q2d(fr) : 40.0;
-    d->frame = av_frame_alloc();
+    d->timestamps = st->start_time != AV_NOPTS_VALUE;
+    d->declaredEndMs = double(declaredStreamEndMs(fmt, st));
     d->incoming = av_frame_alloc();
     d->packet = av_packet_alloc();
     d->anyRead = false;
@@ -294,10 +771,30 @@ bool VideoFrameSource::setRange(double startSec, double endSec)
         return false;
     d->startSec = std::floor(std::max(0.0, startSec));
     d->endSec = endSec < 0 ? -1.0 : std::ceil(endSec);
-    d->flushing = d->finished = d->hasFrame = false;
-    d->decoded = d->badPackets = 0;
-    d->lastMs = -1;
+    d->flushing = d->drained = d->finished = false;
+    d->clearQueue();
+    Impl::release(d->current);
+    d->hasCurrent = false;
+    d->handedOut = 0;
+    d->lastMs = d->readEndMs = -1;
+    d->fieldPictures = false;
+    d->lastTs = std::numeric_limits<qint64>::min();
+    d->nextUntimedMs = 0;
+    d->consecutiveReadErrors = d->consecutiveDecodeErrors = 0;
+    d->readError.clear();
     d->error.clear();
+    if (!d->timestamps) {
+        // Without timestamps there is nothing to seek by: read from the first byte and count frames.
+        if (d->anyRead) {
+            const int ret = avformat_seek_file(d->fmt.get(), -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
+            if (ret < 0) {
+                d->error = QStringLiteral("无法回到文件开头: %1").arg(avErrorText(ret));
+                return false;
+            }
+            avcodec_flush_buffers(d->codec);
+        }
+        return true;
+    }
     if (d->startSec > 0 || d->anyRead) {
         const qint64 target = static_cast<qint64>(d->startSec / av_q2d(d->timeBase)) + d->startOffset;
         int ret = av_seek_frame(d->fmt.get(), d->stream, target, AVSEEK_FLAG_BACKWARD);
@@ -322,84 +819,52 @@ bool VideoFrameSource::next()
     const double startMs = d->startSec * 1000.0;
     const double endMs = d->endSec < 0 ? -1.0 : d->endSec * 1000.0;
     for (;;) {
-        int ret = avcodec_receive_frame(d->codec, d->incoming);
-        if (ret == 0) {
-            const double t = d->frameTimeMs(d->incoming);
-            d->lastMs = t;
-            if (t < startMs - 0.5) {
-                av_frame_unref(d->incoming);
-                continue;
-            }
-            if (endMs >= 0 && t >= endMs - 0.5) {
-                av_frame_unref(d->incoming);
-                d->finished = true;
-                return false;
-            }
-            av_frame_unref(d->frame);
-            av_frame_move_ref(d->frame, d->incoming);
-            d->currentMs = t;
-            d->hasFrame = true;
-            ++d->decoded;
-            return true;
-        }
-        if (ret == AVERROR_EOF) {
+        if (d->ready.empty())
+            d->pump();
+        if (d->ready.empty()) {
             d->finished = true;
-            if (d->decoded == 0 && d->badPackets > 0)
-                d->error = QStringLiteral("不能解码这个视频: 没有一帧可以解码");
+            Impl::release(d->current);
+            d->hasCurrent = false;
             return false;
         }
-        if (ret != AVERROR(EAGAIN)) {
-            d->finished = true;
-            d->error = QStringLiteral("视频解码失败: %1").arg(avErrorText(ret));
-            return false;
-        }
-        if (d->flushing) {
-            d->finished = true;
-            return false;
-        }
-        ret = av_read_frame(d->fmt.get(), d->packet);
-        d->anyRead = true;
-        if (ret < 0) {
-            // End of file or a read error: drain what the decoder holds.
-            if (ret != AVERROR_EOF && d->decoded == 0)
-                d->badPackets++;
-            d->flushing = true;
-            avcodec_send_packet(d->codec, nullptr);
+        Entry e = d->ready.front();
+        d->ready.pop_front();
+        if (e.ms < startMs - 0.5) {
+            Impl::release(e);
             continue;
         }
-        if (d->packet->stream_index != d->stream) {
-            av_packet_unref(d->packet);
-            continue;
-        }
-        ret = avcodec_send_packet(d->codec, d->packet);
-        av_packet_unref(d->packet);
-        if (ret < 0 && ret != AVERROR(EAGAIN)) {
-            if (ret == AVERROR_INVALIDDATA) {
-                d->badPackets++;
-                continue;
-            }
+        if (endMs >= 0 && e.ms >= endMs - 0.5) {
+            Impl::release(e);
+            d->clearQueue();
             d->finished = true;
-            d->error = QStringLiteral("视频解码失败: %1").arg(avErrorText(ret));
+            Impl::release(d->current);
+            d->hasCurrent = false;
             return false;
         }
+        Impl::release(d->current);
+        d->current = e;
+        d->hasCurrent = true;
+        ++d->handedOut;
+        return true;
     }
 }
 
 double VideoFrameSource::currentTimeMs() const
 {
-    return d->currentMs;
+    return d->current.ms;
 }
 
 QImage VideoFrameSource::currentImage(const QRect &crop) const
 {
-    if (!d->hasFrame)
+    const AVFrame *frame = d->hasCurrent ? d->current.frame : nullptr;
+    if (!frame)
         return QImage();
-    const QRect codedFrame(0, 0, d->frame->width, d->frame->height);
-    const QSize shown = (d->rotation == 90 || d->rotation == 270) ? codedFrame.size().transposed() : codedFrame.size();
+    const QRect codedFrame(0, 0, frame->width, frame->height);
+    const QSize shown = shownSize(codedFrame.size(), d->rotation);
     const QRect want = (crop.isNull() || crop.isEmpty()) ? QRect(QPoint(0, 0), shown) : crop;
     if (d->rotation != 0) {
         // Rare: portrait phone videos. Convert the whole frame, turn it upright, then cut.
-        QImage full = d->convertArea(codedFrame);
+        QImage full = convertArea(frame, codedFrame);
         if (full.isNull())
             return QImage();
         full = full.transformed(QTransform().rotate(d->rotation));
@@ -407,13 +872,13 @@ QImage VideoFrameSource::currentImage(const QRect &crop) const
     }
     const QRect inside = want.intersected(codedFrame);
     if (inside == want)
-        return d->convertArea(want);
+        return convertArea(frame, want);
     QImage out(want.size(), QImage::Format_ARGB32);
     if (out.isNull())
         return QImage();
     out.fill(0);
     if (!inside.isEmpty()) {
-        const QImage part = d->convertArea(inside);
+        const QImage part = convertArea(frame, inside);
         const QPoint at = inside.topLeft() - want.topLeft();
         for (int y = 0; y < part.height(); ++y)
             std::memcpy(out.scanLine(at.y() + y) + at.x() * 4, part.constScanLine(y), static_cast<size_t>(part.width()) * 4);
@@ -421,38 +886,76 @@ QImage VideoFrameSource::currentImage(const QRect &crop) const
     return out;
 }
 
+std::shared_ptr<const FramePicture> VideoFrameSource::currentPicture() const
+{
+    if (!d->hasCurrent || !d->current.frame)
+        return nullptr;
+    auto picture = std::make_shared<DecodedPicture>(d->current.frame, d->rotation);
+    return picture->isValid() ? picture : nullptr;
+}
+
+FrameDamage VideoFrameSource::currentDamage() const
+{
+    return d->hasCurrent ? d->current.damage : FrameDamage::None;
+}
+
+QString VideoFrameSource::currentDamageText() const
+{
+    return d->hasCurrent ? d->current.why : QString();
+}
+
+double VideoFrameSource::frameDurationMs() const
+{
+    return d->frameDurationMs;
+}
+
 QSize VideoFrameSource::frameSize() const
 {
     if (!d->coded.isValid())
         return QSize(-1, -1);
-    return (d->rotation == 90 || d->rotation == 270) ? d->coded.transposed() : d->coded;
+    return shownSize(d->coded, d->rotation);
 }
 
 int VideoFrameSource::rotation() const { return d->rotation; }
-int VideoFrameSource::framesDecoded() const { return d->decoded; }
+int VideoFrameSource::framesDecoded() const { return d->handedOut; }
 bool VideoFrameSource::hasError() const { return !d->error.isEmpty(); }
 QString VideoFrameSource::errorString() const { return d->error; }
-
-FrameSource::~FrameSource() = default;
 
 std::unique_ptr<FrameSource> makeMediaFileSource()
 {
     return std::make_unique<VideoFrameSource>();
 }
 
+AudioTrackInfo audioTrackInfo(const QString &path)
+{
+    AudioTrackInfo info;
+    info.problem = mediaPathProblem(path);
+    if (!info.problem.isEmpty())
+        return info;
+    QString detail;
+    FormatPtr ctx = openFormat(path, &detail);
+    if (!ctx) {
+        info.problem = QStringLiteral("cannot open %1 (%2)").arg(path, detail);
+        return info;
+    }
+    const int index = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        info.problem = QStringLiteral("no sound track in %1").arg(path);
+        return info;
+    }
+    info.endMs = declaredStreamEndMs(ctx.get(), ctx->streams[index]);
+    if (info.endMs < 0 && (ctx->duration == AV_NOPTS_VALUE || ctx->duration <= 0)) {
+        std::map<int, qint64> ends;
+        findStreamEnds(ctx.get(), {index}, &ends);
+        if (ends.count(index))
+            info.endMs = ends[index];
+    }
+    return info;
+}
+
 QString audioTrackProblem(const QString &path)
 {
-    AVFormatContext *format = nullptr;
-    const QByteArray file = path.toUtf8();
-    if (avformat_open_input(&format, file.constData(), nullptr, nullptr) < 0)
-        return QStringLiteral("cannot open %1").arg(path);
-    QString error;
-    if (avformat_find_stream_info(format, nullptr) < 0)
-        error = QStringLiteral("cannot read the streams of %1").arg(path);
-    else if (av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0)
-        error = QStringLiteral("no sound track in %1").arg(path);
-    avformat_close_input(&format);
-    return error;
+    return audioTrackInfo(path).problem;
 }
 
 QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut)
@@ -464,23 +967,27 @@ QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut)
         return QImage();
     }
     const double target = std::max<qint64>(0, timeMs);
-    bool any = false;
+    std::shared_ptr<const FramePicture> picture;
     if (source.setRange(target / 1000.0, -1)) {
         while (source.next()) {
-            any = true;
-            if (source.currentTimeMs() >= target - 0.5)
-                break;
+            if (auto decoded = source.currentPicture()) {
+                picture = std::move(decoded);
+                if (source.currentTimeMs() >= target - 0.5)
+                    break;
+            }
         }
     }
-    if (!any && target > 0 && source.setRange(0, -1)) {
+    if (!picture && target > 0 && source.setRange(0, -1)) {
         // The time lies beyond the last frame that a seek reaches: take the last frame of the file.
         while (source.next())
-            any = true;
+            if (auto decoded = source.currentPicture())
+                picture = std::move(decoded);
     }
-    if (!any) {
+    const QImage image = picture ? picture->scaled(QRect(QPoint(0, 0), picture->size()), picture->size()) : QImage();
+    if (image.isNull()) {
         if (errorOut)
             *errorOut = source.hasError() ? source.errorString() : QStringLiteral("没有可显示的视频帧: %1").arg(path);
         return QImage();
     }
-    return source.currentImage().convertToFormat(QImage::Format_RGBA8888);
+    return image.convertToFormat(QImage::Format_RGBA8888);
 }

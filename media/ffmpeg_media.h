@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "media/frame_source.h"
+#include "media/media_path.h"
 
 // What one probe of a media file tells.
 struct MediaProbeResult
@@ -24,13 +25,19 @@ struct MediaProbeResult
     QSize codedSize{-1, -1};  // the same before rotation
     int rotation = 0;         // clockwise degrees the picture is turned for display: 0, 90, 180 or 270
     double frameRate = 0.0;   // frames per second of the first video track; 0 when unknown
+    // Where the first video and the first audio track end, in ms from the start of the media, as the
+    // file says (the track's own duration, or found from its packets); -1 when it does not say.
+    qint64 videoEndMs = -1;
+    qint64 audioEndMs = -1;
+    bool durationFromPackets = false; // the container stores no duration: it was found from the packets
 
     bool hasVideo() const { return videoTracks > 0; }
     bool hasAudio() const { return audioTracks > 0; }
     bool isAudioOnly() const { return videoTracks == 0 && audioTracks > 0; }
 };
 
-// Opens the file, reads its stream information and closes it again.
+// Opens the file, reads its stream information and closes it again. A container that stores no
+// duration (raw streams, files written through a pipe) has its packets read to the end (no decoding).
 MediaProbeResult probeMedia(const QString &path);
 
 // The picture of the first video track at the given time (the first frame at or after it, or the
@@ -38,13 +45,29 @@ MediaProbeResult probeMedia(const QString &path);
 // QImage::Format_RGBA8888. A null image when the file has no decodable video; errorOut gets the reason.
 QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut = nullptr);
 
-// Why the file's sound cannot be decoded: it does not open, its streams cannot be read, or it holds no
-// sound track. Empty when it holds one. Lets the sound decoder refuse at once a file it would wait on.
+// Why the file's sound cannot be decoded: it is no local file, it does not open, its streams cannot be
+// read, or it holds no sound track. Empty when it holds one. Lets the sound decoder refuse at once a
+// file it would wait on.
 QString audioTrackProblem(const QString &path);
+
+// The sound track of a file: why it cannot be decoded (as audioTrackProblem) and, when it can, where
+// it ends by what the file says (ms, -1 when the file does not say).
+struct AudioTrackInfo
+{
+    QString problem;
+    qint64 endMs = -1;
+};
+AudioTrackInfo audioTrackInfo(const QString &path);
 
 // Reads the decoded frames of a whole-second range of a file's first video track, in presentation
 // order. Frames are decoded forward from the key frame before the range start; frames outside the
-// range are dropped unconverted. Only the frames the caller asks for are converted to pixels.
+// range are dropped unconverted. Only the frames the caller asks for are converted to pixels, and a
+// kept picture shares the decoder's buffer.
+//
+// Frames the stream holds but that cannot be decoded are handed out too, as damaged frames in their
+// place: packets the decoder refuses or loses, frames it flags as broken, and the frames the stream
+// says it has after the file ends early or stops being readable. A read error is never taken for the
+// end of the file.
 class VideoFrameSource : public FrameSource
 {
 public:
@@ -70,17 +93,24 @@ public:
     // failure (then hasError() is true and errorString() says why).
     bool next() override;
 
-    // Presentation time of the current frame in milliseconds (fractional).
+    // Presentation time of the current frame in milliseconds (fractional). A stream without
+    // timestamps (raw video) is timed from its frame rate, from 0 at its first frame.
     double currentTimeMs() const override;
 
     // Converts the current frame, cut to crop (displayed coordinates; a null rectangle is the whole
     // frame; parts outside the frame come out transparent black), to 32-bit ARGB words
     // (QImage::Format_ARGB32). Only this area is converted where the pixel layout allows it.
     QImage currentImage(const QRect &crop = QRect()) const override;
+    // The current frame, sharing the decoder's buffer; its cut-outs are converted and scaled in one
+    // step from the decoded pixels.
+    std::shared_ptr<const FramePicture> currentPicture() const override;
+    FrameDamage currentDamage() const override;
+    QString currentDamageText() const override;
+    double frameDurationMs() const override;
 
     QSize frameSize() const;  // displayed
     int rotation() const;
-    int framesDecoded() const; // decoded frames handed out by next() since setRange
+    int framesDecoded() const; // frames handed out by next() since setRange, damaged ones included
     bool hasError() const override;
     QString errorString() const override;
 

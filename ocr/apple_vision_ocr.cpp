@@ -35,6 +35,22 @@ void AppleVisionOCR::setRecognitionLanguages(const QStringList &codes)
         request->setLanguages(codes);
 }
 
+bool AppleVisionOCR::start(QString *error)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    QString why;
+    const bool ok = request && request->start(&why);
+    if (!request)
+        why = QStringLiteral("Failed to create VNRecognizeTextRequest");
+    if (!ok) {
+        errorText = why;
+        recognitionOk = false;
+    }
+    if (error)
+        *error = ok ? QString() : why;
+    return ok;
+}
+
 void AppleVisionOCR::recognize(const QImage &image, QStringList *texts, QList<QRect> *boxes)
 {
     if (image.isNull())
@@ -46,7 +62,7 @@ void AppleVisionOCR::recognize(const QImage &image, QStringList *texts, QList<QR
     QString error;
     if (!request->perform(image, observations, &error)) {
         qWarning() << "文字识别请求出错:" << error;
-        errorText += QStringLiteral("创建VNRecognizeTextRequest 错误");
+        errorText = error;
         recognitionOk = false;
         return;
     }
@@ -91,7 +107,7 @@ QImage AppleVisionOCR::makePixelBuffer(const InferenceImage &image)
 }
 
 void AppleVisionOCR::recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> *texts,
-                                    QList<QList<QRect>> *boxes)
+                                    QList<QList<QRect>> *boxes, QStringList *errors)
 {
     if (images.empty()) {
         qWarning() << "Image data is empty!";
@@ -105,16 +121,21 @@ void AppleVisionOCR::recognizeBatch(const std::vector<InferenceImage *> &images,
     for (InferenceImage *image : images) {
         QStringList imageTexts;
         QList<QRect> imageBoxes;
+        QString error;
         const QImage view = image ? makePixelBuffer(*image) : QImage();
         if (view.isNull()) {
             qWarning() << "Failed to create CVPixelBufferRef from InferenceImage";
+            error = QStringLiteral("the picture cannot be read");
         } else {
             std::vector<TextRecognitionPlatform::Observation> observations;
-            QString error;
             if (!request->perform(view, observations, &error)) {
-                qWarning() << "OCR request failed:" << error;
-                errorText += QStringLiteral("创建VNRecognizeTextRequest 错误");
+                // Once per failure kind, not once per frame: a run counts its failed frames itself.
+                if (error != errorText)
+                    qWarning() << "OCR request failed:" << error;
+                errorText = error;
                 recognitionOk = false;
+            } else {
+                error.clear();
             }
             for (const auto &o : observations) {
                 if (!o.hasCandidate)
@@ -127,6 +148,8 @@ void AppleVisionOCR::recognizeBatch(const std::vector<InferenceImage *> &images,
             texts->append(imageTexts);
         if (boxes)
             boxes->append(imageBoxes);
+        if (errors)
+            errors->append(error);
     }
 }
 

@@ -33,13 +33,19 @@ public:
 
     void setRecognitionLanguages(const QStringList &codes);
 
+    // Starts the recogniser for the languages set; false with the reason when it cannot (its
+    // language data is missing or broken). Recognitions start it themselves; a run asks first, so
+    // that an engine that cannot start fails the run at once.
+    bool start(QString *error = nullptr);
+
     // One picture; appends to the given outputs; boxes in the picture's own pixels.
     void recognize(const QImage &image, QStringList *texts = nullptr, QList<QRect> *boxes = nullptr);
 
     // Every image in order; appends exactly one entry per image to each given output (empty for an
-    // image that cannot be read), boxes mapped to whole-frame coordinates.
+    // image that cannot be read), boxes mapped to whole-frame coordinates. errors gets one entry per
+    // image: empty when it was recognised, otherwise why not.
     void recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> *texts = nullptr,
-                        QList<QList<QRect>> *boxes = nullptr);
+                        QList<QList<QRect>> *boxes = nullptr, QStringList *errors = nullptr);
 
     static QStringList supportedLanguages();
     static QString localeDisplayName(const QString &code);
@@ -50,7 +56,7 @@ public:
 
     QStringList languages;
     bool recognitionOk = false;
-    QString errorText;
+    QString errorText; // the last failure, replaced by each new one (it does not grow with every frame)
 
 private:
     std::unique_ptr<TextRecognitionPlatform::Request> request;

@@ -65,6 +65,20 @@ QRect InferenceImage::mapRectToSource(const QRect &r) const
     return QRect(left, top, int(std::trunc(r.width() / fx)), int(std::trunc(r.height() / fy)));
 }
 
+QRectF InferenceImage::mapRectToSourceF(const QRect &r) const
+{
+    const QRectF box(r.left(), r.top(), r.width(), r.height());
+    if (sourceSize.width() <= 0 || sourceSize.height() <= 0)
+        return box.translated(cropRect.left(), cropRect.top());
+    const QSize scaled = sourceSize.scaled(int(width), int(height), Qt::KeepAspectRatio);
+    const double fx = double(scaled.width()) / sourceSize.width();
+    const double fy = double(scaled.height()) / sourceSize.height();
+    if (fx <= 0 || fy <= 0)
+        return box.translated(cropRect.left(), cropRect.top());
+    return QRectF(box.left() / fx + cropRect.left(), box.top() / fy + cropRect.top(), box.width() / fx,
+                  box.height() / fy);
+}
+
 QRect growRectClamped(const QRect &r, double ratio)
 {
     const qint64 w = r.width();

@@ -6,7 +6,10 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
+
+#include "media/frame_source.h"
 
 // One picture, already scaled to the size an engine wants, plus what is needed to map what the
 // engine finds back into the coordinates of the whole video frame.
@@ -33,6 +36,10 @@ struct InferenceImage
     QRect cropRect;
     qint64 reserved = 0;
     bool ownsData = false;
+    // The full-resolution picture the record was scaled from (sourceSize is the size of its cut-out
+    // at cropRect): the recogniser's line crops are taken from it rather than from the scaled buffer.
+    // Null when the record is all there is.
+    std::shared_ptr<const FramePicture> source;
 
     InferenceImage() = default;
     // Scales image into width x height keeping its aspect ratio (smooth), converts it to 32-bit ARGB
@@ -49,6 +56,10 @@ struct InferenceImage
 
     // Maps a rectangle found in the buffer back to whole-frame coordinates (adds cropRect's origin).
     QRect mapRectToSource(const QRect &r) const;
+
+    // A rectangle of the buffer as a QRectF of the whole frame, unrounded (where the line crops of
+    // the full-resolution picture are cut).
+    QRectF mapRectToSourceF(const QRect &r) const;
 };
 
 // Grows a rectangle by the box-expansion distance of DB text detection,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 bool boxTopLess(const QRect &a, const QRect &b)
@@ -217,6 +218,33 @@ PaddleModelPair PPOCR_onnx_strategy::currentPair(QString *failure)
     return PaddleModelPair{det, rec};
 }
 
+QImage PPOCR_onnx_strategy::recognitionLine(const QImage &crop)
+{
+    if (crop.isNull())
+        return crop;
+    const int width = std::min(960, (crop.width() + 31) / 32 * 32);
+    if (width == crop.width() && crop.height() == 48)
+        return crop;
+    QImage line(width, 48, QImage::Format_ARGB32);
+    line.fill(QColor(128, 128, 128));
+    const QImage argb = crop.convertToFormat(QImage::Format_ARGB32);
+    const int rows = std::min(48, argb.height());
+    const size_t bytes = size_t(std::min(width, argb.width())) * 4;
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(line.scanLine(y), argb.constScanLine(y), bytes);
+    return line;
+}
+
+QSize PPOCR_onnx_strategy::recognitionCropSize(const QSize &cropSize)
+{
+    if (cropSize.width() <= 0 || cropSize.height() <= 0)
+        return QSize(0, 48);
+    const int natural = int(std::lround(48.0 * cropSize.width() / cropSize.height()));
+    if (natural <= 960)
+        return QSize(std::max(1, natural), 48);
+    return cropSize.scaled(960, 48, Qt::KeepAspectRatio);
+}
+
 int PPOCR_onnx_strategy::recognitionCropWidth(const QSize &cropSize, bool coreML)
 {
     if (coreML)
@@ -277,13 +305,25 @@ void PPOCR_onnx_strategy::recognizeBatchChecked(const std::vector<InferenceImage
         const QImage view = images[i]->toQImage();
         if (view.isNull())
             continue;
+        // Line crops come from the full-resolution picture where the record has one, scaled straight
+        // to the recogniser's height: the detector's scaled-down copy would lose the strokes of small
+        // text. Without one they come from the record itself.
+        const std::shared_ptr<const FramePicture> full = images[i]->source;
+        const ImageFramePicture recordOnly(full ? QImage() : view);
+        const FramePicture &picture = full ? *full : static_cast<const FramePicture &>(recordOnly);
         for (const QRect &box : list) {
-            const QImage crop = view.copy(box);
-            const int c = recognitionCropWidth(crop.size(), coreML);
-            if (c <= 0)
+            const QRect area = full ? images[i]->mapRectToSourceF(box).toAlignedRect() : box.intersected(view.rect());
+            if (recognitionCropWidth(area.size(), coreML) <= 0)
                 continue; // too narrow to hold a character
-            const QImage fitted = crop.scaled(c, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            Crop record{std::make_unique<InferenceImage>(fitted, c, 48, -1), i, images[i]->mapRectToSource(box)};
+            QImage line;
+            int width = 960;
+            if (coreML) {
+                line = picture.scaled(area, area.size().scaled(960, 48, Qt::KeepAspectRatio));
+            } else {
+                line = recognitionLine(picture.scaled(area, recognitionCropSize(area.size())));
+                width = line.width();
+            }
+            Crop record{std::make_unique<InferenceImage>(line, width, 48, -1), i, images[i]->mapRectToSource(box)};
             crops.push_back(std::move(record));
         }
     }
@@ -397,9 +437,15 @@ QStringList PPOCR_onnx_strategy::appleOCRRecognizeLines(const QImage &image)
 }
 
 void PPOCR_onnx_strategy::appleOCRRecognizeBatch(const std::vector<InferenceImage *> &images,
-                                                 QList<QStringList> &texts, QList<QList<QRect>> &boxes)
+                                                 QList<QStringList> &texts, QList<QList<QRect>> &boxes,
+                                                 QStringList *errors)
 {
-    appleOCR.recognizeBatch(images, &texts, &boxes);
+    appleOCR.recognizeBatch(images, &texts, &boxes, errors);
+}
+
+bool PPOCR_onnx_strategy::startAppleOCR(QString *error)
+{
+    return appleOCR.start(error);
 }
 
 QRect mapRectFromScaled(const QRect &r, const QImage &image, int w, int h)

@@ -67,7 +67,9 @@ public:
     void appleOCRRecognize(const QImage &image, QStringList &texts, QList<QRect> &boxes);
     QStringList appleOCRRecognizeLines(const QImage &image);
     void appleOCRRecognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
-                                QList<QList<QRect>> &boxes);
+                                QList<QList<QRect>> &boxes, QStringList *errors = nullptr);
+    // Starts the system text recognition for the languages set; false with the reason when it cannot.
+    bool startAppleOCR(QString *error);
 
     // The detector this strategy uses (null while not loaded).
     std::shared_ptr<TextDetector> textDetector() const;
@@ -78,6 +80,14 @@ public:
     // Width of the recogniser input for a crop of the given size: scaled into 960 x 48 keeping its
     // aspect ratio, cut down to a multiple of 32.
     static int recognitionCropWidth(const QSize &cropSize, bool coreML);
+    // Size of the picture of a line crop for the recogniser: 48 pixels high with the crop's aspect
+    // ratio (the recogniser pads its width to a multiple of 32); a line wider than 960 pixels at that
+    // height is scaled into 960 x 48.
+    static QSize recognitionCropSize(const QSize &cropSize);
+    // A line crop as the recogniser reads it: its width padded to a multiple of 32 (at most 960)
+    // with neutral grey. The recogniser would pad with black, and a black strip right after the
+    // last letter reads as a full stop.
+    static QImage recognitionLine(const QImage &crop);
 
     // The pair in use; changed only under the strategy's mutex (loadModel, dropPair, and a
     // recognition that finds its pair released). Other threads read it through textDetector().

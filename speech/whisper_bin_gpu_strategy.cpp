@@ -222,7 +222,9 @@ void Whisper_bin_GPU_strategy::run_slots()
 
     const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, tempDir->isValid() ? wavPath : QString());
     const std::vector<float> &samples = decoded.samples;
-    if (samples.empty()) {
+    // Part of the sound is no result: a decoder that failed or stalled after some audio, or sound
+    // that ends well before the range, fails the run like no sound at all.
+    if (samples.empty() || !decoded.errorText.isEmpty()) {
         if (!stopRequested()) {
             const QString reason = !decoded.errorText.isEmpty()
                 ? tr("音频解码失败: %1").arg(decoded.errorText)

@@ -63,7 +63,7 @@ void Whisper_bin_GPU_strategy::run_slots_del()
     }
 
     const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, wavPath);
-    if (decoded.samples.empty()) {
+    if (decoded.samples.empty() || !decoded.errorText.isEmpty()) {
         emit failed(decoded.errorText.isEmpty() ? tr("所选时间范围内没有声音")
                                                 : tr("音频解码失败: %1").arg(decoded.errorText));
         finishExternal({});

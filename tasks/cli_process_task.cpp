@@ -1,6 +1,7 @@
 #include "tasks/cli_parser.h"
 
 #include "job/my_video_suborc.h"
+#include "media/media_path.h"
 #include "tasks/rest_region.h"
 
 #include <QDebug>
@@ -33,6 +34,8 @@ QString inputProblem(const QString &input)
 {
     if (input.isEmpty())
         return QStringLiteral("no input file given (\"input\" is empty)");
+    if (!mediaPathProblem(input).isEmpty())
+        return QStringLiteral("input is not a local file (URLs and protocols are not accepted): %1").arg(input);
     const QFileInfo file(input);
     if (!file.exists())
         return QStringLiteral("input file not found: %1").arg(input);
@@ -151,7 +154,8 @@ void CliParser::runProcessTask(const QString &taskId)
     const bool success = job->status == JobStatus::Completed;
     const QString srt = job->getSRTText();
     const QString text = job->getTXTText();
-    // A completed task's info holds what a client should know of its result (nothing kept, say).
+    // A completed task's info holds what a client should know of its result: what the run could not
+    // read (a warning), or that nothing was kept.
     const QString why = success ? job->info
                                 : (job->info.isEmpty() ? QStringLiteral("recognition did not complete (status %1)")
                                                                  .arg(job->status)

@@ -77,6 +77,44 @@ void Request::setLanguages(const QStringList &codes)
     wantedLanguages = names.join(QLatin1Char('+'));
 }
 
+bool Request::start(QString *error)
+{
+    if (wantedLanguages.isEmpty())
+        setLanguages({});
+    if (engine && engine->ready && engine->languages == wantedLanguages)
+        return true;
+    const QString attempt = wantedLanguages + QLatin1Char('@') + SystemOcrLanguages::tessdataDir();
+    if (failedLanguages == attempt) {
+        if (error)
+            *error = startError;
+        return false;
+    }
+    if (!engine)
+        engine = std::make_unique<Engine>();
+    if (engine->ready)
+        engine->api.End();
+    engine->ready = false;
+    const QByteArray folder = QFile::encodeName(SystemOcrLanguages::tessdataDir());
+    const QByteArray languages = wantedLanguages.toLatin1();
+    if (engine->api.Init(folder.isEmpty() ? nullptr : folder.constData(), languages.constData(),
+                         tesseract::OEM_LSTM_ONLY) != 0) {
+        failedLanguages = attempt;
+        startError = QStringLiteral("Tesseract could not load the languages %1 from %2")
+                         .arg(wantedLanguages, SystemOcrLanguages::tessdataDir());
+        if (error)
+            *error = startError;
+        return false;
+    }
+    failedLanguages.clear();
+    startError.clear();
+    engine->api.SetPageSegMode(tesseract::PSM_AUTO);
+    // The engine's chatter ("Estimating resolution as ...") would flood the console on every frame.
+    engine->api.SetVariable("debug_file", "/dev/null");
+    engine->ready = true;
+    engine->languages = wantedLanguages;
+    return true;
+}
+
 bool Request::perform(const QImage &image, std::vector<Observation> &observations, QString *error)
 {
     observations.clear();
@@ -85,28 +123,8 @@ bool Request::perform(const QImage &image, std::vector<Observation> &observation
             *error = QStringLiteral("empty picture");
         return false;
     }
-    if (wantedLanguages.isEmpty())
-        setLanguages({});
-    if (!engine)
-        engine = std::make_unique<Engine>();
-    if (!engine->ready || engine->languages != wantedLanguages) {
-        if (engine->ready)
-            engine->api.End();
-        engine->ready = false;
-        const QByteArray folder = QFile::encodeName(SystemOcrLanguages::tessdataDir());
-        const QByteArray languages = wantedLanguages.toLatin1();
-        if (engine->api.Init(folder.isEmpty() ? nullptr : folder.constData(), languages.constData(),
-                             tesseract::OEM_LSTM_ONLY) != 0) {
-            if (error)
-                *error = QStringLiteral("Tesseract could not load the languages ") + wantedLanguages;
-            return false;
-        }
-        engine->api.SetPageSegMode(tesseract::PSM_AUTO);
-        // The engine's chatter ("Estimating resolution as ...") would flood the console on every frame.
-        engine->api.SetVariable("debug_file", "/dev/null");
-        engine->ready = true;
-        engine->languages = wantedLanguages;
-    }
+    if (!start(error))
+        return false;
 
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     tesseract::TessBaseAPI &api = engine->api;

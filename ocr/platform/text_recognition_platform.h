@@ -31,14 +31,20 @@ public:
 
     // System language codes ("en-US", "zh-Hans", ...); unknown ones are ignored, none means English.
     void setLanguages(const QStringList &codes);
+    // Loads the engine for the languages set; false with the reason when it cannot start (its
+    // language data is missing or broken). A failed start is remembered: it is not tried again for
+    // the same languages and data folder.
+    bool start(QString *error);
     // Recognises the text lines of one picture. false with a description in error when the engine
-    // cannot run; observations are then empty.
+    // cannot start or cannot read the picture; observations are then empty.
     bool perform(const QImage &image, std::vector<Observation> &observations, QString *error);
 
 private:
     struct Engine;
     std::unique_ptr<Engine> engine;
     QString wantedLanguages;
+    QString failedLanguages; // the languages and data folder the engine last failed to start with
+    QString startError;
 };
 
 } // namespace TextRecognitionPlatform

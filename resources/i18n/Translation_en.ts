@@ -1169,6 +1169,29 @@ Costs 1 point</translation>
     </message>
 </context>
 <context>
+    <name>VideoDcode</name>
+    <message>
+        <source>系统文字识别无法启动: %1</source>
+        <translation>The system text recognition cannot start: %1</translation>
+    </message>
+    <message>
+        <source>文字识别失败: %1</source>
+        <translation>Text recognition failed: %1</translation>
+    </message>
+    <message>
+        <source>画面无法转换</source>
+        <translation>The picture could not be converted</translation>
+    </message>
+    <message>
+        <source>视频有 %1 个抽样帧无法读取或识别（共 %2 个，%3%），位置：%4</source>
+        <translation>%1 of the %2 sampled frames of the video (%3%) could not be read or recognised, at: %4</translation>
+    </message>
+    <message>
+        <source>有 %1 个抽样帧无法读取或识别（共 %2 个），位置：%3</source>
+        <translation>%1 of %2 sampled frames could not be read or recognised, at: %3</translation>
+    </message>
+</context>
+<context>
     <name>VideoQtWidgets</name>
     <message>
         <source>视频时长未知，无法分析字幕位置</source>

@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(errors.count(), 1);
         QCOMPARE(done.count(), 0); // 500 ms after the prompt
         QTRY_COMPARE(done.count(), 1);
-        QTest::qWait(700);
+        QVERIFY(JobTestSupport::drainLateSignals());
         QCOMPARE(done.count(), 1);
         if (withHandler) {
             QCOMPARE(handler.asked.size(), 1);

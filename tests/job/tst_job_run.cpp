@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(job.status, 4);
         QVERIFY(!job.info.isEmpty());
         QCOMPARE(errors.count(), 1);
-        QTest::qWait(700);
+        QVERIFY(JobTestSupport::drainLateSignals());
         QCOMPARE(done.count(), 1);
         QVERIFY(!RecognitionLock::isHeld());
     }
@@ -393,7 +393,7 @@ private slots:
         job->stop_slots();
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(job->status, 5);
-        QTest::qWait(300);
+        QVERIFY(JobTestSupport::drainLateSignals());
         QCOMPARE(done.count(), 1);
     }
 

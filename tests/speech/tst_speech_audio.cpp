@@ -1,6 +1,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "speech/audio_decoding.h"
 #include "speech/wav_audio_file.h"
 #include "speech_fixtures.h"
@@ -219,6 +223,25 @@ private slots:
         QVERIFY2(r.errorText.startsWith(reason), qPrintable(r.errorText));
         // The WAV of nothing is the bare 44-byte header.
         QCOMPARE(QFileInfo(wavPath).size(), qint64(44));
+    }
+
+    void aReadThatNeverReturnsFailsTwice()
+    {
+        // A named pipe nobody writes to: opening it for reading blocks, like a read on a dead network
+        // share. The watchdog ends the attempt, tries once more from the start, and the second stall
+        // ends the call with the reason instead of holding it.
+        const QString fifo = m_dir.filePath("never.m4a");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const AudioDecodeResult r = decodeAudioTrackChecked(fifo, 0, -1, QString(), 1500);
+        QCOMPARE(r.stalls, 2);
+        QVERIFY(r.samples.empty());
+        QVERIFY2(r.errorText.contains(QLatin1String("stalled")), qPrintable(r.errorText));
+        // Let the abandoned readers go: each open for writing meets one blocked reader.
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
 };
 

@@ -38,4 +38,17 @@ inline std::unique_ptr<My_video_subORC> boundJob(const QString &path, int timeou
     return job;
 }
 
+// Whatever a finished run might still deliver late has been delivered: a marker run begun now that
+// fails at its start (a failed start ends after the longest delay a run may still owe) has ended.
+// Tests show that "nothing more happens" after a run's end with it.
+inline bool drainLateSignals(int timeoutMs = 30000)
+{
+    My_video_subORC marker(nullptr);
+    marker.status = JobStatus::Waiting;
+    marker.mode = 9; // no way of recognition: the run fails at its start
+    QSignalSpy done(&marker, &My_video_subORC::completedSig);
+    marker.run_mian();
+    return done.wait(timeoutMs) || !done.isEmpty();
+}
+
 } // namespace JobTestSupport
