@@ -51,16 +51,40 @@ bool canShowDialogs()
 
 QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton)
 {
-    auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text);
+    auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton,
+                                request.parent);
     QAbstractButton *accept = nullptr;
-    if (request.acceptText.isEmpty())
-        accept = box->addButton(QMessageBox::Ok);
-    else
-        accept = box->addButton(request.acceptText, QMessageBox::AcceptRole);
-    if (!request.rejectText.isEmpty())
-        box->addButton(request.rejectText, QMessageBox::RejectRole);
-    else if (request.kind == PromptRequest::Question)
-        box->addButton(QMessageBox::Cancel);
+    QAbstractButton *reject = nullptr;
+    if (request.buttons != PromptRequest::TextButtons) {
+        accept = box->addButton(QMessageBox::Yes);
+        if (request.buttons == PromptRequest::YesNo)
+            reject = box->addButton(QMessageBox::No);
+    } else {
+        if (request.acceptText.isEmpty())
+            accept = box->addButton(QMessageBox::Ok);
+        else
+            accept = box->addButton(request.acceptText, QMessageBox::AcceptRole);
+        if (!request.rejectText.isEmpty())
+            reject = box->addButton(request.rejectText, QMessageBox::RejectRole);
+        else if (request.kind == PromptRequest::Question)
+            reject = box->addButton(QMessageBox::Cancel);
+    }
+    switch (request.defaultButton) {
+    case PromptRequest::AutomaticDefault:
+        break;
+    case PromptRequest::AcceptDefault:
+        box->setDefaultButton(qobject_cast<QPushButton *>(accept));
+        break;
+    case PromptRequest::RejectDefault:
+        if (reject)
+            box->setDefaultButton(qobject_cast<QPushButton *>(reject));
+        break;
+    case PromptRequest::NoDefault:
+        for (QAbstractButton *button : box->buttons())
+            if (auto *push = qobject_cast<QPushButton *>(button))
+                push->setAutoDefault(false);
+        break;
+    }
     if (acceptButton)
         *acceptButton = accept;
     return box;
@@ -114,19 +138,20 @@ QStringList choosePaths(const FileRequest &request)
         logUnshown("file dialog", request.title, request.directory);
         return {};
     }
+    QWidget *parent = request.parent;
     switch (request.kind) {
     case FileRequest::OpenFile: {
-        const QString p = QFileDialog::getOpenFileName(nullptr, request.title, request.directory, request.filter);
+        const QString p = QFileDialog::getOpenFileName(parent, request.title, request.directory, request.filter);
         return p.isEmpty() ? QStringList() : QStringList{p};
     }
     case FileRequest::OpenFiles:
-        return QFileDialog::getOpenFileNames(nullptr, request.title, request.directory, request.filter);
+        return QFileDialog::getOpenFileNames(parent, request.title, request.directory, request.filter);
     case FileRequest::SaveFile: {
-        const QString p = QFileDialog::getSaveFileName(nullptr, request.title, request.directory, request.filter);
+        const QString p = QFileDialog::getSaveFileName(parent, request.title, request.directory, request.filter);
         return p.isEmpty() ? QStringList() : QStringList{p};
     }
     case FileRequest::Folder: {
-        const QString p = QFileDialog::getExistingDirectory(nullptr, request.title, request.directory);
+        const QString p = QFileDialog::getExistingDirectory(parent, request.title, request.directory);
         return p.isEmpty() ? QStringList() : QStringList{p};
     }
     }

@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QMessageBox;
+class QWidget;
 
 struct PromptRequest
 {
@@ -21,6 +22,15 @@ struct PromptRequest
     QString acceptText;  // text of the accepting button (OK / Yes); empty: the standard text
     QString rejectText;  // text of the rejecting button; empty: no rejecting button (Information) or the standard one
     int autoCloseMs = 0; // > 0: the box closes by itself after this time (answer: not accepted)
+
+    // The standard Yes (accepting) and No (rejecting) buttons in place of the two texts: YesNo shows
+    // both, YesOnly the Yes button alone.
+    enum Buttons { TextButtons, YesNo, YesOnly };
+    Buttons buttons = TextButtons;
+    // Which button Return presses: the box's own choice, the accepting one, the rejecting one, none.
+    enum DefaultButton { AutomaticDefault, AcceptDefault, RejectDefault, NoDefault };
+    DefaultButton defaultButton = AutomaticDefault;
+    QWidget *parent = nullptr; // the box is modal over this window when given
 };
 
 struct FileRequest
@@ -29,8 +39,9 @@ struct FileRequest
 
     Kind kind = OpenFile;
     QString title;
-    QString directory;
+    QString directory;   // start folder; for SaveFile also the proposed file name
     QString filter;
+    QWidget *parent = nullptr; // the dialog is modal over this window when given
 };
 
 class PromptHandler

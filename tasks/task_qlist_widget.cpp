@@ -1,0 +1,205 @@
+#include "tasks/task_qlist_widget.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QPointer>
+#include <algorithm>
+
+#include "model/my_video_suborc.h"
+#include "model/prompts.h"
+#include "tasks/reveal_hook.h"
+#include "tasks/subtitle_export.h"
+#include "tasks/task_custom_item.h"
+#include "tasks/task_list_obj.h"
+
+TaskQListWidget::TaskQListWidget(QWidget *parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &TaskQListWidget::showContextMenu);
+    setStyleSheet(QStringLiteral("QListWidget::item:selected {background-color: rgba(34, 69, 65, 71);"
+                                 "border: 3px solid rgb(62, 103, 152);border-radius:3px;}"));
+}
+
+My_video_subORC *TaskQListWidget::jobAt(int row) const
+{
+    if (!listObj || row < 0 || row >= listObj->tasks.size())
+        return nullptr;
+    return listObj->tasks.at(row);
+}
+
+TaskCustomItem *TaskQListWidget::rowWidget(int row) const
+{
+    QListWidgetItem *it = item(row);
+    return it ? qobject_cast<TaskCustomItem *>(itemWidget(it)) : nullptr;
+}
+
+QList<int> TaskQListWidget::selectedRows() const
+{
+    QList<int> rows;
+    const QList<QListWidgetItem *> items = selectedItems();
+    for (QListWidgetItem *it : items)
+        rows << row(it);
+    return rows;
+}
+
+void TaskQListWidget::rebuildRows()
+{
+    QMutexLocker locker(&rebuildLock);
+    const QList<My_video_subORC *> jobs = listObj ? listObj->taskList() : QList<My_video_subORC *>();
+    setUpdatesEnabled(false);
+    clear();
+    for (int i = 0; i < jobs.size(); ++i) {
+        auto *rowItem = new TaskCustomItem(jobs.at(i), i);
+        connect(rowItem, &TaskCustomItem::editpushButt, this, [this](int tag) {
+            emit editpushButt(tag);
+            return 0;
+        });
+        auto *listItem = new QListWidgetItem;
+        listItem->setSizeHint(rowItem->size());
+        addItem(listItem);
+        setItemWidget(listItem, rowItem);
+    }
+    setCurrentRow(currentRowIndex);
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TaskQListWidget::updateRows()
+{
+    for (int i = 0; i < count(); ++i)
+        updateRow(i);
+}
+
+void TaskQListWidget::updateRow(int row)
+{
+    if (TaskCustomItem *rowItem = rowWidget(row))
+        rowItem->refresh();
+}
+
+void TaskQListWidget::deleteSelected()
+{
+    QList<QListWidgetItem *> items = selectedItems();
+    std::sort(items.begin(), items.end(),
+              [this](QListWidgetItem *a, QListWidgetItem *b) { return row(a) > row(b); });
+    QList<int> removed;
+    QStringList refused;
+    for (QListWidgetItem *listItem : std::as_const(items)) {
+        auto *rowItem = qobject_cast<TaskCustomItem *>(itemWidget(listItem));
+        const int tag = rowItem ? rowItem->tag : row(listItem);
+        My_video_subORC *job = jobAt(tag);
+        if (job && listObj->isBusy(job)) {
+            refused << job->file_name;
+            continue;
+        }
+        QPointer<TaskCustomItem> rowGuard(rowItem);
+        delete takeItem(row(listItem));
+        delete rowGuard.data();
+        if (listObj)
+            listObj->removeAt(tag);
+        emit delitemSig(tag);
+        currentRowIndex = tag;
+        removed << tag;
+    }
+    qDebug() << "删除" << removed;
+    rebuildRows();
+    if (!refused.isEmpty())
+        Prompts::inform(tr("警告"), tr("正在识别的任务不能删除，请先停止：") + QStringLiteral("\n") + refused.join('\n'),
+                        PromptRequest::Warning);
+}
+
+void TaskQListWidget::showContextMenu(const QPoint &)
+{
+    if (!selectionModel() || selectionModel()->selectedIndexes().isEmpty())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("taskContextMenu"));
+    connect(menu.addAction(tr("显示源文件")), &QAction::triggered, this, [this] { revealSelectedFiles(false); });
+    connect(menu.addAction(tr("显示输出文件")), &QAction::triggered, this, [this] { revealSelectedFiles(true); });
+    menu.addSeparator();
+    connect(menu.addAction(tr("打开编辑器")), &QAction::triggered, this, &TaskQListWidget::openSelectedInEditor);
+    menu.addSeparator();
+    connect(menu.addAction(tr("拷贝属性")), &QAction::triggered, this, [this] { copyPasteProperties(false); });
+    connect(menu.addAction(tr("粘贴属性")), &QAction::triggered, this, [this] { copyPasteProperties(true); });
+    menu.addSeparator();
+    connect(menu.addAction(tr("重置")), &QAction::triggered, this, [this] { resetSelected(0); });
+    connect(menu.addAction(tr("仅重置状态")), &QAction::triggered, this, [this] { resetSelected(1); });
+    connect(menu.addAction(tr("状态设置完成")), &QAction::triggered, this, [this] { resetSelected(2); });
+    menu.addSeparator();
+    connect(menu.addAction(tr("导出srt字幕")), &QAction::triggered, this, [this] { exportSelected(false); });
+    connect(menu.addAction(tr("导出txt文本")), &QAction::triggered, this, [this] { exportSelected(true); });
+    menu.addSeparator();
+    connect(menu.addAction(tr("删除")), &QAction::triggered, this, &TaskQListWidget::deleteSelected);
+    menu.exec(QCursor::pos());
+}
+
+void TaskQListWidget::revealSelectedFiles(bool output)
+{
+    for (int r : selectedRows()) {
+        const My_video_subORC *job = jobAt(r);
+        if (!job)
+            continue;
+        const QString path = output ? job->out_path : job->raw_path;
+        if (!path.isEmpty())
+            revealFile(QUrl::fromLocalFile(path));
+    }
+}
+
+void TaskQListWidget::openSelectedInEditor()
+{
+    const QList<int> rows = selectedRows();
+    if (!rows.isEmpty())
+        emit editpushButt(rows.first());
+}
+
+void TaskQListWidget::resetSelected(int kind)
+{
+    QStringList refused;
+    for (int r : selectedRows()) {
+        My_video_subORC *job = jobAt(r);
+        if (!job)
+            continue;
+        if (listObj->isBusy(job)) {
+            refused << job->file_name;
+            continue;
+        }
+        switch (kind) {
+        case 0: job->reset(); break;
+        case 1: job->status = JobStatus::Waiting; break;
+        case 2: job->status = JobStatus::Completed; break;
+        default: break;
+        }
+        updateRows();
+    }
+    if (!refused.isEmpty())
+        Prompts::inform(tr("警告"), tr("正在识别的任务不能重置，请先停止：") + QStringLiteral("\n") + refused.join('\n'),
+                        PromptRequest::Warning);
+}
+
+void TaskQListWidget::exportSelected(bool text)
+{
+    QString name = QStringLiteral("默认");
+    QString content;
+    const QList<int> rows = selectedRows();
+    const My_video_subORC *job = rows.isEmpty() ? nullptr : jobAt(rows.first());
+    if (job) {
+        name = QFileInfo(job->raw_path).baseName();
+        content = text ? job->getTXTText() : job->getSRTText();
+    }
+    FileRequest request;
+    request.kind = FileRequest::SaveFile;
+    request.title = text ? tr("保存txt文件") : tr("保存srt文件");
+    request.directory = name;
+    request.filter = text ? tr("Files (*.txt)") : tr("Files (*.srt)");
+    request.parent = this;
+    const QStringList chosen = Prompts::choosePaths(request);
+    if (chosen.isEmpty())
+        return;
+    QString error;
+    if (!SubtitleExport::writeAtomically(chosen.first(), content, &error))
+        Prompts::inform(tr("导出失败"), tr("无法写入文件：") + chosen.first() + QStringLiteral("\n") + error,
+                        PromptRequest::Warning);
+}

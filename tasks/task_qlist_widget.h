@@ -1,0 +1,72 @@
+#pragma once
+// The list view of the task list: one TaskCustomItem row per job of the panel's TaskListOBJ, the
+// context menu on the selection (reveal, editor, copy and paste of settings, reset, export, delete)
+// and the paste chooser.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QList>
+#include <QListWidget>
+#include <QMutex>
+
+class My_video_subORC;
+class MyClipData;
+class TaskCustomItem;
+class TaskListOBJ;
+
+class TaskQListWidget : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TaskQListWidget(QWidget *parent = nullptr);
+
+    void setTaskList(TaskListOBJ *list) { listObj = list; }
+    void setCurrentRowIndex(int row) { currentRowIndex = row; }
+
+    // New rows for all jobs; row currentRowIndex becomes current.
+    void rebuildRows();
+    // Redraws every row from its job, without rebuilding.
+    void updateRows();
+    // Redraws one row.
+    void updateRow(int row);
+    // The row widget of a row (null outside the list).
+    TaskCustomItem *rowWidget(int row) const;
+
+    // Deletes the selected tasks (the running one is refused with a message).
+    void deleteSelected();
+    void showContextMenu(const QPoint &pos);
+    void revealSelectedFiles(bool output);
+    void openSelectedInEditor();
+    // 0: reset, 1: back to waiting only, 2: mark completed. The running task is refused.
+    void resetSelected(int kind);
+    // Saves the first selected job's subtitles as SRT (false) or plain text (true).
+    void exportSelected(bool text);
+
+    // Copy and paste of task settings through the clipboard.
+    void copyPasteProperties(bool paste);
+    void copyTaskToClipboard(My_video_subORC *job);
+    void showPasteChooser();
+    void applyPastedProperties();
+
+    // The chooser and its boxes (made on the first paste).
+    QList<QCheckBox *> pasteOptionBoxes;
+    QDialog pasteDialog;
+
+signals:
+    int editpushButt(int tag);
+    void delitemSig(int tag);
+
+private:
+    // The job shown in a row (null when none).
+    My_video_subORC *jobAt(int row) const;
+    // Rows of the selected items, in selection order.
+    QList<int> selectedRows() const;
+    // Reads the clipboard; false (and a reason) when it holds no task settings.
+    enum class ClipState { Ok, Empty, WrongFormat };
+    ClipState readClipboard(MyClipData &clip) const;
+
+    TaskListOBJ *listObj = nullptr;
+    QMutex rebuildLock;
+    int currentRowIndex = 0;
+};
