@@ -105,7 +105,8 @@ void TaskQListWidget::deleteSelected()
         removed << tag;
     }
     qDebug() << "删除" << removed;
-    rebuildRows();
+    if (!removed.isEmpty())
+        rebuildRows();
     if (!refused.isEmpty())
         Prompts::inform(tr("警告"), tr("正在识别的任务不能删除，请先停止：") + QStringLiteral("\n") + refused.join('\n'),
                         PromptRequest::Warning);
