@@ -6,14 +6,18 @@ target_link_libraries(lqx_deps INTERFACE
   PkgConfig::FFMPEG PkgConfig::TESSERACT PkgConfig::OPENCC PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
   lqx_opencv lqx_onnxruntime whisper ICU::uc Threads::Threads)
 
-# lqx_subsystem_library(<target> [LIBS ...]): a static library from every source file of the
-# current folder and its sub-folders. Subsystem libraries may use each other (static cycles are fine).
+# lqx_subsystem_library(<target> [LIBS ...] [EXCLUDE file ...]): a static library from every source
+# file of the current folder and its sub-folders, except main.cpp and the EXCLUDE files (names
+# relative to the folder). Subsystem libraries may use each other (static cycles are fine).
 function(lqx_subsystem_library target)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  foreach(f ${A_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     # moc must run again when the glob finds new files: an incremental build otherwise keeps the

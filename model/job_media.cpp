@@ -67,7 +67,7 @@ QSize resolutionOf(const QMediaMetaData &data)
 bool My_video_subORC::RunState::workerBusy(const My_video_subORC *job) const
 {
     return (job->decoder && job->decoder->isRunning()) || (job->whisperRunner && job->whisperRunner->isRunning())
-           || (lockPoll && lockPoll->isActive()) || playing;
+           || (turn && turn->isWaiting()) || playing;
 }
 
 My_video_subORC::RunState *My_video_subORC::runState()

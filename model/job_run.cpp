@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int kFailedStartDelayMs = 500;
-constexpr int kLockPollMs = 50;
 constexpr int kPlayWatchMs = 200;
 constexpr int kPlayStallTicks = 50; // 10 s without any progress of the playback position
 enum PromptKind { NoPrompt = 0, WhisperPrompt = 1, PaddlePrompt = 2 };
@@ -74,6 +73,7 @@ void My_video_subORC::stop_slots()
 {
     isStop.store(true, std::memory_order_relaxed);
     qDebug() << "点击：" << (isStop.load(std::memory_order_relaxed) ? "true" : "false");
+    QMetaObject::invokeMethod(this, &My_video_subORC::cancelWaitForLock, Qt::QueuedConnection);
 }
 
 void My_video_subORC::failStart(const QString &reason, int promptKind)
@@ -91,41 +91,48 @@ void My_video_subORC::failStart(const QString &reason, int promptKind)
 void My_video_subORC::startWhenLocked(QThread *worker)
 {
     RunState *state = runState();
-    if (RecognitionLock::tryAcquire()) {
-        state->holdsLock = true;
-        worker->start(QThread::InheritPriority);
+    state->pendingWorker = worker;
+    if (!state->turn) {
+        // Another run may hold the recognition resources: wait for them in line, in the event loop,
+        // never blocking the job's thread.
+        state->turn = new RecognitionTurn(this);
+        connect(state->turn, &RecognitionTurn::granted, this, &My_video_subORC::onLockGranted);
+    }
+    if (state->turn->request())
+        onLockGranted();
+}
+
+void My_video_subORC::onLockGranted()
+{
+    RunState *s = runState();
+    s->holdsLock = true;
+    QThread *next = s->pendingWorker;
+    s->pendingWorker = nullptr;
+    if (next && !isStop.load(std::memory_order_relaxed)) {
+        next->start(QThread::InheritPriority);
         return;
     }
-    // Another run holds the recognition resources: wait for them in the event loop, never blocking.
-    state->pendingWorker = worker;
-    if (!state->lockPoll) {
-        state->lockPoll = new QTimer(this);
-        state->lockPoll->setInterval(kLockPollMs);
-        connect(state->lockPoll, &QTimer::timeout, this, [this] {
-            RunState *s = runState();
-            if (isStop.load(std::memory_order_relaxed)) {
-                s->lockPoll->stop();
-                s->pendingWorker = nullptr;
-                qDebug() << "取消";
-                status = JobStatus::Cancelled;
-                emit completedSig();
-                return;
-            }
-            if (!RecognitionLock::tryAcquire())
-                return;
-            s->lockPoll->stop();
-            s->holdsLock = true;
-            QThread *next = s->pendingWorker;
-            s->pendingWorker = nullptr;
-            if (next) {
-                next->start(QThread::InheritPriority);
-            } else {
-                RecognitionLock::release();
-                s->holdsLock = false;
-            }
-        });
+    s->holdsLock = false;
+    RecognitionLock::release();
+    if (next) {
+        // Stopped while it waited for its turn.
+        qDebug() << "取消";
+        status = JobStatus::Cancelled;
+        emit completedSig();
     }
-    state->lockPoll->start();
+}
+
+// A stop while the run still waits for its turn ends it at once.
+void My_video_subORC::cancelWaitForLock()
+{
+    RunState *s = m_runState;
+    if (!s || !s->turn || !s->turn->isWaiting() || !isStop.load(std::memory_order_relaxed))
+        return;
+    s->turn->cancel();
+    s->pendingWorker = nullptr;
+    qDebug() << "取消";
+    status = JobStatus::Cancelled;
+    emit completedSig();
 }
 
 void My_video_subORC::run_ocr()

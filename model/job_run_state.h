@@ -11,6 +11,7 @@
 #include "model/get_video_thumbnail.h"
 #include "model/my_video_suborc.h"
 #include "ocr/platform/ffmpeg_media.h"
+#include "ocr/recognition_lock.h"
 
 struct My_video_subORC::RunState
 {
@@ -18,7 +19,7 @@ struct My_video_subORC::RunState
     bool mediaKnown = false;
 
     bool holdsLock = false;            // this job's run holds the recognition lock
-    QTimer *lockPoll = nullptr;        // waits for the lock without blocking the job's thread
+    RecognitionTurn *turn = nullptr;   // the run's place in line for the lock, in the job's event loop
     QPointer<QThread> pendingWorker;   // started once the lock is ours
 
     QList<QMetaObject::Connection> whisperConnections; // removed by the speech result handler

@@ -195,6 +195,8 @@ private:
     RunState *runState();
     void failStart(const QString &reason, int promptKind);
     void startWhenLocked(QThread *worker);
+    void onLockGranted();
+    void cancelWaitForLock();
     void startPlayThrough();
     void finishPlayThrough(int newStatus, const QString &text);
     RunState *m_runState = nullptr;

@@ -10,8 +10,8 @@
 void My_video_subORC::releaseWorkers()
 {
     if (m_runState) {
-        if (m_runState->lockPoll)
-            m_runState->lockPoll->stop();
+        if (m_runState->turn)
+            m_runState->turn->cancel();
         if (m_runState->playWatch)
             m_runState->playWatch->stop();
         for (const QMetaObject::Connection &c : std::as_const(m_runState->playConnections))

@@ -4,23 +4,71 @@
 //
 // It belongs to a run, not to a thread: a run takes it before it starts and gives it back when its
 // worker threads have really finished, possibly from another thread. Code on the GUI thread never
-// blocks on it: it uses tryAcquire() and tells the user the engine is busy. Pool threads may block.
+// blocks on it: it uses tryAcquire() or waits in the event loop with a RecognitionTurn. Pool threads
+// may block in acquire().
+//
+// The lock is fair: whoever waits for it (a RecognitionTurn or a blocking acquire()) gets it in the
+// order in which they asked, and release() hands it straight to the first of them, so nobody who
+// arrives later, not even tryAcquire(), can overtake a waiting run.
+
+#include <QObject>
 
 namespace RecognitionLock {
 
-// Takes the lock if it is free; never waits.
+// Takes the lock if it is free and nobody waits for it; never waits.
 bool tryAcquire();
 
-// Waits up to timeoutMs (-1: for ever) for the lock; true when it was taken.
+// Waits in line up to timeoutMs (-1: for ever) for the lock; true when it was taken.
 bool acquire(int timeoutMs = -1);
 
-// Gives the lock back. Must be called exactly once for every successful acquire.
+// Gives the lock back, to the first in line when someone waits. Must be called exactly once for
+// every successful acquire; a release of a free lock changes nothing and is reported.
 void release();
 
 // True while some run holds the lock.
 bool isHeld();
 
+// How many turns and blocking callers wait in line.
+int waitingCount();
+
 } // namespace RecognitionLock
+
+// One place in the line for the lock, for code that waits inside its thread's event loop (a job's
+// run on the GUI thread or on a REST task's thread). Belongs to that thread.
+class RecognitionTurn : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RecognitionTurn(QObject *parent = nullptr);
+    // Leaves the line (see cancel()).
+    ~RecognitionTurn() override;
+
+    // Asks for the lock. True when it was free: the caller holds it now and no signal follows.
+    // Otherwise the turn waits in line, and granted() follows on this object's thread once the lock
+    // has been handed to it. A turn that already waits keeps its place.
+    bool request();
+
+    // Leaves the line. A lock already handed to this turn whose granted() has not been delivered yet
+    // goes on to the next in line. Does nothing once granted() has been delivered: then the caller
+    // holds the lock and gives it back with RecognitionLock::release().
+    void cancel();
+
+    // True from request() until granted() is delivered or the turn is cancelled.
+    bool isWaiting() const;
+
+signals:
+    // The lock is this turn's caller's now.
+    void granted();
+
+private:
+    friend struct RecognitionLockState;
+    void deliver();
+
+    enum class State { Idle, Waiting, Granted };
+    State m_state = State::Idle; // guarded by the lock's own mutex
+    quint64 m_ticket = 0;
+};
 
 // Holds the lock for the lifetime of a scope (synchronous users: previews, model reloads).
 class RecognitionLockGuard

@@ -1,18 +1,16 @@
 #include "tasks/cli_parser.h"
 
 #include "tasks/cli_settings.h"
+#include "tasks/rest_region.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -58,22 +56,24 @@ QString jsonString(const QJsonObject &o, const QString &key)
 } // namespace
 
 CliParser::CliParser(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), server([this](const LocalHttpRequest &request) { return route(request); })
 {
     parser.setApplicationDescription(QStringLiteral("TAVRIX Application - GUI and Command Line Mode."));
     addOptions();
-    // Tasks run on a pool of their own, so that tasks waiting for the recognition lock never starve
-    // the global pool that recognition runs themselves may use.
+    // Tasks run on a pool of their own, so that a task waiting for the recognition lock never starves
+    // the global pool that recognition runs themselves may use. One at a time, in the order they were
+    // submitted: each takes its turn for the recognition models after the one before it.
     taskPool = new QThreadPool(this);
-    taskPool->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    taskPool->setMaxThreadCount(1);
     startQLocalServer();
 }
 
 CliParser::~CliParser()
 {
+    server.close();
+    // Tasks not started yet never will be; the running one ends first.
+    taskPool->clear();
     waitForTasks();
-    for (QTcpServer *l : std::as_const(listeners))
-        l->close();
 }
 
 void CliParser::addOptionTable(QCommandLineParser &p, QSet<QString> &known)
@@ -172,26 +172,9 @@ int CliParser::handleCommandLine()
 
 bool CliParser::startQLocalServer()
 {
-    server.route(QStringLiteral("/process"), QHttpServerRequest::Method::Post,
-                 [this](const QHttpServerRequest &request) { return handleProcess(request); });
-    server.route(QStringLiteral("/progress/<arg>"), QHttpServerRequest::Method::Get,
-                 [this](const QString &taskId) { return handleProgress(taskId); });
-    server.route(QStringLiteral("/hello"), []() { return handleHello(); });
-
-    // No login guards this interface, so it is reachable from this machine only.
-    const quint16 port = CliSettings::restPort();
-    for (const QHostAddress &address : { QHostAddress(QHostAddress::LocalHost),
-                                         QHostAddress(QHostAddress::LocalHostIPv6) }) {
-        auto *tcp = new QTcpServer(&server);
-        if (tcp->listen(address, port)) {
-            server.bind(tcp);
-            listeners << tcp;
-        } else {
-            qDebug() << "REST interface cannot listen on" << address.toString() << port << tcp->errorString();
-            delete tcp;
-        }
-    }
-    if (listeners.isEmpty()) {
+    // No login guards this interface, so it is reachable from this machine only, and not from the
+    // web pages its browsers show.
+    if (!server.listen(CliSettings::restPort())) {
         qDebug() << "启动 HTTP 服务失败: 端口可能被占用或权限不足";
         return false;
     }
@@ -201,33 +184,44 @@ bool CliParser::startQLocalServer()
 
 QList<quint16> CliParser::serverPorts() const
 {
-    QList<quint16> ports;
-    for (const QTcpServer *l : listeners)
-        if (l->isListening())
-            ports << l->serverPort();
-    return ports;
+    return server.serverPorts();
 }
 
-QHttpServerResponse CliParser::handleProcess(const QHttpServerRequest &request)
+QHttpServerResponse CliParser::route(const LocalHttpRequest &request)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
-    const QJsonObject body = doc.isObject() ? doc.object() : QJsonObject();
+    static const QString progressPrefix = QStringLiteral("/progress/");
+    if (request.path == QLatin1String("/process") && request.method == "POST")
+        return handleProcess(request.body);
+    if (request.path.startsWith(progressPrefix) && request.method == "GET") {
+        const QString taskId = request.path.mid(progressPrefix.size());
+        if (!taskId.isEmpty() && !taskId.contains(QLatin1Char('/')))
+            return handleProgress(taskId);
+    }
+    if (request.path == QLatin1String("/hello"))
+        return QHttpServerResponse(handleHello());
+    return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+}
+
+QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonObject request = doc.isObject() ? doc.object() : QJsonObject();
 
     CliTaskRecord record;
-    record.input = jsonString(body, QStringLiteral("input"));
+    record.input = jsonString(request, QStringLiteral("input"));
     record.output = record.input + QStringLiteral(".out.mp4");
-    record.engine_type = jsonString(body, QStringLiteral("engine_type"));
-    record.target_lang = jsonString(body, QStringLiteral("target_lang"));
-    const QJsonValue frame = body.value(QStringLiteral("frame_number"));
+    record.engine_type = jsonString(request, QStringLiteral("engine_type"));
+    record.target_lang = jsonString(request, QStringLiteral("target_lang"));
+    const QJsonValue frame = request.value(QStringLiteral("frame_number"));
     if (frame.isDouble())
         record.frame_number = frame.toInt(4);
     if (record.frame_number < 1)
         record.frame_number = 1;
-    const QJsonValue regions = body.value(QStringLiteral("region_list"));
+    const QJsonValue regions = request.value(QStringLiteral("region_list"));
     if (regions.isString()) {
         const QJsonDocument regionDoc = QJsonDocument::fromJson(regions.toString().toUtf8());
         if (regionDoc.isArray())
-            record.region_list = regionDoc.array();
+            record.region_list = RestRegion::keptList(regionDoc.array());
     }
 
     const QString taskId = QUuid::createUuid().toString();

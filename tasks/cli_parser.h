@@ -7,8 +7,10 @@
 // is the setting "rest/port". With the access key on the command line the application runs without
 // a window and serves only this interface.
 
+#include "tasks/local_http_server.h"
+
 #include <QCommandLineParser>
-#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QList>
 #include <QMap>
@@ -18,10 +20,8 @@
 #include <QString>
 #include <QStringList>
 
-class QTcpServer;
 class QThreadPool;
-class QHttpServerRequest;
-class QHttpServerResponse;
+class MyIdentification_engine;
 
 // One task submitted through "/process".
 struct CliTaskRecord
@@ -30,7 +30,7 @@ struct CliTaskRecord
     QString output;       // input + ".out.mp4"; kept, read by nobody
     QString engine_type;  // "PPOCR", "APPLEOCR", anything else: speech recognition
     QString target_lang;  // recognition language code, as sent
-    QJsonArray region_list;
+    QJsonArray region_list; // the subtitle region the task uses (of the regions sent)
     int frame_number = 4; // every N-th frame is recognised
     float progress = 0.0f;
     bool finished = false;
@@ -76,18 +76,25 @@ public:
     QCommandLineParser &commandLine() { return parser; }
     const QSet<QString> &knownOptionNames() const { return knownOptions; }
 
-    // Registers the routes and listens on the loopback interface; true when listening.
+    // Listens on the loopback interface; true when listening.
     bool startQLocalServer();
     // The ports the REST interface listens on (empty when it could not listen).
     QList<quint16> serverPorts() const;
 
+    // The routes: POST "/process", GET "/progress/<task id>", "/hello" by any method; anything else
+    // is not found (GUI thread).
+    QHttpServerResponse route(const LocalHttpRequest &request);
     // Route handlers (GUI thread).
-    QHttpServerResponse handleProcess(const QHttpServerRequest &request);
+    QHttpServerResponse handleProcess(const QByteArray &body);
     QHttpServerResponse handleProgress(const QString &taskId);
     static QString handleHello();
 
     // Body of one task on a pool thread: builds the job, runs it, stores the results.
     void runProcessTask(const QString &taskId);
+    // The recognition language a task gives its job: the code sent, or without one the language a
+    // job of this mode starts with ("auto" for speech, the user's language for the system text
+    // recognition, the model's own for PaddleOCR).
+    static QString taskLanguage(const MyIdentification_engine &engines, int mode, const QString &sent);
     // Progress of one task's job (any thread).
     void onProcessTaskProgress(const QString &taskId, float fraction);
 
@@ -105,7 +112,6 @@ private:
     QMap<QString, CliTaskRecord> tasks;
     QCommandLineParser parser;
     QSet<QString> knownOptions;
-    QHttpServer server;
-    QList<QTcpServer *> listeners;
-    QThreadPool *taskPool = nullptr;
+    LocalHttpServer server;
+    QThreadPool *taskPool = nullptr; // one thread: tasks run in the order they were submitted
 };

@@ -1,6 +1,7 @@
 #include "tasks/cli_parser.h"
 
 #include "model/my_video_suborc.h"
+#include "tasks/rest_region.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -27,20 +28,6 @@ int modeForEngine(const QString &engineType)
     return RecognitionMode::RestWhisper;
 }
 
-// The first region of type "subtitle" (its time members are not used); false when there is none.
-bool subtitleRegion(const QJsonArray &regions, QRect *rect)
-{
-    for (const QJsonValue &v : regions) {
-        const QJsonObject o = v.toObject();
-        if (o.value(QStringLiteral("regionType")).toString() != QLatin1String("subtitle"))
-            continue;
-        *rect = QRect(o.value(QStringLiteral("x")).toInt(0), o.value(QStringLiteral("y")).toInt(0),
-                      o.value(QStringLiteral("width")).toInt(0), o.value(QStringLiteral("height")).toInt(0));
-        return true;
-    }
-    return false;
-}
-
 // Why an input path cannot be recognised at all; empty when it names a readable file.
 QString inputProblem(const QString &input)
 {
@@ -57,6 +44,20 @@ QString inputProblem(const QString &input)
 }
 
 } // namespace
+
+QString CliParser::taskLanguage(const MyIdentification_engine &engines, int mode, const QString &sent)
+{
+    if (!sent.isEmpty())
+        return sent;
+    // What a job of this mode starts with when it chooses its engine itself: speech finds the
+    // language out, the system text recognition takes the user's language, PaddleOCR its model's own.
+    const MyWhisperUtils *descriptor = RecognitionMode::isOptical(mode) ? engines.engine(mode) : nullptr;
+    if (!descriptor)
+        return QStringLiteral("auto");
+    if (mode == RecognitionMode::SystemOcr)
+        return descriptor->codeForNumber(descriptor->defaultLanguageIndex());
+    return descriptor->languages.isEmpty() ? QStringLiteral("auto") : descriptor->languages.first().code;
+}
 
 void CliParser::runProcessTask(const QString &taskId)
 {
@@ -103,13 +104,18 @@ void CliParser::runProcessTask(const QString &taskId)
         job->engine.setCurrentEngine(EngineId::Whisper);
     }
 
-    QRect region;
-    if (RecognitionMode::isOptical(mode) && subtitleRegion(record.region_list, &region)) {
+    const RestRegion region = RestRegion::fromList(record.region_list);
+    if (RecognitionMode::isOptical(mode) && region.found) {
+        if (!region.error.isEmpty()) {
+            finishTask(taskId, false, QString(), QString(), region.error);
+            return;
+        }
         const QRect frame = job->cropRect;
-        const QRect inside = frame.isValid() ? region.intersected(frame) : region;
-        if (!inside.isValid() || inside.isEmpty()) {
+        const QRect inside = region.insideFrame(frame.isValid() ? frame.size() : QSize());
+        if (inside.isEmpty()) {
+            const auto n = [](double v) { return QString::number(v, 'f', 0); };
             const QString why = QStringLiteral("the subtitle region %1,%2 %3x%4 lies outside the %5x%6 video frame")
-                                        .arg(region.x()).arg(region.y()).arg(region.width()).arg(region.height())
+                                        .arg(n(region.x), n(region.y), n(region.width), n(region.height))
                                         .arg(frame.width()).arg(frame.height());
             finishTask(taskId, false, QString(), QString(), why);
             return;
@@ -117,17 +123,13 @@ void CliParser::runProcessTask(const QString &taskId)
         job->setCropRect(inside);
     }
     job->setFrameNumber_orc(record.frame_number);
-    // No language sent: speech finds it out itself; text recognition keeps the engine's default.
-    if (!record.target_lang.isEmpty())
-        job->setLanguage(record.target_lang);
-    else if (mode == RecognitionMode::RestWhisper)
-        job->setLanguage(QStringLiteral("auto"));
+    job->setLanguage(taskLanguage(job->engine, mode, record.target_lang));
 
     connect(job.get(), &My_video_subORC::progress_updata, job.get(),
             [this, taskId](float fraction) { onProcessTaskProgress(taskId, fraction); }, Qt::DirectConnection);
 
-    // The run takes the recognition lock itself and waits for it inside this loop, so concurrent
-    // tasks run one after another.
+    // The run waits in line for the recognition lock inside this loop (behind runs of the window that
+    // asked before it); the tasks themselves come here one at a time, in the order they were sent.
     bool completed = false;
     {
         QEventLoop loop;

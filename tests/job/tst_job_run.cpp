@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <vector>
+
 #include "model/my_video_suborc.h"
 #include "model/prompts.h"
 #include "model/srt_time.h"
@@ -284,8 +286,8 @@ private slots:
         QSignalSpy done(job.get(), &My_video_subORC::completedSig);
         job->run_mian();
         QCOMPARE(job->status, 2);
-        QTest::qWait(300);
-        QVERIFY(job->sub_list.isEmpty());
+        QCOMPARE(RecognitionLock::waitingCount(), 1); // in line, its decoder not started
+        QVERIFY(!job->decoder->isRunning());
         QCOMPARE(done.count(), 0);
         RecognitionLock::release();
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kRunTimeoutMs);
@@ -300,7 +302,40 @@ private slots:
         job->stop_slots();
         QTRY_COMPARE(done.count(), 2);
         QCOMPARE(job->status, 5);
+        QCOMPARE(RecognitionLock::waitingCount(), 0);
         RecognitionLock::release();
+        QVERIFY(!RecognitionLock::isHeld());
+    }
+
+    // Runs that wait for the recognition lock start in the order they asked for it.
+    void waitingRunsStartInTheOrderTheyAsked()
+    {
+        std::vector<std::unique_ptr<My_video_subORC>> jobs;
+        QList<int> started, completed;
+        QVERIFY(RecognitionLock::acquire(0));
+        for (int i = 0; i < 3; ++i) {
+            jobs.push_back(boundJob("subs8.mp4"));
+            My_video_subORC *job = jobs.back().get();
+            QVERIFY(job);
+            job->setCropRect(kBand);
+            job->setInTimeRange(1000 * i);
+            job->setoutTimeRange(1000 * i + 1000);
+            job->setEngine(4);
+            connect(job, &My_video_subORC::progress_updata, this, [&started, i](float f) {
+                if (f > 0.011f && !started.contains(i))
+                    started << i;
+            });
+            connect(job, &My_video_subORC::completedSig, this, [&completed, i] { completed << i; });
+            job->run_mian();
+            QCOMPARE(RecognitionLock::waitingCount(), i + 1);
+        }
+        RecognitionLock::release();
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 3, kRunTimeoutMs);
+        QCOMPARE(completed, (QList<int>{ 0, 1, 2 }));
+        QCOMPARE(started, (QList<int>{ 0, 1, 2 }));
+        for (const auto &job : jobs)
+            QCOMPARE(job->status, 3);
+        QTRY_VERIFY(!RecognitionLock::isHeld());
     }
 
     void previewReadsOneFrame()

@@ -160,6 +160,30 @@ private slots:
                 (hello = RestTest::request("GET", RestTest::base(port) + "/hello", {}, 1000)).status == 200, 20000);
         QCOMPARE(hello.body, QByteArray("Hello from LQXOCR!"));
         QCOMPARE(p.state(), QProcess::Running);
+
+        // A recognition runs, and the server answers every request meanwhile, each within 5 s.
+        const QString video = qEnvironmentVariable("LQX_FIXTURES") + "/rest_subtitles.mp4";
+        const QJsonObject request{ { "input", video }, { "engine_type", "PPOCR" }, { "frame_number", 2 },
+                                   { "region_list", "[{\"x\":0,\"y\":560,\"width\":1280,\"height\":160,"
+                                                    "\"regionType\":\"subtitle\"}]" } };
+        const QString id = RestTest::request("POST", RestTest::base(port) + "/process",
+                                             QJsonDocument(request).toJson(QJsonDocument::Compact), 5000)
+                                   .json()
+                                   .value("task_id")
+                                   .toString();
+        QVERIFY(!id.isEmpty());
+        QJsonObject progress;
+        QDeadlineTimer deadline(240000);
+        while (!progress.value("finished").toBool() && !deadline.hasExpired()) {
+            const RestTest::Reply r = RestTest::request("GET", RestTest::base(port) + "/progress/" + id, {}, 5000);
+            QCOMPARE(r.status, 200);
+            progress = r.json();
+            QCOMPARE(RestTest::request("GET", RestTest::base(port) + "/hello", {}, 5000).status, 200);
+            QTest::qWait(100);
+        }
+        QVERIFY2(progress.value("success").toBool(), qPrintable(progress.value("outinfo").toString()));
+        QVERIFY(progress.value("textResult").toString().contains("lazy dog", Qt::CaseInsensitive));
+
         const QByteArray log = p.readAllStandardError();
         QVERIFY2(!log.contains(kKey.toUtf8()), log.constData());
         QVERIFY2(!log.contains("验证吗错误"), log.constData());

@@ -3,8 +3,10 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "raw_http.h"
 #include "rest_client.h"
 #include "tasks/cli_parser.h"
+#include "tasks/rest_region.h"
 
 namespace {
 // JSON written with ' for " and ` for an escaped quote inside a JSON string.
@@ -111,9 +113,12 @@ private slots:
         QTest::newRow("frame number negative") << q("{'frame_number':-3}") << "" << "" << "" << 1 << 0;
         QTest::newRow("members of other types")
                 << q("{'input':5,'engine_type':null,'target_lang':['en']}") << "" << "" << "" << 4 << 0;
+        // Only the region the task uses is kept.
         QTest::newRow("two regions")
-                << q("{'region_list':'[{`regionType`:`logo`},{`regionType`:`subtitle`}]'}") << ""
-                << "" << "" << 4 << 2;
+                << q("{'region_list':'[{`regionType`:`logo`},{`regionType`:`subtitle`},{`regionType`:`subtitle`}]'}")
+                << "" << "" << "" << 4 << 1;
+        QTest::newRow("no subtitle region")
+                << q("{'region_list':'[{`regionType`:`logo`,`x`:1}]'}") << "" << "" << "" << 4 << 0;
     }
 
     void processReadsTheRequest()
@@ -137,6 +142,114 @@ private slots:
         QTEST(rec.target_lang, "lang");
         QTEST(rec.frame_number, "frameNumber");
         QTEST(int(rec.region_list.size()), "regions");
+    }
+
+    // What a task keeps of the regions it was sent: the members of the subtitle region it reads.
+    void keptRegion()
+    {
+        const QString id = RestTest::request("POST", url("/process"),
+                                             q("{'region_list':'[{`regionType`:`subtitle`,`x`:`12`,`y`:2.5,"
+                                               "`startTime`:0,`label`:`a long note`}]'}"))
+                                   .json()
+                                   .value("task_id")
+                                   .toString();
+        CliTaskRecord rec;
+        QVERIFY(cli->taskRecord(id, &rec));
+        QCOMPARE(rec.region_list.size(), 1);
+        const QJsonObject kept = rec.region_list.first().toObject();
+        QCOMPARE(kept.keys(), (QStringList{ "regionType", "x", "y" }));
+        QCOMPARE(kept.value("x").toString(), QStringLiteral("12"));
+        QCOMPARE(kept.value("y").toDouble(), 2.5);
+    }
+
+    // Region numbers: JSON numbers rounded, numeric texts read as numbers, sums that no frame holds
+    // lie outside it; anything else is an error that names the member.
+    void regionNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("regions");
+        QTest::addColumn<QRect>("inside"); // in a 1280x720 frame
+        QTest::addColumn<QString>("error");
+        const QRect band(0, 560, 1280, 160);
+        QTest::newRow("whole numbers") << q("[{'x':0,'y':560,'width':1280,'height':160,'regionType':'subtitle'}]")
+                                       << band << "";
+        QTest::newRow("fractions") << q("[{'x':0.4,'y':560.5,'width':1279.6,'height':159.49,'regionType':'subtitle'}]")
+                                   << QRect(0, 561, 1280, 159) << "";
+        QTest::newRow("numeric texts") << q("[{'x':'0','y':' 560 ','width':'1280.0','height':'1.6e2','regionType':'subtitle'}]")
+                                       << band << "";
+        QTest::newRow("second element") << q("[{'regionType':'logo','x':'no'},{'y':560,'width':1280,'height':160,"
+                                             "'regionType':'subtitle'}]")
+                                        << band << "";
+        QTest::newRow("partly left of the frame") << q("[{'x':-10,'y':560,'width':100,'height':160,'regionType':'subtitle'}]")
+                                                  << QRect(0, 560, 90, 160) << "";
+        QTest::newRow("wider than the frame") << q("[{'x':100,'y':0,'width':2147483647,'height':720,'regionType':'subtitle'}]")
+                                              << QRect(100, 0, 1180, 720) << "";
+        QTest::newRow("null and absent members") << q("[{'x':null,'width':1280,'height':160,'regionType':'subtitle'}]")
+                                                 << QRect(0, 0, 1280, 160) << "";
+        QTest::newRow("sum beyond int") << q("[{'x':2147483600,'y':0,'width':1000,'height':100,'regionType':'subtitle'}]")
+                                        << QRect() << "";
+        QTest::newRow("huge number") << q("[{'x':0,'y':1e300,'width':1280,'height':1e300,'regionType':'subtitle'}]")
+                                     << QRect() << "";
+        QTest::newRow("huge text") << q("[{'x':'-1e300','y':0,'width':'1e300','height':100,'regionType':'subtitle'}]")
+                                   << QRect() << "";
+        QTest::newRow("no size") << q("[{'x':5,'y':5,'regionType':'subtitle'}]") << QRect() << "";
+        QTest::newRow("text that is no number") << q("[{'x':'left','regionType':'subtitle'}]") << QRect()
+                                                << "\"x\" is not a number: \"left\"";
+        QTest::newRow("number with a unit") << q("[{'y':'560px','regionType':'subtitle'}]") << QRect()
+                                            << "\"y\" is not a number";
+        QTest::newRow("empty text") << q("[{'width':'','regionType':'subtitle'}]") << QRect() << "\"width\"";
+        QTest::newRow("text beyond any number") << q("[{'height':'1e400','regionType':'subtitle'}]") << QRect()
+                                                << "\"height\"";
+        QTest::newRow("not a number") << q("[{'x':'nan','regionType':'subtitle'}]") << QRect() << "\"x\"";
+        QTest::newRow("boolean") << q("[{'x':true,'regionType':'subtitle'}]") << QRect() << "JSON boolean";
+        QTest::newRow("array") << q("[{'width':[1],'regionType':'subtitle'}]") << QRect() << "JSON array";
+    }
+
+    void regionNumbers()
+    {
+        QFETCH(QByteArray, regions);
+        QFETCH(QRect, inside);
+        QFETCH(QString, error);
+        // Through what a task keeps, as a task reads it.
+        const QJsonArray sent = QJsonDocument::fromJson(regions).array();
+        QVERIFY(!sent.isEmpty());
+        const RestRegion region = RestRegion::fromList(RestRegion::keptList(sent));
+        QVERIFY(region.found);
+        if (!error.isEmpty()) {
+            QVERIFY2(region.error.contains(error), qPrintable(region.error));
+            return;
+        }
+        QCOMPARE(region.error, QString());
+        QCOMPARE(region.insideFrame(QSize(1280, 720)), inside);
+    }
+
+    // Requests of web pages never reach the routes: no task is made for them.
+    void webPagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        const QByteArray body = q("{'input':'/v/a.mp4'}");
+        const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QTest::newRow("cross-site POST") << "POST /process HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n"
+                                            "Origin: https://attacker.example\r\nContent-Type: text/plain\r\n" + length
+                                         << 403;
+        QTest::newRow("rebound DNS name") << "POST /process HTTP/1.1\r\nHost: attacker.example:PORT\r\n" + length
+                                          << 403;
+        QTest::newRow("progress through a rebound name")
+                << QByteArray("GET /progress/x HTTP/1.1\r\nHost: attacker.example:PORT\r\n\r\n") << 403;
+        QTest::newRow("program of this machine") << "POST /process HTTP/1.1\r\nHost: localhost:PORT\r\n" + length
+                                                 << 200;
+    }
+
+    void webPagesAreRefused()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        const RawHttp::Reply r = RawHttp::exchange(port, request.replace("PORT", QByteArray::number(port)));
+        QCOMPARE(r.status, status);
+        const QString id = QJsonDocument::fromJson(r.body).object().value("task_id").toString();
+        QCOMPARE(!id.isEmpty(), status == 200);
+        if (!id.isEmpty())
+            QVERIFY(cli->taskRecord(id, nullptr));
     }
 
     void progressReportsTheRecord()

@@ -146,6 +146,13 @@ private slots:
                 << "@video" << "PPOCR"
                 << "[{\"x\":2000,\"y\":0,\"width\":100,\"height\":100,\"regionType\":\"subtitle\"}]"
                 << "outside";
+        QTest::newRow("region whose sums overflow")
+                << "@video" << "PPOCR"
+                << "[{\"x\":2147483600,\"y\":0,\"width\":1000,\"height\":100,\"regionType\":\"subtitle\"}]"
+                << "outside";
+        QTest::newRow("region that is no number")
+                << "@video" << "PPOCR" << "[{\"x\":0,\"y\":\"bottom\",\"regionType\":\"subtitle\"}]"
+                << "\"y\" is not a number";
     }
 
     void failedTaskSaysWhy()
@@ -173,35 +180,57 @@ private slots:
         QCOMPARE(p.last.value("srtResult").toString(), QString());
     }
 
-    void twoTasksRunOneAfterAnotherWithTheirOwnResults()
+    // Tasks run one at a time in the order they were sent, each with its own results, while the
+    // server goes on answering. The third region is written with fractions and numeric texts.
+    void tasksRunOneAtATimeInTheOrderSent()
     {
-        const QString whole = submit(processBody(video, "PPOCR", QString()));
-        const QString region = submit(processBody(video, "PPOCR", kRegion));
-        QVERIFY(!whole.isEmpty() && !region.isEmpty() && whole != region);
+        const QString fractional = QStringLiteral("[{\"x\":0.4,\"y\":\"560\",\"width\":1280,\"height\":160,"
+                                                  "\"regionType\":\"subtitle\"}]");
+        const QStringList ids{ submit(processBody(video, "PPOCR", QString())), submit(processBody(video, "PPOCR", kRegion)),
+                               submit(processBody(video, "PPOCR", fractional)) };
+        for (const QString &id : ids)
+            QVERIFY(!id.isEmpty());
 
-        QJsonObject a, b;
-        bool overlapped = false;
-        QDeadlineTimer deadline(240000);
-        while (!deadline.hasExpired()) {
-            a = RestTest::request("GET", url("/progress/" + whole)).json();
-            b = RestTest::request("GET", url("/progress/" + region)).json();
-            const auto running = [](const QJsonObject &o) {
-                // A run that waits for the recognition models stays at its start mark of 0.01.
-                return !o.value("finished").toBool() && o.value("progress").toDouble() > 0.02;
-            };
-            overlapped = overlapped || (running(a) && running(b));
-            if (a.value("finished").toBool() && b.value("finished").toBool())
+        QList<QJsonObject> last(ids.size());
+        QStringList problems;
+        QDeadlineTimer deadline(360000);
+        int finished = 0;
+        while (finished < ids.size() && !deadline.hasExpired()) {
+            int running = 0;
+            finished = 0;
+            for (int i = 0; i < ids.size(); ++i) {
+                const RestTest::Reply r = RestTest::request("GET", url("/progress/" + ids.at(i)));
+                if (r.status != 200)
+                    problems << QStringLiteral("progress of task %1 answered %2").arg(i).arg(r.status);
+                last[i] = r.json();
+                if (last[i].value("finished").toBool()) {
+                    if (finished != i)
+                        problems << QStringLiteral("task %1 finished before an earlier one").arg(i);
+                    ++finished;
+                } else if (last[i].value("progress").toDouble() > 0.02) {
+                    ++running; // past its start mark: it holds the recognition models
+                }
+            }
+            if (running > 1)
+                problems << QStringLiteral("%1 tasks ran at once").arg(running);
+            if (RestTest::request("GET", url("/hello")).status != 200)
+                problems << QStringLiteral("no greeting during the runs");
+            if (!problems.isEmpty())
                 break;
             QTest::qWait(50);
         }
-        QVERIFY(a.value("success").toBool());
-        QVERIFY(b.value("success").toBool());
-        QVERIFY2(!overlapped, "two runs used the recognition models at once");
-        QVERIFY2(squeezed(a.value("srtResult").toString()).contains("newschannel"),
-                 qPrintable(a.value("srtResult").toString()));
-        QVERIFY2(!squeezed(b.value("srtResult").toString()).contains("newschannel"),
-                 qPrintable(b.value("srtResult").toString()));
-        QVERIFY(squeezed(b.value("srtResult").toString()).contains("lazydog"));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        for (const QJsonObject &o : last) {
+            QVERIFY(o.value("finished").toBool());
+            QVERIFY2(o.value("success").toBool(), qPrintable(o.value("outinfo").toString()));
+        }
+        const QString whole = squeezed(last[0].value("srtResult").toString());
+        QVERIFY2(whole.contains("newschannel"), qPrintable(whole));
+        for (int i : { 1, 2 }) {
+            const QString band = squeezed(last[i].value("srtResult").toString());
+            QVERIFY2(!band.contains("newschannel") && band.contains("lazydog") && band.contains("quickbrownfox"),
+                     qPrintable(last[i].value("srtResult").toString()));
+        }
     }
 
     void speechTaskEndsWithItsSpeechResults()
