@@ -9,7 +9,9 @@
 #include "ocr/ppocr_onnx_strategy.h"
 #include "ocr/recognition_lock.h"
 #include "ocr/video_dcode.h"
+#include "rest/rest_client.h"
 #include "task_test_support.h"
+#include "tasks/cli_parser.h"
 #include "tasks/task_list_obj.h"
 
 using TaskTest::fixture;
@@ -237,6 +239,72 @@ private slots:
             QVERIFY(fromJob.count() >= 2);
             QCOMPARE(forwarded.count(), fromJob.count());
         }
+    }
+
+    // A task posted to the REST interface during a batch waits for the running job, runs, and the
+    // batch's next job waits for it in turn; the window answers requests all the while.
+    void restTaskTakesTurnsWithTheBatch()
+    {
+        const quint16 port = RestTest::useFreePort();
+        CliParser cli;
+        QVERIFY(!cli.serverPorts().isEmpty());
+        TaskListOBJ list;
+        OwnedJobs owned;
+        for (int i = 0; i < 2; ++i) {
+            auto *job = new My_video_subORC(QUrl::fromLocalFile(fixture("first.mp4")));
+            QVERIFY(TaskTest::waitReady(job));
+            job->setEngine(RecognitionMode::PaddleOcr);
+            job->cropRect = QRect(0, 560, 1280, 160);
+            job->frameNumber_orc = 5;
+            list.addTask(job);
+        }
+        owned.jobs = list.tasks;
+
+        QString taskId;
+        bool restInLineWhenFirstEnded = false;
+        bool restDoneWhenSecondDecoded = false;
+        bool secondDecoding = false;
+        int helloAnswers = 0;
+        connect(list.tasks.at(0), &My_video_subORC::progress_updata, this, [&](float) {
+            if (!taskId.isEmpty())
+                return;
+            const QByteArray body = QJsonDocument(QJsonObject{
+                {"input", fixture("second.mp4")}, {"engine_type", "PPOCR"}, {"frame_number", 5},
+                {"region_list", "[{\"x\":0,\"y\":560,\"width\":1280,\"height\":160,\"regionType\":\"subtitle\"}]"}})
+                                        .toJson(QJsonDocument::Compact);
+            const RestTest::Reply r = RestTest::request("POST", RestTest::base(port) + "/process", body);
+            QCOMPARE(r.status, 200);
+            taskId = r.json().value("task_id").toString();
+        });
+        connect(list.tasks.at(0), &My_video_subORC::completedSig, this, [&] {
+            CliTaskRecord record;
+            restInLineWhenFirstEnded = cli.taskRecord(taskId, &record) && !record.finished;
+        });
+        connect(list.tasks.at(1), &My_video_subORC::progress_updata, this, [&](float f) {
+            if (f <= 0.011f || secondDecoding)
+                return; // 0.01 is the start; the decoder's own reports come once the lock is the job's
+            secondDecoding = true;
+            CliTaskRecord record;
+            QVERIFY(cli.taskRecord(taskId, &record));
+            restDoneWhenSecondDecoded = record.finished;
+            if (RestTest::request("GET", RestTest::base(port) + "/hello").status == 200)
+                ++helloAnswers;
+        });
+        QSignalSpy ones(&list, &TaskListOBJ::completeOneSig);
+        list.runTasks();
+        QCOMPARE(ones.count(), 2);
+        QVERIFY(!taskId.isEmpty());
+        QVERIFY(restInLineWhenFirstEnded);
+        QVERIFY(secondDecoding);
+        QVERIFY(restDoneWhenSecondDecoded);
+        QCOMPARE(helloAnswers, 1);
+        cli.waitForTasks();
+        CliTaskRecord record;
+        QVERIFY(cli.taskRecord(taskId, &record));
+        QVERIFY2(record.success, qPrintable(record.outinfo));
+        QVERIFY2(record.srtResult.contains(QStringLiteral("Second video first line")), qPrintable(record.srtResult));
+        for (My_video_subORC *job : std::as_const(list.tasks))
+            QVERIFY2(job->getSRTText().contains(QStringLiteral("Good morning everyone")), qPrintable(job->getSRTText()));
     }
 
     void mediaProbe_data()
