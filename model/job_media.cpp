@@ -157,6 +157,12 @@ void My_video_subORC::readMediaInfo()
         qDebug() << "readMediaInfo: a run is in progress, media set-up left for later" << raw_path;
         return;
     }
+    // A task from a project whose source cannot be read now keeps what the project says; its row
+    // shows the file as missing until it is relinked.
+    if (loaded_from_project && !state->media.opened) {
+        qDebug() << "readMediaInfo: the source of a stored task cannot be read, the task is kept" << raw_path;
+        return;
+    }
     duration = state->media.durationMs;
     metaData = metaDataOf(state->media);
 
@@ -279,6 +285,9 @@ void My_video_subORC::reset()
 
 void My_video_subORC::reloadFile(const QUrl &url)
 {
+    // A task relinked to its moved source keeps its settings, status and results.
+    if (file_missing)
+        loaded_from_project = true;
     if (setBookmark(url) == 0)
         qDebug() << "有数据";
     setFile(url.isLocalFile() ? url.toLocalFile() : url.toString());
