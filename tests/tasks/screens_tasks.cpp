@@ -185,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TaskScreens)
+TASK_TEST_MAIN(TaskScreens)
 #include "screens_tasks.moc"

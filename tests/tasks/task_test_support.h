@@ -12,8 +12,21 @@
 #include <deque>
 #include <functional>
 
+#include "model/app_paths.h"
 #include "model/my_video_suborc.h"
 #include "model/prompts.h"
+
+// main() of the task list tests: jobs own media players, whose FFmpeg backend is chosen before the
+// application object exists.
+#define TASK_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        AppPaths::selectMediaBackend();                                                            \
+        QApplication app(argc, argv);                                                              \
+        registerJobMetaTypes();                                                                    \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
 
 namespace TaskTest {
 

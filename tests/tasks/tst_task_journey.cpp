@@ -204,5 +204,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaskJourney)
+TASK_TEST_MAIN(TestTaskJourney)
 #include "tst_task_journey.moc"

@@ -341,6 +341,38 @@ private slots:
         QCOMPARE(panel.tasks->tasks.at(2)->status, 3);
     }
 
+    // What the main window does when it is closed during a batch: stop, and close once the batch has
+    // really ended. The page and its jobs then go without waiting for any thread.
+    void stopThenQuitEndsCleanly()
+    {
+        QPointer<TaskListWidgetsClass> panel = new TaskListWidgetsClass;
+        panel->show();
+        addAndWait(*panel, {fixture("small.mp4"), fixture("small.mp4")});
+        QList<QPointer<My_video_subORC>> jobs;
+        for (My_video_subORC *job : std::as_const(panel->tasks->tasks)) {
+            makeShort(job);
+            jobs << job;
+        }
+        bool asked = false;
+        connect(panel->tasks, &TaskListOBJ::progress_updataSig, panel, [&] {
+            if (asked)
+                return;
+            asked = true;
+            QVERIFY(panel->isRunning);
+            panel->clickStopButton();
+        });
+        connect(panel, &TaskListWidgetsClass::batchEndedSig, panel, [&] {
+            for (const QPointer<My_video_subORC> &job : std::as_const(jobs))
+                QVERIFY(!job->decoder || !job->decoder->isRunning());
+            panel->deleteLater();
+        });
+        QTest::mouseClick(panel->findChild<QPushButton *>("runpushButton"), Qt::LeftButton);
+        QVERIFY(asked);
+        QTRY_VERIFY(panel.isNull());
+        for (const QPointer<My_video_subORC> &job : std::as_const(jobs))
+            QVERIFY(job.isNull());
+    }
+
     void deletingRowsTwoToFour()
     {
         TaskListWidgetsClass panel;
@@ -881,5 +913,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaskPanel)
+TASK_TEST_MAIN(TestTaskPanel)
 #include "tst_task_panel.moc"

@@ -416,5 +416,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaskProjects)
+TASK_TEST_MAIN(TestTaskProjects)
 #include "tst_task_projects.moc"

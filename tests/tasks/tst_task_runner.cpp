@@ -326,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTaskRunner)
+TASK_TEST_MAIN(TestTaskRunner)
 #include "tst_task_runner.moc"
