@@ -54,16 +54,26 @@ TaskCustomItem::TaskCustomItem(QWidget *parent) : QWidget(parent)
     ui.setupUi(this);
 }
 
-TaskCustomItem::TaskCustomItem(My_video_subORC *job_, int tag_) : QWidget(nullptr), tag(tag_), job(job_)
+TaskCustomItem::TaskCustomItem(My_video_subORC *job_, int tag_) : QWidget(nullptr)
 {
     ui.setupUi(this);
+    connect(ui.editpushButt, &QPushButton::clicked, this, [this] { emit editpushButt(tag); });
+    connect(ui.Relink_pushButton, &QPushButton::clicked, this, &TaskCustomItem::relink);
+    setJob(job_, tag_);
+}
+
+void TaskCustomItem::setJob(My_video_subORC *job_, int tag_)
+{
+    for (const QMetaObject::Connection &link : std::as_const(jobLinks))
+        disconnect(link);
+    jobLinks.clear();
+    job = job_;
+    tag = tag_;
     if (!job)
         return;
     refresh();
-    connect(ui.editpushButt, &QPushButton::clicked, this, [this] { emit editpushButt(tag); });
-    connect(job, &My_video_subORC::loadThumbnail_ok, this, &TaskCustomItem::onThumbnailLoaded);
-    connect(job, &My_video_subORC::completedSig, this, &TaskCustomItem::onTaskCompleted);
-    connect(ui.Relink_pushButton, &QPushButton::clicked, this, &TaskCustomItem::relink);
+    jobLinks << connect(job, &My_video_subORC::loadThumbnail_ok, this, &TaskCustomItem::onThumbnailLoaded)
+             << connect(job, &My_video_subORC::completedSig, this, &TaskCustomItem::onTaskCompleted);
 }
 
 QPixmap TaskCustomItem::statusDot(int status, bool missing)

@@ -21,6 +21,9 @@ public:
     int tag = -1;
     My_video_subORC *job = nullptr;
 
+    // Shows another job in this row (the list view reuses rows while scrolling); null shows none.
+    void setJob(My_video_subORC *job, int tag);
+
     // The status dot of a status (the red one for a missing source file).
     static QPixmap statusDot(int status, bool missing);
 
@@ -37,4 +40,5 @@ signals:
 
 private:
     Ui::TaskCustomItemClass ui;
+    QList<QMetaObject::Connection> jobLinks;
 };

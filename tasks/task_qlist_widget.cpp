@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScrollBar>
+#include <functional>
 #include <algorithm>
 
 #include "model/my_video_suborc.h"
@@ -18,8 +20,10 @@
 TaskQListWidget::TaskQListWidget(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setUniformItemSizes(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TaskQListWidget::showContextMenu);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TaskQListWidget::fillRowsInView);
     setStyleSheet(QStringLiteral("QListWidget::item:selected {background-color: rgba(34, 69, 65, 71);"
                                  "border: 3px solid rgb(62, 103, 152);border-radius:3px;}"));
 }
@@ -31,10 +35,101 @@ My_video_subORC *TaskQListWidget::jobAt(int row) const
     return listObj->tasks.at(row);
 }
 
-TaskCustomItem *TaskQListWidget::rowWidget(int row) const
+TaskCustomItem *TaskQListWidget::existingRowWidget(int row) const
 {
     QListWidgetItem *it = item(row);
     return it ? qobject_cast<TaskCustomItem *>(itemWidget(it)) : nullptr;
+}
+
+TaskCustomItem *TaskQListWidget::rowWidget(int row)
+{
+    if (TaskCustomItem *existing = existingRowWidget(row))
+        return existing;
+    return makeRowWidget(row);
+}
+
+TaskCustomItem *TaskQListWidget::makeRowWidget(int row)
+{
+    QListWidgetItem *listItem = item(row);
+    My_video_subORC *job = jobAt(row);
+    if (!listItem || !job)
+        return nullptr;
+    TaskCustomItem *rowItem = nullptr;
+    if (!spareRows.isEmpty()) {
+        rowItem = spareRows.takeLast();
+        rowItem->setJob(job, row);
+    } else {
+        rowItem = newRowWidget(job, row);
+    }
+    setItemWidget(listItem, rowItem);
+    return rowItem;
+}
+
+TaskCustomItem *TaskQListWidget::newRowWidget(My_video_subORC *job, int row)
+{
+    auto *rowItem = new TaskCustomItem(job, row);
+    connect(rowItem, &TaskCustomItem::editpushButt, this, [this](int tag) {
+        emit editpushButt(tag);
+        return 0;
+    });
+    return rowItem;
+}
+
+void TaskQListWidget::detachRowWidget(int row)
+{
+    auto *rowItem = existingRowWidget(row);
+    if (!rowItem)
+        return;
+    // The view lets go of a removed item widget by deleting it later; this one is kept instead.
+    removeItemWidget(item(row));
+    QCoreApplication::removePostedEvents(rowItem, QEvent::DeferredDelete);
+    rowItem->hide();
+    rowItem->setJob(nullptr, -1);
+    spareRows << rowItem;
+}
+
+void TaskQListWidget::fillRowsInView()
+{
+    if (count() == 0 || !isVisible())
+        return;
+    executeDelayedItemsLayout();
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 2));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : count() - 1;
+    const int page = std::max(1, last - first + 1);
+    // Rows within a page of the view have widgets; rows beyond two pages give theirs back. Two pages
+    // of spare widgets are made ahead, so that scrolling only moves widgets from row to row.
+    const int makeFrom = std::max(0, first - page), makeTo = std::min(count() - 1, last + page);
+    const int keepFrom = first - 2 * page, keepTo = last + 2 * page;
+    for (int r = 0; r < count(); ++r)
+        if ((r < keepFrom || r > keepTo) && existingRowWidget(r))
+            detachRowWidget(r);
+    for (int r = makeFrom; r <= makeTo; ++r)
+        if (!existingRowWidget(r))
+            makeRowWidget(r);
+    const int spares = std::min(2 * page, count());
+    while (spareRows.size() < spares) {
+        auto *rowItem = newRowWidget(nullptr, -1);
+        rowItem->setParent(viewport());
+        rowItem->hide();
+        rowItem->ensurePolished();
+        spareRows << rowItem;
+    }
+    while (spareRows.size() > 3 * page)
+        delete spareRows.takeLast();
+}
+
+void TaskQListWidget::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    fillRowsInView();
+}
+
+void TaskQListWidget::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    fillRowsInView();
 }
 
 QList<int> TaskQListWidget::selectedRows() const
@@ -49,22 +144,21 @@ QList<int> TaskQListWidget::selectedRows() const
 void TaskQListWidget::rebuildRows()
 {
     QMutexLocker locker(&rebuildLock);
-    const QList<My_video_subORC *> jobs = listObj ? listObj->taskList() : QList<My_video_subORC *>();
+    const qsizetype jobs = listObj ? listObj->tasks.size() : 0;
+    // Every row has the size of the row form.
+    static const QSize rowSize = TaskCustomItem().size();
     setUpdatesEnabled(false);
+    for (int r = 0; r < count(); ++r)
+        detachRowWidget(r);
     clear();
-    for (int i = 0; i < jobs.size(); ++i) {
-        auto *rowItem = new TaskCustomItem(jobs.at(i), i);
-        connect(rowItem, &TaskCustomItem::editpushButt, this, [this](int tag) {
-            emit editpushButt(tag);
-            return 0;
-        });
+    for (qsizetype i = 0; i < jobs; ++i) {
         auto *listItem = new QListWidgetItem;
-        listItem->setSizeHint(rowItem->size());
+        listItem->setSizeHint(rowSize);
         addItem(listItem);
-        setItemWidget(listItem, rowItem);
     }
     setCurrentRow(currentRowIndex);
     setUpdatesEnabled(true);
+    fillRowsInView();
     update();
 }
 
@@ -76,28 +170,24 @@ void TaskQListWidget::updateRows()
 
 void TaskQListWidget::updateRow(int row)
 {
-    if (TaskCustomItem *rowItem = rowWidget(row))
+    if (TaskCustomItem *rowItem = existingRowWidget(row))
         rowItem->refresh();
 }
 
 void TaskQListWidget::deleteSelected()
 {
-    QList<QListWidgetItem *> items = selectedItems();
-    std::sort(items.begin(), items.end(),
-              [this](QListWidgetItem *a, QListWidgetItem *b) { return row(a) > row(b); });
+    QList<int> rows = selectedRows();
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
     QList<int> removed;
     QStringList refused;
-    for (QListWidgetItem *listItem : std::as_const(items)) {
-        auto *rowItem = qobject_cast<TaskCustomItem *>(itemWidget(listItem));
-        const int tag = rowItem ? rowItem->tag : row(listItem);
+    for (int tag : std::as_const(rows)) {
         My_video_subORC *job = jobAt(tag);
         if (job && listObj->isBusy(job)) {
             refused << job->file_name;
             continue;
         }
-        QPointer<TaskCustomItem> rowGuard(rowItem);
-        delete takeItem(row(listItem));
-        delete rowGuard.data();
+        detachRowWidget(tag);
+        delete takeItem(tag);
         if (listObj)
             listObj->removeAt(tag);
         emit delitemSig(tag);

@@ -2,6 +2,9 @@
 // The list view of the task list: one TaskCustomItem row per job of the panel's TaskListOBJ, the
 // context menu on the selection (reveal, editor, copy and paste of settings, reset, export, delete)
 // and the paste chooser.
+//
+// Every job has its item at once; the row widgets are made for the rows in view and around them
+// (and on demand), so that long lists build and scroll as fast as short ones.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -30,8 +33,10 @@ public:
     void updateRows();
     // Redraws one row.
     void updateRow(int row);
-    // The row widget of a row (null outside the list).
-    TaskCustomItem *rowWidget(int row) const;
+    // The row widget of a row, made when it does not exist yet (null outside the list).
+    TaskCustomItem *rowWidget(int row);
+    // The row widget of a row when it exists.
+    TaskCustomItem *existingRowWidget(int row) const;
 
     // Deletes the selected tasks (the running one is refused with a message).
     void deleteSelected();
@@ -53,11 +58,21 @@ public:
     QList<QCheckBox *> pasteOptionBoxes;
     QDialog pasteDialog;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 signals:
     int editpushButt(int tag);
     void delitemSig(int tag);
 
 private:
+    // Gives the rows in view and around them their widgets; takes them from rows far away.
+    void fillRowsInView();
+    TaskCustomItem *makeRowWidget(int row);
+    TaskCustomItem *newRowWidget(My_video_subORC *job, int row);
+    // Takes a row's widget off it and keeps it for another row.
+    void detachRowWidget(int row);
     // The job shown in a row (null when none).
     My_video_subORC *jobAt(int row) const;
     // Rows of the selected items, in selection order.
@@ -69,4 +84,5 @@ private:
     TaskListOBJ *listObj = nullptr;
     QMutex rebuildLock;
     int currentRowIndex = 0;
+    QList<TaskCustomItem *> spareRows; // row widgets taken off rows, children of the viewport
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -406,6 +407,47 @@ private slots:
         view->item(2)->setSelected(true);
         view->deleteSelected();
         QCOMPARE(view->currentRow(), -1);
+    }
+
+    // Rows are made for what is in view: scrolling through a long list shows every job in its row.
+    void rowsFollowTheView()
+    {
+        TaskListWidgetsClass panel;
+        panel.resize(805, 505);
+        QList<My_video_subORC *> jobs;
+        for (int i = 0; i < 60; ++i) {
+            auto *job = new My_video_subORC;
+            job->file_name = QStringLiteral("task %1").arg(i);
+            job->status = i % 2 ? JobStatus::Completed : JobStatus::Waiting;
+            panel.tasks->addTask(job);
+            jobs << job;
+        }
+        panel.listView()->rebuildRows();
+        panel.updateEmptyHint();
+        panel.show();
+        TaskQListWidget *view = panel.listView();
+        QVERIFY(view->existingRowWidget(0));
+        QVERIFY(!view->existingRowWidget(59));
+        for (int value : {view->verticalScrollBar()->maximum(), 0, view->verticalScrollBar()->maximum() / 2}) {
+            view->verticalScrollBar()->setValue(value);
+            const int first = view->indexAt(QPoint(1, 1)).row();
+            int last = view->indexAt(QPoint(1, view->viewport()->height() - 2)).row();
+            if (last < 0)
+                last = view->count() - 1; // the view ends below the last row
+            QVERIFY(first >= 0 && last >= first);
+            for (int r = first; r <= last; ++r) {
+                TaskCustomItem *row = view->existingRowWidget(r);
+                QVERIFY(row);
+                QVERIFY(row->isVisible());
+                QCOMPARE(row->job, jobs.at(r));
+                QCOMPARE(row->findChild<QLabel *>("name_label")->text(), jobs.at(r)->file_name);
+                QCOMPARE(row->findChild<QLabel *>("state_label")->text(),
+                         r % 2 ? QStringLiteral("完成") : QStringLiteral("读取"));
+            }
+        }
+        // Rows far from the view are not kept.
+        QVERIFY(!view->existingRowWidget(0));
+        QVERIFY(!view->existingRowWidget(59));
     }
 
     void noMenuWithoutSelection()
