@@ -1,5 +1,6 @@
 #include "app/startup.h"
-#include "model/app_paths.h"
+#include "app/widget_prompts.h"
+#include "media/media_backend.h"
 #include "model/global_constants.h"
 #include "tasks/cli_parser.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2.9"));
+    installWidgetPrompts();
 
     if (CliParser::handleCommandLine() != -1)
         return QApplication::exec();

@@ -20,10 +20,4 @@ QString resourcePath(const QString &relative)
     return resourcesDir() + QLatin1Char('/') + relative;
 }
 
-void selectMediaBackend()
-{
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-}
-
 } // namespace AppPaths

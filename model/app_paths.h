@@ -12,8 +12,4 @@ QString resourcesDir();
 // resourcesDir() joined with a relative path.
 QString resourcePath(const QString &relative);
 
-// Chooses Qt Multimedia's FFmpeg backend unless the environment names one: the GStreamer backend
-// stalls on seeks without a display. Takes effect only before the application object exists.
-void selectMediaBackend();
-
 } // namespace AppPaths

@@ -2,14 +2,13 @@
 // Every message box, question and file dialog of the program goes through this one interface.
 //
 // A handler can be installed in its place (tests answer prompts with it). Without one, a prompt is
-// shown only on the GUI thread of a widget application that is not in the windowless mode; anywhere
-// else its text is logged and the caller gets the "no / cancel" answer at once.
+// shown by the dialogs the application installs (setDialogHandler), and only on the GUI thread of a
+// widget application that is not in the windowless mode; anywhere else, or before the dialogs are
+// installed, its text is logged and the caller gets the "no / cancel" answer at once.
 
 #include <QString>
 #include <QStringList>
 
-class QAbstractButton;
-class QMessageBox;
 class QWidget;
 
 struct PromptRequest
@@ -60,16 +59,17 @@ namespace Prompts {
 void setHandler(PromptHandler *handler);
 PromptHandler *handler();
 
+// The dialogs that show prompts in the window mode: the application installs its widget dialogs at
+// start. Consulted only where canShowDialogs() holds. Not owned.
+void setDialogHandler(PromptHandler *handler);
+PromptHandler *dialogHandler();
+
 // The process-wide windowless switch: while set, nothing is ever shown.
 void setNonInteractive(bool on);
 bool isNonInteractive();
 
 // True when a dialog may be shown here and now (no handler involved).
 bool canShowDialogs();
-
-// The message box that ask() shows for the request, not shown yet, without a parent (the caller
-// owns it); acceptButton receives its accepting button when given.
-QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr);
 
 // Shows (or hands to the handler, or logs) the prompt; true when it was accepted.
 bool ask(const PromptRequest &request);
@@ -83,6 +83,7 @@ QStringList choosePaths(const FileRequest &request);
 
 } // namespace Prompts
 
-// A parentless information box that deletes itself and closes after 2000 ms; returns the dialog's
-// result code when it closes (0 when nothing could be shown).
+// A parentless information box that deletes itself and closes after 2000 ms; returns the value of the
+// message box's Ok button (0x400) when it was accepted, 0 when it closed otherwise or nothing could be
+// shown.
 int showAutoCloseMessage(const QString &text);

@@ -1,7 +1,7 @@
 #include "ocr/identification_engine.h"
 
 #include "ocr/apple_vision_ocr.h"
-#include "ocr/speech_languages.h"
+#include "model/speech_languages.h"
 
 #include <QDebug>
 #include <QImageReader>

@@ -2,15 +2,12 @@
 
 #include <QFile>
 
-#include <atomic>
+#include <algorithm>
+
 #include <sched.h>
 #include <thread>
 
 namespace OrtSupport {
-
-namespace {
-std::atomic<int> requestedThreads{0};
-}
 
 int availableCores()
 {
@@ -25,21 +22,15 @@ int availableCores()
     return hw > 0 ? int(hw) : 1;
 }
 
-void setIntraOpThreads(int threads)
-{
-    requestedThreads.store(threads < 0 ? 0 : threads);
-}
-
-int intraOpThreads()
+int intraOpThreadsFor(int requested)
 {
     const int cores = availableCores();
-    const int requested = requestedThreads.load();
     return requested <= 0 ? cores : std::min(requested, cores);
 }
 
-void configure(Ort::SessionOptions &options)
+void configure(Ort::SessionOptions &options, int intraOpThreads)
 {
-    options.SetIntraOpNumThreads(intraOpThreads());
+    options.SetIntraOpNumThreads(intraOpThreadsFor(intraOpThreads));
     options.SetInterOpNumThreads(1);
     options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);

@@ -13,14 +13,14 @@ namespace OrtSupport {
 // Number of processor cores this process may run on (its CPU affinity), at least 1.
 int availableCores();
 
-// Intra-op threads for new sessions: the requested count, limited to the available cores.
-// 0 (the default) means every available core.
-void setIntraOpThreads(int threads);
-int intraOpThreads();
+// The intra-op thread count a session gets for a requested count: the request, limited to the
+// available cores; 0 (or less) means every available core.
+int intraOpThreadsFor(int requested);
 
-// Session options every PaddleOCR session uses: intra-op threads never above the available cores,
-// one inter-op thread, sequential execution.
-void configure(Ort::SessionOptions &options);
+// Session options every PaddleOCR session uses: the intra-op threads of the request (see
+// intraOpThreadsFor), one inter-op thread, sequential execution. Each session passes its own count:
+// sessions loaded side by side never see each other's.
+void configure(Ort::SessionOptions &options, int intraOpThreads = 0);
 
 // Input and output names of a session, copied out of the runtime's allocator.
 std::vector<std::string> inputNames(Ort::Session &session);

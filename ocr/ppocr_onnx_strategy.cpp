@@ -15,14 +15,6 @@
 #include <cmath>
 #include <mutex>
 
-namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<TextRecognizer> sharedRecognizer;
-std::shared_ptr<TextDetector> sharedDetector;
-
-} // namespace
-
 bool boxTopLess(const QRect &a, const QRect &b)
 {
     return a.top() < b.top();
@@ -63,16 +55,25 @@ QString PPOCR_onnx_strategy::resolveModelFolder(const QString &value)
 
 bool PPOCR_onnx_strategy::loadModel()
 {
-    std::lock_guard<std::mutex> guard(sharedMutex);
-    if (sharedRecognizer && sharedDetector) {
-        loaded = false;
-        rec = sharedRecognizer;
-        det = sharedDetector;
-        loaded = rec->loaded && det->loaded;
-        qDebug() << "直接用唯一" << __FILE__;
-        return loaded;
+    bool reused = false;
+    PaddleModelPair pair;
+    if (SharedPaddleModels *holder = sharedPaddleModels()) {
+        pair = holder->obtainPair([this](bool *publish) { return loadFromDisk(publish); }, &reused);
+    } else {
+        bool unused = false;
+        pair = loadFromDisk(&unused);
     }
+    rec = pair.recognizer;
+    det = pair.detector;
+    if (reused) {
+        loaded = rec && det && rec->loaded && det->loaded;
+        qDebug() << "直接用唯一" << __FILE__;
+    }
+    return loaded;
+}
 
+PaddleModelPair PPOCR_onnx_strategy::loadFromDisk(bool *publish)
+{
     // A settings object of this call: loads also happen on the decoding threads, and the member
     // belongs to the thread that made the strategy.
     QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
@@ -86,32 +87,30 @@ bool PPOCR_onnx_strategy::loadModel()
         useGPU = true;
     }
 
-    rec = std::make_shared<TextRecognizer>(recPath, keysPath, useGPU);
-    det = std::make_shared<TextDetector>(detPath, useGPU);
+    PaddleModelPair pair;
+    pair.recognizer = std::make_shared<TextRecognizer>(recPath, keysPath, useGPU);
+    pair.detector = std::make_shared<TextDetector>(detPath, useGPU);
 
-    det->optimizeRegionWidth = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_W_KEY, 60).toInt();
-    det->optimizeRegionHeight = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_H_KEY, 20).toInt();
-    det->isMergeRect = settings.value(GlobalConstants::PPOCR_IS_MERGE_RECT_KEY, false).toBool();
+    pair.detector->optimizeRegionWidth = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_W_KEY, 60).toInt();
+    pair.detector->optimizeRegionHeight = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_H_KEY, 20).toInt();
+    pair.detector->isMergeRect = settings.value(GlobalConstants::PPOCR_IS_MERGE_RECT_KEY, false).toBool();
 
     loaded = true;
     checkModelFiles();
 
-    if (!rec->loaded) {
+    if (!pair.recognizer->loaded) {
         loaded = false;
         errorText += tr("rec error:") + QLatin1Char('\n');
     }
-    errorText += rec->statusText + QLatin1Char('\n');
-    if (!det->loaded) {
+    errorText += pair.recognizer->statusText + QLatin1Char('\n');
+    if (!pair.detector->loaded) {
         loaded = false;
         errorText += tr("det error:") + QLatin1Char('\n');
     }
-    errorText += det->statusText + QLatin1Char('\n');
+    errorText += pair.detector->statusText + QLatin1Char('\n');
 
-    if (loaded) {
-        sharedRecognizer = rec;
-        sharedDetector = det;
-    }
-    return loaded;
+    *publish = loaded;
+    return pair;
 }
 
 void PPOCR_onnx_strategy::checkModelFiles()
@@ -127,9 +126,8 @@ void PPOCR_onnx_strategy::checkModelFiles()
 bool PPOCR_onnx_strategy::del_PPOCR_instance()
 {
     qDebug() << "删除唯一对象" << "del_PPOCR_instance";
-    std::lock_guard<std::mutex> guard(sharedMutex);
-    sharedRecognizer.reset();
-    sharedDetector.reset();
+    if (SharedPaddleModels *holder = sharedPaddleModels())
+        holder->releasePair();
     return true;
 }
 
@@ -140,14 +138,14 @@ std::shared_ptr<TextDetector> PPOCR_onnx_strategy::textDetector() const
 
 std::shared_ptr<TextDetector> PPOCR_onnx_strategy::sharedTextDetector()
 {
-    std::lock_guard<std::mutex> guard(sharedMutex);
-    return sharedDetector;
+    SharedPaddleModels *holder = sharedPaddleModels();
+    return holder ? holder->publishedPair().detector : nullptr;
 }
 
 std::shared_ptr<TextRecognizer> PPOCR_onnx_strategy::sharedTextRecognizer()
 {
-    std::lock_guard<std::mutex> guard(sharedMutex);
-    return sharedRecognizer;
+    SharedPaddleModels *holder = sharedPaddleModels();
+    return holder ? holder->publishedPair().recognizer : nullptr;
 }
 
 void PPOCR_onnx_strategy::setModelPaths(const QSettings &settings)
@@ -161,19 +159,13 @@ void PPOCR_onnx_strategy::setModelPaths(const QSettings &settings)
 
 bool PPOCR_onnx_strategy::loadPrivatePair(int intraOpThreads)
 {
-    std::shared_ptr<TextDetector> sharedDet;
-    {
-        std::lock_guard<std::mutex> guard(sharedMutex);
-        if (!sharedRecognizer || !sharedDetector)
-            return false;
-        sharedDet = sharedDetector;
-    }
+    const std::shared_ptr<TextDetector> sharedDet = sharedTextDetector();
+    if (!sharedDet)
+        return false;
     QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
     setModelPaths(settings);
-    OrtSupport::setIntraOpThreads(intraOpThreads);
-    auto ownRec = std::make_shared<TextRecognizer>(recPath, keysPath, sharedDet->coreMLInUse);
-    auto ownDet = std::make_shared<TextDetector>(detPath, sharedDet->coreMLInUse);
-    OrtSupport::setIntraOpThreads(0);
+    auto ownRec = std::make_shared<TextRecognizer>(recPath, keysPath, sharedDet->coreMLInUse, intraOpThreads);
+    auto ownDet = std::make_shared<TextDetector>(detPath, sharedDet->coreMLInUse, intraOpThreads);
     ownDet->optimizeRegionWidth = sharedDet->optimizeRegionWidth;
     ownDet->optimizeRegionHeight = sharedDet->optimizeRegionHeight;
     ownDet->isMergeRect = sharedDet->isMergeRect;
@@ -190,15 +182,20 @@ bool PPOCR_onnx_strategy::ensureCurrentPair()
 {
     if (m_privatePair)
         return loaded;
-    {
-        std::lock_guard<std::mutex> guard(sharedMutex);
-        if (loaded && rec && det && rec == sharedRecognizer && det == sharedDetector)
-            return true;
-        // The last load from disk failed and nothing was published since: loading again would only
-        // repeat the same report for every frame.
-        if (!loaded && (rec || det) && !(sharedRecognizer && sharedDetector))
-            return false;
+    SharedPaddleModels *holder = sharedPaddleModels();
+    if (!holder) {
+        // No process-wide pair: the strategy's own pair, loaded once.
+        if (rec || det)
+            return loaded;
+        return loadModel();
     }
+    const PaddleModelPair published = holder->publishedPair();
+    if (loaded && rec && det && rec == published.recognizer && det == published.detector)
+        return true;
+    // The last load from disk failed and nothing was published since: loading again would only
+    // repeat the same report for every frame.
+    if (!loaded && (rec || det) && !published.isSet())
+        return false;
     // Never loaded, or the pair this strategy held was released or replaced: take the current one,
     // or load again.
     return loadModel();
@@ -215,7 +212,18 @@ int PPOCR_onnx_strategy::recognitionCropWidth(const QSize &cropSize, bool coreML
 }
 
 void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
-                                         QList<QList<QRect>> &boxes)
+                                         QList<QList<QRect>> &boxes, QString *error)
+{
+    QString failure;
+    recognizeBatchChecked(images, texts, boxes, &failure);
+    lastError = failure;
+    if (error)
+        *error = failure;
+}
+
+void PPOCR_onnx_strategy::recognizeBatchChecked(const std::vector<InferenceImage *> &images,
+                                                QList<QStringList> &texts, QList<QList<QRect>> &boxes,
+                                                QString *failure)
 {
     const qsizetype n = qsizetype(images.size());
     if (n == 0)
@@ -224,21 +232,18 @@ void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &im
         texts.append(QStringList());
     while (boxes.size() < n)
         boxes.append(QList<QRect>());
-    lastError.clear();
 
     if (!ensureCurrentPair()) {
-        lastError = errorText;
+        *failure = errorText;
         return;
     }
     // Held for the whole recognition, whatever happens to the process-wide pair meanwhile.
     const std::shared_ptr<TextDetector> detector = det;
     const std::shared_ptr<TextRecognizer> recognizer = rec;
 
-    std::vector<std::vector<QRect>> found = detector->detectBatch(images, 960, 768);
-    if (!detector->lastError().isEmpty()) {
-        lastError = detector->lastError();
+    std::vector<std::vector<QRect>> found = detector->detectBatch(images, 960, 768, 0, failure);
+    if (!failure->isEmpty())
         return;
-    }
     found.resize(images.size());
 
     struct Crop
@@ -275,15 +280,15 @@ void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &im
         std::vector<InferenceImage *> all;
         for (Crop &c : crops)
             all.push_back(c.image.get());
-        recognised = recognizer->recognizeBatch(all, 960, 48);
+        recognised = recognizer->recognizeBatch(all, 960, 48, failure);
+        if (!failure->isEmpty())
+            return;
     } else {
         recognised.reserve(crops.size());
         for (Crop &c : crops) {
-            const std::vector<std::string> one = recognizer->recognizeBatch({c.image.get()}, 960, 48);
-            if (!recognizer->lastError().isEmpty()) {
-                lastError = recognizer->lastError();
+            const std::vector<std::string> one = recognizer->recognizeBatch({c.image.get()}, 960, 48, failure);
+            if (!failure->isEmpty())
                 return;
-            }
             recognised.push_back(one.empty() ? std::string() : one.front());
         }
     }
@@ -313,9 +318,10 @@ void PPOCR_onnx_strategy::recognize(const QImage &image, QStringList &lines, QLi
     const std::shared_ptr<TextDetector> detector = det;
     const std::shared_ptr<TextRecognizer> recognizer = rec;
 
-    QList<QRect> found = detector->detect(image);
-    if (!detector->lastError().isEmpty()) {
-        lastError = detector->lastError();
+    QString failure;
+    QList<QRect> found = detector->detect(image, &failure);
+    if (!failure.isEmpty()) {
+        lastError = failure;
         return;
     }
     std::stable_sort(found.begin(), found.end(), boxTopLess);

@@ -5,11 +5,14 @@
 // system text recognition bridge, so a job reaches both OCR engines through one object.
 //
 // The model pair is held through shared ownership: a strategy (and a recognition in progress) keeps
-// the pair it uses alive; del_PPOCR_instance only drops the process-wide reference, and a strategy
-// whose pair was released loads again before its next recognition. Destroying a strategy never
-// releases the pair others use. Callers serialise recognitions with RecognitionLock.
+// the pair it uses alive; the process-wide pair lives with the holder that the process's recognition
+// resources install (ocr/paddle_models.h). del_PPOCR_instance only drops the process-wide reference,
+// and a strategy whose pair was released loads again before its next recognition. Destroying a
+// strategy never releases the pair others use. Callers serialise recognitions with the recognition
+// lock.
 
 #include "ocr/apple_vision_ocr.h"
+#include "ocr/paddle_models.h"
 
 #include <QImage>
 #include <QList>
@@ -45,9 +48,10 @@ public:
     static QString resolveModelFolder(const QString &settingValue);
 
     // Texts and boxes (whole-frame coordinates) per image; entry i belongs to image i. A failure
-    // (models not loadable, a runtime error) leaves the entries empty and says why in lastError.
+    // (models not loadable, a runtime error) leaves the entries empty and says why in error (and in
+    // lastError); error is empty after a recognition that ran.
     void recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
-                        QList<QList<QRect>> &boxes);
+                        QList<QList<QRect>> &boxes, QString *error = nullptr);
     // One picture: lines of boxes (in the picture's coordinates) joined into line texts.
     void recognize(const QImage &image, QStringList &lines, QList<QRect> &boxes);
     QStringList recognizeLines(const QImage &image);
@@ -60,7 +64,7 @@ public:
 
     // Gives this strategy a model pair of its own, read from the files of the shared pair, whose
     // sessions use the given number of inference threads; runs that recognise several frames side by
-    // side use such strategies. Needs a loaded shared pair; false when the pair could not be made.
+    // side use such strategies. Needs a published shared pair; false when the pair could not be made.
     bool loadPrivatePair(int intraOpThreads);
     bool hasPrivatePair() const { return m_privatePair; }
 
@@ -87,12 +91,17 @@ public:
     QString clsPath;
     QString keysPath;
     AppleVisionOCR appleOCR;
-    // Why the last recognition gave nothing (models not loadable, a runtime failure); empty otherwise.
+    // Why the last recognition of this strategy gave nothing; empty otherwise. A strategy used from
+    // several threads at once gets the outcome of each call through the call's error argument.
     QString lastError;
 
 private:
     // The four model file paths from the model-folder setting.
     void setModelPaths(const QSettings &settings);
+    // Loads the pair of the settings' model folder (steps of loadModel after the reuse).
+    PaddleModelPair loadFromDisk(bool *publish);
+    void recognizeBatchChecked(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
+                               QList<QList<QRect>> &boxes, QString *failure);
     bool ensureCurrentPair();
     bool m_privatePair = false;
 };

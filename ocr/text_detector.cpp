@@ -20,7 +20,8 @@ TextDetector::TextDetector()
     loaded = false;
 }
 
-TextDetector::TextDetector(const QString &modelPath, bool gpu)
+TextDetector::TextDetector(const QString &modelPath, bool gpu, int intraOpThreads)
+    : m_intraOpThreads(OrtSupport::intraOpThreadsFor(intraOpThreads))
 {
     loaded = true;
     try {
@@ -49,7 +50,7 @@ void TextDetector::init(const QString &modelPath, bool gpu)
         sessionOptions = std::make_unique<Ort::SessionOptions>();
     if (!env)
         env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "DBNet");
-    OrtSupport::configure(*sessionOptions);
+    OrtSupport::configure(*sessionOptions, m_intraOpThreads);
     session = std::make_unique<Ort::Session>(*env, OrtSupport::modelPath(modelPath).c_str(), *sessionOptions);
 
     coreML = std::make_unique<PPOCR_AppleCoreML>();
@@ -132,13 +133,15 @@ bool TextDetector::run(int64_t n, int64_t h, int64_t w, std::vector<float> &outp
 }
 
 std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<InferenceImage *> &images,
-                                                          int canvasWidth, int canvasHeight, int)
+                                                          int canvasWidth, int canvasHeight, int, QString *error)
 {
     std::vector<std::vector<QRect>> result;
+    if (error)
+        error->clear();
     if (images.empty())
         return result;
     std::lock_guard<std::mutex> guard(runMutex);
-    setLastError(QString());
+    reportError(QString(), error);
     if (coreMLInUse && coreML) {
         result = coreML->detectBatch(images);
         result.resize(images.size());
@@ -146,7 +149,7 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
     }
     result.resize(images.size());
     if (!session) {
-        setLastError(QStringLiteral("the text detector is not loaded"));
+        reportError(QStringLiteral("the text detector is not loaded"), error);
         return result;
     }
     if (canvasWidth <= 0 || canvasHeight <= 0) {
@@ -198,8 +201,8 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
         }
     } catch (const std::exception &e) {
         inputData.clear();
-        setLastError(QString::fromUtf8(e.what()));
-        qWarning() << "text detection failed:" << lastError();
+        reportError(QString::fromUtf8(e.what()), error);
+        qWarning() << "text detection failed:" << e.what();
         for (auto &entry : result)
             entry.clear();
     }
@@ -284,26 +287,28 @@ QImage TextDetector::resizeLimitSide(const QImage &image, int limit) const
     return image.scaled(side(w), side(h), Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QList<QRect> TextDetector::detect(const QImage &image)
+QList<QRect> TextDetector::detect(const QImage &image, QString *error)
 {
-    return detectSingle(image, false);
+    return detectSingle(image, false, error);
 }
 
-QList<QRect> TextDetector::detectWithMask(const QImage &image)
+QList<QRect> TextDetector::detectWithMask(const QImage &image, QString *error)
 {
     qDebug() << "进来大小 " << image.height() << image.width();
-    return detectSingle(image, true);
+    return detectSingle(image, true, error);
 }
 
-QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask)
+QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask, QString *error)
 {
     QList<QRect> boxes;
+    if (error)
+        error->clear();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return boxes;
     std::lock_guard<std::mutex> guard(runMutex);
-    setLastError(QString());
+    reportError(QString(), error);
     if (!session) {
-        setLastError(QStringLiteral("the text detector is not loaded"));
+        reportError(QStringLiteral("the text detector is not loaded"), error);
         return boxes;
     }
     const QImage canvasImage = letterboxImage(image, QSize(limitSideLength, limitSideLength));
@@ -342,8 +347,8 @@ QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask)
         return mergeIntersectingRects(componentRects(mask));
     } catch (const std::exception &e) {
         inputData.clear();
-        setLastError(QString::fromUtf8(e.what()));
-        qWarning() << "text detection failed:" << lastError();
+        reportError(QString::fromUtf8(e.what()), error);
+        qWarning() << "text detection failed:" << e.what();
         return {};
     }
 }
@@ -354,8 +359,10 @@ QString TextDetector::lastError() const
     return m_lastError;
 }
 
-void TextDetector::setLastError(const QString &message)
+void TextDetector::reportError(const QString &message, QString *error)
 {
+    if (error)
+        *error = message;
     std::lock_guard<std::mutex> guard(errorMutex);
     m_lastError = message;
 }

@@ -21,9 +21,10 @@ class PPOCR_AppleCoreML;
 class TextDetector
 {
 public:
-    // Loads the detection model at modelPath ("det.onnx" of a model folder). Never throws: a failure
-    // leaves loaded false and the reason in statusText.
-    TextDetector(const QString &modelPath, bool useGPU);
+    // Loads the detection model at modelPath ("det.onnx" of a model folder) into a session with
+    // intraOpThreads inference threads (0: one per available core). Never throws: a failure leaves
+    // loaded false and the reason in statusText.
+    TextDetector(const QString &modelPath, bool useGPU, int intraOpThreads = 0);
     // Development use: fixed values only, no session; must not be asked to detect.
     TextDetector();
     ~TextDetector();
@@ -34,17 +35,18 @@ public:
 
     // Boxes per image, in each image's own pixel coordinates, one entry per image. The probability
     // map of every image is searched inside a canvas of canvasWidth x canvasHeight (960 x 768) at its
-    // top-left corner. A runtime failure logs the reason, is kept in lastError and gives empty
-    // entries. The last argument is accepted from callers that pass their batch size; the whole
-    // batch always runs in one go.
+    // top-left corner. A runtime failure logs the reason, gives empty entries and, when error is
+    // given, says why there (empty after a call that ran): the error belongs to this call, whatever
+    // other threads do with the detector meanwhile. The batchSize argument is accepted from callers
+    // that pass their batch size; the whole batch always runs in one go.
     std::vector<std::vector<QRect>> detectBatch(const std::vector<InferenceImage *> &images,
                                                 int canvasWidth = 960, int canvasHeight = 768,
-                                                int batchSize = 0);
+                                                int batchSize = 0, QString *error = nullptr);
 
     // Single picture of any size, letterboxed into a 960 x 960 canvas; boxes in the picture's pixels.
-    QList<QRect> detect(const QImage &image);
+    QList<QRect> detect(const QImage &image, QString *error = nullptr);
     // Older single-picture operation thresholding the map into a mask first.
-    QList<QRect> detectWithMask(const QImage &image);
+    QList<QRect> detectWithMask(const QImage &image, QString *error = nullptr);
 
     // Fills inputData with the tensor of one picture of its own size.
     void imageToInput(const QImage &image);
@@ -76,21 +78,27 @@ public:
     bool isMergeRect = false;
     bool coreMLInUse = false;
     std::unique_ptr<PPOCR_AppleCoreML> coreML;
-    // The message of the last runtime failure; empty after a call that ran.
+    // The message of the last runtime failure of any call; empty after a call that ran. With the
+    // detector shared between threads another call may change it at any time: a caller that needs
+    // the outcome of its own call passes the call its error argument.
     QString lastError() const;
+    // The inference threads the session was made with.
+    int intraOpThreads() const { return m_intraOpThreads; }
 
 private:
     // Runs the session on inputData shaped [n, 3, h, w]; returns output 0 and its shape.
     bool run(int64_t n, int64_t h, int64_t w, std::vector<float> &output, std::vector<int64_t> &shape);
-    QList<QRect> detectSingle(const QImage &image, bool withMask);
+    QList<QRect> detectSingle(const QImage &image, bool withMask, QString *error);
 
     std::unique_ptr<Ort::Env> env;
     std::unique_ptr<Ort::SessionOptions> sessionOptions;
     std::unique_ptr<Ort::Session> session;
     std::vector<float> canvas;
-    void setLastError(const QString &message);
+    // Records the outcome of one call: in the call's own error and in lastError.
+    void reportError(const QString &message, QString *error);
 
     std::mutex runMutex;
     mutable std::mutex errorMutex;
     QString m_lastError;
+    int m_intraOpThreads = 0;
 };

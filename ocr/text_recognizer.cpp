@@ -10,7 +10,8 @@
 
 #include <cmath>
 
-TextRecognizer::TextRecognizer(const QString &modelPath, const QString &keysPath, bool gpu)
+TextRecognizer::TextRecognizer(const QString &modelPath, const QString &keysPath, bool gpu, int intraOpThreads)
+    : m_intraOpThreads(OrtSupport::intraOpThreadsFor(intraOpThreads))
 {
     loaded = true;
     try {
@@ -69,7 +70,7 @@ void TextRecognizer::init(const QString &modelPath, const QString &keysPath, boo
         sessionOptions = std::make_unique<Ort::SessionOptions>();
     if (!env)
         env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "CRNN");
-    OrtSupport::configure(*sessionOptions);
+    OrtSupport::configure(*sessionOptions, m_intraOpThreads);
     session = std::make_unique<Ort::Session>(*env, OrtSupport::modelPath(modelPath).c_str(), *sessionOptions);
 
     coreML = std::make_unique<PPOCR_AppleCoreML>();
@@ -204,17 +205,19 @@ std::vector<std::string> TextRecognizer::decodeOutput(const std::vector<float> &
 }
 
 std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<InferenceImage *> &images, int width,
-                                                        int height)
+                                                        int height, QString *error)
 {
     std::vector<std::string> texts;
+    if (error)
+        error->clear();
     if (images.empty())
         return texts;
     std::lock_guard<std::mutex> guard(runMutex);
-    setLastError(QString());
+    reportError(QString(), error);
     if (coreMLInUse && coreML)
         return coreML->recognizeBatch(images);
     if (!session) {
-        setLastError(QStringLiteral("the text recogniser is not loaded"));
+        reportError(QStringLiteral("the text recogniser is not loaded"), error);
         return texts;
     }
     int W = width;
@@ -242,8 +245,8 @@ std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<Infere
         texts = decodeOutput(output, shape, nullptr);
     } catch (const std::exception &e) {
         inputData.clear();
-        setLastError(QString::fromUtf8(e.what()));
-        qWarning() << "text recognition failed:" << lastError();
+        reportError(QString::fromUtf8(e.what()), error);
+        qWarning() << "text recognition failed:" << e.what();
         texts.clear();
     }
     return texts;
@@ -275,10 +278,12 @@ void TextRecognizer::imageToInput(const QImage &image)
     }
 }
 
-std::string TextRecognizer::recognize(const QImage &image)
+std::string TextRecognizer::recognize(const QImage &image, QString *error)
 {
+    if (error)
+        error->clear();
     std::lock_guard<std::mutex> guard(runMutex);
-    setLastError(QString());
+    reportError(QString(), error);
     if (!session || image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::string();
     try {
@@ -295,8 +300,8 @@ std::string TextRecognizer::recognize(const QImage &image)
         return texts.empty() ? std::string() : texts.front();
     } catch (const std::exception &e) {
         inputData.clear();
-        setLastError(QString::fromUtf8(e.what()));
-        qWarning() << "text recognition failed:" << lastError();
+        reportError(QString::fromUtf8(e.what()), error);
+        qWarning() << "text recognition failed:" << e.what();
         return std::string();
     }
 }
@@ -307,8 +312,10 @@ QString TextRecognizer::lastError() const
     return m_lastError;
 }
 
-void TextRecognizer::setLastError(const QString &message)
+void TextRecognizer::reportError(const QString &message, QString *error)
 {
+    if (error)
+        *error = message;
     std::lock_guard<std::mutex> guard(errorMutex);
     m_lastError = message;
 }

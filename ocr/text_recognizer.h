@@ -18,9 +18,9 @@ class PPOCR_AppleCoreML;
 class TextRecognizer
 {
 public:
-    // Loads rec.onnx and its dictionary. Never throws: a failure leaves loaded false and the reason
-    // in statusText.
-    TextRecognizer(const QString &modelPath, const QString &keysPath, bool useGPU);
+    // Loads rec.onnx and its dictionary into a session with intraOpThreads inference threads (0: one
+    // per available core). Never throws: a failure leaves loaded false and the reason in statusText.
+    TextRecognizer(const QString &modelPath, const QString &keysPath, bool useGPU, int intraOpThreads = 0);
     ~TextRecognizer();
     TextRecognizer(const TextRecognizer &) = delete;
     TextRecognizer &operator=(const TextRecognizer &) = delete;
@@ -29,11 +29,13 @@ public:
 
     // One UTF-8 text per crop, in crop order. One crop runs at its own size (width rounded up to a
     // multiple of 32); several run as one [n, 3, height, width] tensor. A runtime failure logs the
-    // reason, is kept in lastError and gives no texts.
-    std::vector<std::string> recognizeBatch(const std::vector<InferenceImage *> &images, int width, int height);
+    // reason, gives no texts and, when error is given, says why there (empty after a call that ran):
+    // the error belongs to this call, whatever other threads do with the recogniser meanwhile.
+    std::vector<std::string> recognizeBatch(const std::vector<InferenceImage *> &images, int width, int height,
+                                            QString *error = nullptr);
 
     // The text of one line picture of any size (scaled to the model's height).
-    std::string recognize(const QImage &image);
+    std::string recognize(const QImage &image, QString *error = nullptr);
     QImage resizeToHeight(const QImage &image);
     void imageToInput(const QImage &image);
 
@@ -67,8 +69,12 @@ public:
     QString statusText;
     bool coreMLInUse = false;
     std::unique_ptr<PPOCR_AppleCoreML> coreML;
-    // The message of the last runtime failure; empty after a call that ran.
+    // The message of the last runtime failure of any call; empty after a call that ran. With the
+    // recogniser shared between threads another call may change it at any time: a caller that needs
+    // the outcome of its own call passes the call its error argument.
     QString lastError() const;
+    // The inference threads the session was made with.
+    int intraOpThreads() const { return m_intraOpThreads; }
 
 private:
     std::vector<std::string> decodeOutput(const std::vector<float> &data, const std::vector<int64_t> &shape,
@@ -79,9 +85,11 @@ private:
     std::unique_ptr<Ort::Env> env;
     std::unique_ptr<Ort::SessionOptions> sessionOptions;
     std::unique_ptr<Ort::Session> session;
-    void setLastError(const QString &message);
+    // Records the outcome of one call: in the call's own error and in lastError.
+    void reportError(const QString &message, QString *error);
 
     std::mutex runMutex;
     mutable std::mutex errorMutex;
     QString m_lastError;
+    int m_intraOpThreads = 0;
 };

@@ -1,5 +1,4 @@
 #include "speech/audio_decoding.h"
-#include "model/app_paths.h"
 
 #include <atomic>
 
@@ -12,11 +11,10 @@
 #include <QUrl>
 
 #include "model/text_codec.h"
+#include "media/ffmpeg_media.h"
+#include "media/media_backend.h"
 #include "speech/wav_audio_file.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -57,23 +55,6 @@ bool appendMono(const QAudioBuffer &buffer, std::vector<float> &out)
     return true;
 }
 
-// Checks with FFmpeg that the file opens and holds a sound track, so that files the audio decoder
-// would wait on for ever fail at once with a clear reason. Empty when the file can be decoded.
-QString probeAudio(const QString &path)
-{
-    AVFormatContext *format = nullptr;
-    const QByteArray file = path.toUtf8();
-    if (avformat_open_input(&format, file.constData(), nullptr, nullptr) < 0)
-        return QStringLiteral("cannot open %1").arg(path);
-    QString error;
-    if (avformat_find_stream_info(format, nullptr) < 0)
-        error = QStringLiteral("cannot read the streams of %1").arg(path);
-    else if (av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0)
-        error = QStringLiteral("no sound track in %1").arg(path);
-    avformat_close_input(&format);
-    return error;
-}
-
 } // namespace
 
 bool writeSpeechWav(const std::vector<float> &samples, const QString &wavPath)
@@ -98,7 +79,7 @@ AudioDecodeResult decodeAudioTrackChecked(const QString &path, qint64 startMs, q
     const qint64 startSample = qMax<qint64>(0, startMs) * kSampleRate / 1000;
     const qint64 endSample = endMs < 0 ? -1 : endMs * kSampleRate / 1000;
 
-    result.errorText = probeAudio(path);
+    result.errorText = audioTrackProblem(path);
     if (!result.errorText.isEmpty()) {
         qWarning().noquote() << result.errorText;
         if (!wavPath.isEmpty())

@@ -8,21 +8,16 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSettings>
 
 #include <whisper.h>
 
 #include "model/app_paths.h"
-#include "ocr/identification_engine.h"
+#include "model/speech_languages.h"
 #include "speech/audio_decoding.h"
+#include "speech/speech_models.h"
 
 namespace {
-
-QMutex g_sharedMutex;
-std::shared_ptr<whisper_context> g_whisper_ctx;
-std::shared_ptr<SileroVad> g_silero_vad;
 
 const char *const kChinesePrompt = "这是简体中文内容";
 constexpr int kPromptLimit = 1024;
@@ -31,17 +26,18 @@ constexpr qint64 kMinBuffer = 16011;
 // Peak level under which decoded audio counts as silence (about -80 dBFS).
 constexpr float kSilencePeak = 1e-4f;
 
-// The shared voice-activity detector, made on first use; null when the model cannot be loaded.
+// The voice-activity detector: the shared one (made on first use), or one of the caller's own where
+// the process shares none; null when the model cannot be loaded.
 std::shared_ptr<SileroVad> sharedVad()
 {
-    QMutexLocker lock(&g_sharedMutex);
-    if (!g_silero_vad) {
+    auto load = []() -> std::shared_ptr<SileroVad> {
         auto vad = std::make_shared<SileroVad>(Whisper_bin_GPU_strategy::vadModelPath().toStdWString(), 16000, 32,
                                                0.5f, 1500, 400, 250, std::numeric_limits<float>::infinity());
-        if (vad->isLoaded())
-            g_silero_vad = vad;
-    }
-    return g_silero_vad;
+        return vad->isLoaded() ? vad : nullptr;
+    };
+    if (SharedSpeechModels *holder = sharedSpeechModels())
+        return holder->obtainVoiceActivityModel(load);
+    return load();
 }
 
 QSettings appSettings()
@@ -95,22 +91,19 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
     m_abort = false;
     modelPath = appSettings().value(GlobalConstants::WHISPER_MODEL_SELECTION_NAME_KEY).toString();
 
-    QMutexLocker lock(&g_sharedMutex);
-    if (g_whisper_ctx) {
-        modelLoaded = true;
-        context = g_whisper_ctx;
-        return;
-    }
-    whisper_context *ctx = modelPath.isEmpty()
-        ? nullptr
-        : whisper_init_from_file_with_params(modelPath.toUtf8().constData(), whisper_context_default_params());
-    if (ctx) {
-        g_whisper_ctx = std::shared_ptr<whisper_context>(ctx, whisper_free);
-        context = g_whisper_ctx;
+    const QString path = modelPath;
+    auto load = [path]() -> std::shared_ptr<whisper_context> {
+        whisper_context *ctx = path.isEmpty()
+            ? nullptr
+            : whisper_init_from_file_with_params(path.toUtf8().constData(), whisper_context_default_params());
+        return ctx ? std::shared_ptr<whisper_context>(ctx, whisper_free) : nullptr;
+    };
+    SharedSpeechModels *holder = sharedSpeechModels();
+    context = holder ? holder->obtainWhisperContext(load) : load();
+    if (context) {
         modelLoaded = true;
         return;
     }
-    lock.unlock();
     std::fputs("error: failed to initialize whisper context\n", stderr);
     modelLoaded = false;
     context.reset();
@@ -119,15 +112,15 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
 
 bool Whisper_bin_GPU_strategy::free_whisper_context()
 {
-    QMutexLocker lock(&g_sharedMutex);
-    g_whisper_ctx.reset();
+    if (SharedSpeechModels *holder = sharedSpeechModels())
+        holder->releaseWhisperContext();
     return true;
 }
 
 bool Whisper_bin_GPU_strategy::isWhisperContextLoaded()
 {
-    QMutexLocker lock(&g_sharedMutex);
-    return bool(g_whisper_ctx);
+    SharedSpeechModels *holder = sharedSpeechModels();
+    return holder && holder->whisperContextLoaded();
 }
 
 void Whisper_bin_GPU_strategy::run()
@@ -172,15 +165,16 @@ QByteArray Whisper_bin_GPU_strategy::promptForWhisper(const QString &prompt)
 
 QStringList Whisper_bin_GPU_strategy::whisperLanguageCodes()
 {
-    MyWhisperUtils descriptor(nullptr);
-    return descriptor.languageCodes();
+    QStringList codes;
+    for (const std::string &code : speechLanguageCodesById())
+        codes << QString::fromStdString(code);
+    return codes;
 }
 
 QString Whisper_bin_GPU_strategy::codeForLanguageId(int id)
 {
-    // One descriptor for the life of the process, made on first use.
-    static MyWhisperUtils *const descriptor = new MyWhisperUtils(nullptr);
-    return descriptor->codeForNumber(id);
+    const std::string code = speechLanguageCodeForId(id);
+    return code.empty() ? QStringLiteral("en") : QString::fromStdString(code);
 }
 
 void Whisper_bin_GPU_strategy::whisperProgressCallback(whisper_context *, whisper_state *, int percent, void *userData)
@@ -209,7 +203,10 @@ void Whisper_bin_GPU_strategy::run_slots()
         emit updateUI();
         if (ctx)
             whisper_print_timings(ctx.get());
+        // The shared models are held only while a run uses them: a release frees them once the
+        // runs that use them have ended.
         context.reset();
+        vad.reset();
     };
 
     tempDir = std::make_unique<QTemporaryDir>();

@@ -3,9 +3,10 @@
 // running in process (optionally after voice-activity detection), or with an external whisper
 // executable whose SRT output is read back.
 //
-// The whisper context and the voice-activity model are process-wide and held through shared
+// The whisper context and the voice-activity model are process-wide, kept by the holder that the
+// process's recognition resources install (speech/speech_models.h), and held through shared
 // ownership: a runner keeps what it uses alive for the length of its run, and destroying a runner
-// never frees what another runner uses. Callers serialise runs with RecognitionLock.
+// never frees what another runner uses. Callers serialise runs with the recognition lock.
 
 #include <atomic>
 #include <memory>

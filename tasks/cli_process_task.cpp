@@ -1,6 +1,6 @@
 #include "tasks/cli_parser.h"
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "tasks/rest_region.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "model/platform/file_access.h"
+#include "media/file_access.h"
 
 namespace {
 RevealFunction &installedReveal()

@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "model/my_clip_data.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "tasks/task_list_obj.h"
 #include "tasks/task_qlist_widget.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "model/srt_time.h"
 

@@ -7,10 +7,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include "model/my_video_suborc.h"
-#include "model/task_list_stream.h"
-#include "ocr/platform/ffmpeg_media.h"
-#include "ocr/video_dcode.h"
+#include "job/my_video_suborc.h"
+#include "job/task_list_stream.h"
+#include "media/ffmpeg_media.h"
+#include "job/video_dcode.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 
 class TaskListOBJ : public QObject
 {

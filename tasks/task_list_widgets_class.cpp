@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "model/global_constants.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "tasks/editor_opener.h"
 #include "tasks/task_list_obj.h"

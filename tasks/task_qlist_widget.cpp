@@ -10,7 +10,7 @@
 #include <functional>
 #include <algorithm>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "tasks/reveal_hook.h"
 #include "tasks/subtitle_export.h"

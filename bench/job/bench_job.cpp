@@ -8,7 +8,7 @@
 //   bench_job [video]            the video defaults to <build>/fixtures/bench/subs60.mp4 (made here)
 //   bench_job --cores N [video]  one measurement pinned to N cores (used by the driver above)
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,11 +24,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "ocr/inference_image.h"
-#include "ocr/platform/ffmpeg_media.h"
-#include "ocr/video_dcode.h"
+#include "media/ffmpeg_media.h"
+#include "job/video_dcode.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ int measure(const QString &path, int cores)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int cores = 0;
     if (args.size() >= 2 && args.first() == "--cores") {

@@ -1,12 +1,12 @@
 // Times the subtitle model's text and stream work on a long film's worth of subtitles:
 // SRT and plain-text output, reading the SRT back, and writing and reading the job's project record.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QTextStream>
 
-#include "model/app_paths.h"
-#include "model/my_video_suborc.h"
+#include "media/media_backend.h"
+#include "job/my_video_suborc.h"
 #include "model/srt_time.h"
 
 namespace {
@@ -29,7 +29,7 @@ double bestMs(int rounds, F &&work)
 int main(int argc, char **argv)
 {
     AppPaths::selectMediaBackend();
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     const int blocks = argc > 1 ? QString(argv[1]).toInt() : 20000;
     const int rounds = 5;

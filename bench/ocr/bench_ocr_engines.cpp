@@ -107,17 +107,20 @@ int main(int argc, char **argv)
     for (InferenceImage *input : {&oneLine, &runImage, &fullImage}) {
         InferenceImage &image = *input;
         const QImage picture = image.toQImage().copy();
-        OrtSupport::setIntraOpThreads(threads);
-        PPOCR_onnx_strategy::del_PPOCR_instance();
         PPOCR_onnx_strategy strategy;
         if (!strategy.loadModel()) {
             std::fprintf(stderr, "models did not load: %s\n", qPrintable(strategy.errorText));
             return 1;
         }
+        if (threads > 0) {
+            // The same models with sessions of the requested thread count.
+            strategy.rec = std::make_shared<TextRecognizer>(strategy.recPath, strategy.keysPath, false, threads);
+            strategy.det = std::make_shared<TextDetector>(strategy.detPath, false, threads);
+        }
         QList<QStringList> texts;
         QList<QList<QRect>> boxes;
         strategy.recognizeBatch({&image}, texts, boxes);
-        std::printf("\nORT intra-op threads: %d, engine input %lldx%lld   read: %s\n", OrtSupport::intraOpThreads(),
+        std::printf("\nORT intra-op threads: %d, engine input %lldx%lld   read: %s\n", strategy.det->intraOpThreads(),
                     image.width, image.height, qPrintable(texts.value(0).join(QStringLiteral(" | "))));
 
         print("det + rec (recognizeBatch)", measure(iterations, [&] {

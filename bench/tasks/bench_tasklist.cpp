@@ -24,9 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "model/app_paths.h"
+#include "media/media_backend.h"
 #include "model/global_constants.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "tasks/task_custom_item.h"
 #include "tasks/task_list_obj.h"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "ocr/ppocr_onnx_strategy.h"
 #include "support/job_test_support.h"
@@ -51,6 +51,9 @@ private slots:
         QVERIFY(ready.wait(30000));
         QVERIFY(job.ocrStrategy);
         QVERIFY(!job.ocrStrategy->loaded);
+        // Where the PaddleOCR models do not load, a new video reads with the system text recognition.
+        QCOMPARE(job.mode, 0);
+        QCOMPARE(job.engine.currentEngineId, 0);
         job.setEngine(4);
         QSignalSpy done(&job, &My_video_subORC::completedSig);
         QSignalSpy errors(&job, &My_video_subORC::err);

@@ -7,13 +7,16 @@
 
 #include <vector>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "model/srt_time.h"
-#include "ocr/platform/ffmpeg_media.h"
+#include "media/ffmpeg_media.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
-#include "ocr/video_dcode.h"
+#include "job/recognition_lock.h"
+#include "job/recognition_resources.h"
+#include "media/frame_source.h"
+#include "job/video_dcode.h"
+#include "support/drawn_text.h"
 #include "support/job_test_support.h"
 
 namespace {
@@ -28,6 +31,41 @@ QString fixture(const QString &name)
 }
 
 using JobTestSupport::RecordingHandler;
+
+// Frames drawn in memory at 25 frames per second for two seconds: "First second" during the first
+// second, "Second second" during the next.
+class DrawnFrames : public FrameSource
+{
+public:
+    bool open(const QString &, int) override { return true; }
+    bool setRange(double startSec, double endSec) override
+    {
+        m_next = int(std::floor(startSec)) * 25;
+        m_end = std::min(50, endSec < 0 ? 50 : int(std::ceil(endSec)) * 25);
+        return true;
+    }
+    bool next() override
+    {
+        if (m_next >= m_end)
+            return false;
+        m_current = m_next++;
+        return true;
+    }
+    double currentTimeMs() const override { return m_current * 40.0; }
+    QImage currentImage(const QRect &crop) const override
+    {
+        const QImage frame = TestPictures::drawnText(
+            QSize(640, 120), m_current < 25 ? QStringLiteral("First second") : QStringLiteral("Second second"));
+        return crop.isNull() ? frame : frame.copy(crop);
+    }
+    bool hasError() const override { return false; }
+    QString errorString() const override { return QString(); }
+
+private:
+    int m_next = 0;
+    int m_end = 0;
+    int m_current = -1;
+};
 
 // A job bound to a fixture, its media information read.
 std::unique_ptr<My_video_subORC> boundJob(const QString &file)
@@ -65,9 +103,10 @@ private slots:
         QTest::addColumn<qint64>("out");
         QTest::addColumn<QList<int>>("engines");
         QTest::addColumn<QString>("info");
-        QTest::newRow("video") << "subs8.mp4" << 1 << 0 << QRect(0, 0, 1280, 720) << qint64(8000) << QList<int>{0, 4, 1}
+        // The PaddleOCR models load here, so a new video job reads with them.
+        QTest::newRow("video") << "subs8.mp4" << 1 << 4 << QRect(0, 0, 1280, 720) << qint64(8000) << QList<int>{0, 4, 1}
                                << QString();
-        QTest::newRow("portrait") << "portrait.mp4" << 1 << 0 << QRect(0, 0, 360, 640) << qint64(2000)
+        QTest::newRow("portrait") << "portrait.mp4" << 1 << 4 << QRect(0, 0, 360, 640) << qint64(2000)
                                   << QList<int>{0, 4} << QString();
         QTest::newRow("audio") << "tone.m4a" << 1 << 1 << QRect(0, 0, -1, -1) << qint64(3000) << QList<int>{1}
                                << QString();
@@ -101,6 +140,10 @@ private slots:
         QCOMPARE(job->languages.size(), 1);
         if (mode == 1)
             QCOMPARE(job->languages, QStringList{"auto"});
+        if (mode == 4) {
+            QCOMPARE(job->languages, QStringList{"other"});
+            QCOMPARE(job->engine.currentEngineId, 4);
+        }
         QCOMPARE(job->bookmark, fixture(file).toUtf8());
     }
 
@@ -146,6 +189,34 @@ private slots:
         for (const My_sub &sub : std::as_const(job->sub_list))
             for (const QRect &box : sub.rect_list)
                 QVERIFY(kBand.adjusted(-2, -2, 2, 2).contains(box));
+    }
+
+    void decodingThreadReadsAnyFrameSource()
+    {
+        VideoDcode decoder;
+        decoder.frameSourceFactory = [] { return std::make_unique<DrawnFrames>(); };
+        std::atomic<bool> stop{false};
+        decoder.stopFlag = &stop;
+        decoder.engineId = 4;
+        decoder.strategy = RecognitionResources::instance().jobStrategy();
+        decoder.startMs = 0;
+        decoder.endMs = 2000;
+        QVERIFY(decoder.setVideoSource(QStringLiteral("drawn frames"), QRect(), 5));
+        QList<My_sub> frames;
+        connect(&decoder, &VideoDcode::addTextSig, this, [&frames](My_sub sub) { frames << sub; });
+        QSignalSpy done(&decoder, &VideoDcode::completedSig);
+        QSignalSpy failed(&decoder, &VideoDcode::failedSig);
+        decoder.start();
+        QVERIFY(done.wait(kRunTimeoutMs));
+        QVERIFY(decoder.wait(30000));
+        QCoreApplication::processEvents(); // the frames queued before completedSig
+        QCOMPARE(failed.count(), 0);
+        // Every fifth frame, in order, each with what it shows.
+        QCOMPARE(frames.size(), 10);
+        for (int i = 0; i < frames.size(); ++i) {
+            QCOMPARE(frames[i].time, qint64(i * 200));
+            QCOMPARE(frames[i].text_list, QStringList{i < 5 ? QStringLiteral("First second") : QStringLiteral("Second second")});
+        }
     }
 
     void stopEndsTheRunCancelled()

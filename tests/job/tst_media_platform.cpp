@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "model/get_video_thumbnail.h"
-#include "model/platform/file_access.h"
+#include "job/get_video_thumbnail.h"
+#include "media/file_access.h"
 #include "model/prompts.h"
-#include "ocr/platform/ffmpeg_media.h"
+#include "media/ffmpeg_media.h"
 #include "support/job_test_support.h"
 
 namespace {
@@ -195,16 +195,6 @@ private slots:
         delete t;
         QVERIFY(!couldShow);
         QVERIFY(!answered);
-    }
-
-    void autoCloseMessageClosesItself()
-    {
-        QVERIFY(Prompts::canShowDialogs());
-        QElapsedTimer timer;
-        timer.start();
-        showAutoCloseMessage("closes by itself");
-        QVERIFY(timer.elapsed() >= 1900);
-        QVERIFY(timer.elapsed() < 10000);
     }
 };
 

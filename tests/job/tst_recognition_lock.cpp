@@ -1,16 +1,30 @@
 // The recognition lock is fair: turns waiting in an event loop and callers blocked in acquire() get
-// it in the order they asked, nobody overtakes them, and a turn that leaves passes the lock on.
+// it in the order they asked, nobody overtakes them, a turn that leaves passes the lock on, and a
+// lock can never be given back twice.
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 
 namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+std::atomic<int> g_strayWarnings{0};
+void countStrayWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("recognition lock: released while nobody held it"))) {
+        ++g_strayWarnings;
+        return;
+    }
+    g_previousHandler(type, context, message);
+}
 
 // Who got the lock, in order; every holder gives it back at once.
 struct Order
@@ -153,13 +167,56 @@ private slots:
     // A second release neither frees a lock someone else holds by then nor lets two in at once.
     void strayReleaseChangesNothing()
     {
-        QVERIFY(RecognitionLock::tryAcquire());
-        RecognitionLock::release();
-        QTest::ignoreMessage(QtWarningMsg, "recognition lock: released while nobody held it");
-        RecognitionLock::release();
-        QVERIFY(RecognitionLock::tryAcquire());
-        QVERIFY(!RecognitionLock::tryAcquire());
-        RecognitionLock::release();
+        RecognitionRunLock &lock = recognitionLock();
+        g_previousHandler = qInstallMessageHandler(countStrayWarnings);
+        g_strayWarnings = 0;
+        const int strayBefore = lock.strayReleases();
+
+        QVERIFY(lock.tryAcquire());
+        QVERIFY(!lock.tryAcquire());
+        QVERIFY(lock.release());
+        // A second release of the same acquisition is refused, reported and counted ...
+        QVERIFY(!lock.release());
+        QCOMPARE(lock.strayReleases(), strayBefore + 1);
+        QCOMPARE(g_strayWarnings.load(), 1);
+        // ... and lets nobody extra in.
+        QVERIFY(lock.tryAcquire());
+        QVERIFY(!lock.tryAcquire());
+        QVERIFY(lock.release());
+
+        // Two threads giving back one acquisition at the same moment: exactly one release counts.
+        constexpr int kRounds = 300;
+        int doubleReleases = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            QVERIFY(lock.tryAcquire());
+            std::atomic<int> ready{0};
+            std::atomic<int> granted{0};
+            auto releaser = [&] {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                if (lock.release())
+                    ++granted;
+            };
+            std::thread a(releaser), b(releaser);
+            a.join();
+            b.join();
+            if (granted.load() != 1)
+                ++doubleReleases;
+            // One run gets in, a second does not.
+            const bool first = lock.tryAcquire();
+            const bool second = lock.tryAcquire();
+            if (first)
+                lock.release();
+            if (second)
+                lock.release();
+            QVERIFY(first);
+            QVERIFY2(!second, qPrintable(QStringLiteral("round %1").arg(round)));
+        }
+        QCOMPARE(doubleReleases, 0);
+        QCOMPARE(lock.strayReleases(), strayBefore + 1 + kRounds);
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(!lock.isHeld());
     }
 };
 

@@ -5,7 +5,7 @@
 
 #include "ocr/identification_engine.h"
 #include "ocr/platform/system_ocr_languages.h"
-#include "ocr/speech_languages.h"
+#include "model/speech_languages.h"
 
 class TestIdentificationEngine : public QObject
 {

@@ -1,6 +1,7 @@
 // The PaddleOCR strategy and the system text recognition bridge against the real installed models
 // and pictures with known text.
 
+#include "job/recognition_resources.h"
 #include "ocr/inference_image.h"
 #include "ocr/ppocr_onnx_strategy.h"
 #include "ocr/text_detector.h"
@@ -53,6 +54,12 @@ class TestPPOCRStrategy : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The process shares its pair through the recognition resources, as the application does.
+        RecognitionResources::instance();
+    }
+
     void init()
     {
         PPOCR_onnx_strategy::del_PPOCR_instance();

@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -105,12 +107,49 @@ private slots:
         QImage picture(100, 30, QImage::Format_RGB32);
         picture.fill(Qt::white);
         InferenceImage crop(picture, 100, 30, -1);
-        QVERIFY(recognizer->recognizeBatch({&crop}, 960, 48).empty());
-        QVERIFY(!recognizer->lastError().isEmpty());
+        QString error;
+        QVERIFY(recognizer->recognizeBatch({&crop}, 960, 48, &error).empty());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(recognizer->lastError(), error);
         // The next call works again.
         InferenceImage good(picture, 100, 48, -1);
-        QCOMPARE(int(recognizer->recognizeBatch({&good}, 960, 48).size()), 1);
-        QVERIFY(recognizer->lastError().isEmpty());
+        QCOMPARE(int(recognizer->recognizeBatch({&good}, 960, 48, &error).size()), 1);
+        QVERIFY(error.isEmpty());
+    }
+
+    void errorsBelongToTheirCall()
+    {
+        // One recogniser shared by two threads: one keeps failing, the other keeps reading. Each call
+        // gets its own outcome, whatever the other thread's calls did meanwhile.
+        QImage picture(100, 30, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        InferenceImage bad(picture, 100, 30, -1);
+        InferenceImage good(frame.copy(QRect(410, 610, 460, 70)), 960, 48, -1);
+        constexpr int kCalls = 20;
+        std::atomic<int> lostFailures{0}, foreignFailures{0}, wrongTexts{0};
+        std::thread failing([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                QString error;
+                if (!recognizer->recognizeBatch({&bad}, 960, 48, &error).empty() || error.isEmpty())
+                    ++lostFailures;
+            }
+        });
+        std::thread reading([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                QString error;
+                const std::vector<std::string> texts = recognizer->recognizeBatch({&good}, 960, 48, &error);
+                if (!error.isEmpty())
+                    ++foreignFailures;
+                if (texts.size() != 1 || QString::fromStdString(texts[0]).remove(' ') != "Hellosubtitleworld")
+                    ++wrongTexts;
+            }
+        });
+        failing.join();
+        reading.join();
+        QCOMPARE(lostFailures.load(), 0);
+        QCOMPARE(foreignFailures.load(), 0);
+        QCOMPARE(wrongTexts.load(), 0);
     }
 
     void detectorBatchEntries()

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "ocr/identification_engine.h"
 #include "tasks/cli_parser.h"
 

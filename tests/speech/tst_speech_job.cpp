@@ -2,9 +2,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
-#include "ocr/recognition_lock.h"
+#include "job/recognition_lock.h"
 #include "speech_fixtures.h"
 #include "speech_test_support.h"
 #include "support/job_test_support.h"

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "job/recognition_resources.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 #include "speech_fixtures.h"
 #include "speech_test_support.h"
@@ -40,6 +41,9 @@ class TestSpeechRunner : public QObject
 private slots:
     void initTestCase()
     {
+        // The process shares its whisper context through the recognition resources, as the
+        // application does.
+        RecognitionResources::instance();
         m_model = installTinyModel(m_dir);
         QVERIFY(!m_model.isEmpty());
     }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 
 namespace JobTestSupport {

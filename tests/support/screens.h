@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "model/prompts.h"
+#include "app/widget_prompts.h"
 
 namespace Screens {
 

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "model/global_constants.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "support/screens.h"
 #include "task_test_support.h"
 #include "tasks/task_clipboard.h"

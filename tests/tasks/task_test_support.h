@@ -12,8 +12,8 @@
 #include <deque>
 #include <functional>
 
-#include "model/app_paths.h"
-#include "model/my_video_suborc.h"
+#include "media/media_backend.h"
+#include "job/my_video_suborc.h"
 #include "model/prompts.h"
 
 // main() of the task list tests: jobs own media players, whose FFmpeg backend is chosen before the

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "model/global_constants.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "model/srt_time.h"
 #include "speech/tiny_whisper_model.h"
 #include "task_test_support.h"

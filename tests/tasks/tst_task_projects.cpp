@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "model/global_constants.h"
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "task_test_support.h"
 #include "tasks/task_custom_item.h"
 #include "tasks/task_list_obj.h"

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "model/my_video_suborc.h"
+#include "job/my_video_suborc.h"
 #include "ocr/ppocr_onnx_strategy.h"
-#include "ocr/recognition_lock.h"
-#include "ocr/video_dcode.h"
+#include "job/recognition_lock.h"
+#include "job/video_dcode.h"
 #include "rest/rest_client.h"
 #include "task_test_support.h"
 #include "tasks/cli_parser.h"

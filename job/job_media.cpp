@@ -1,0 +1,282 @@
+// Binding a job to its media file: bookmark, player, thumbnail thread, speech runner, the media
+// information with the engine choice, reset and relinking.
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QSettings>
+#include <QVideoSink>
+
+#include "model/global_constants.h"
+#include "job/job_run_state.h"
+#include "media/file_access.h"
+#include "job/recognition_lock.h"
+#include "job/recognition_resources.h"
+#include "ocr/ppocr_onnx_strategy.h"
+#include "job/video_dcode.h"
+#include "speech/whisper_bin_gpu_strategy.h"
+
+namespace {
+
+QSettings appSettings()
+{
+    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+}
+
+double frameIntervalSetting()
+{
+    return appSettings().value(GlobalConstants::PPOCR_FRAME_NUMBER_ORC_KEY, 4).toInt();
+}
+
+QMediaMetaData metaDataOf(const MediaProbeResult &media)
+{
+    QMediaMetaData data;
+    if (!media.opened)
+        return data;
+    data.insert(QMediaMetaData::Duration, media.durationMs);
+    if (media.frameSize.isValid())
+        data.insert(QMediaMetaData::Resolution, media.frameSize);
+    if (media.frameRate > 0)
+        data.insert(QMediaMetaData::VideoFrameRate, media.frameRate);
+    return data;
+}
+
+QSize resolutionOf(const QMediaMetaData &data)
+{
+    const QVariant value = data.value(QMediaMetaData::Resolution);
+    return value.canConvert<QSize>() && value.toSize().isValid() ? value.toSize() : QSize(-1, -1);
+}
+
+} // namespace
+
+bool My_video_subORC::RunState::workerBusy(const My_video_subORC *job) const
+{
+    return (job->decoder && job->decoder->isRunning()) || (job->whisperRunner && job->whisperRunner->isRunning())
+           || (turn && turn->isWaiting()) || playing;
+}
+
+My_video_subORC::RunState *My_video_subORC::runState()
+{
+    if (!m_runState)
+        m_runState = new RunState;
+    return m_runState;
+}
+
+My_video_subORC::My_video_subORC(const QUrl &url) : My_video_subORC(static_cast<QObject *>(nullptr))
+{
+    setBookmark(url);
+    frameNumber_orc = sanitizedFrameInterval(frameIntervalSetting());
+    setFile(url.isLocalFile() ? url.toLocalFile() : url.toString());
+}
+
+int My_video_subORC::setBookmark(const QUrl &url)
+{
+    bookmark = createBookmarkData(url);
+    return bookmark.isEmpty() ? -1 : 0;
+}
+
+const MediaProbeResult &My_video_subORC::mediaInfo() const
+{
+    static const MediaProbeResult none;
+    return m_runState ? m_runState->media : none;
+}
+
+void My_video_subORC::setFile(const QString &path)
+{
+    if (!ocrStrategy)
+        ocrStrategy = RecognitionResources::instance().jobStrategy();
+    raw_path = path;
+    file_name = QFileInfo(path).fileName();
+
+    // What the file holds is known at once, before the thumbnail or anyone else asks for it.
+    RunState *state = runState();
+    state->media = probeMedia(path);
+    state->mediaKnown = true;
+    if (!state->workerBusy(this)) {
+        duration = state->media.durationMs;
+        metaData = metaDataOf(state->media);
+    }
+
+    if (player) {
+        player->setSource(QUrl::fromLocalFile(path));
+        player->setVideoOutput(sink);
+    }
+
+    auto *thumbnailThread = new GetVideoThumbnail(this);
+    thumbnailThread->url = QUrl::fromLocalFile(path);
+    connect(thumbnailThread, &GetVideoThumbnail::outImageSig, this, &My_video_subORC::onThumbnailReady,
+            Qt::QueuedConnection);
+    thumbnailThread->start(QThread::InheritPriority);
+
+    if (!whisperRunner) {
+        whisperRunner = new Whisper_bin_GPU_strategy(nullptr);
+        // The recognition lock of a speech run goes back once the runner's thread has ended.
+        connect(static_cast<QThread *>(whisperRunner), &QThread::finished, this, [this] {
+            if (m_runState && m_runState->holdsLock) {
+                m_runState->holdsLock = false;
+                RecognitionLock::release();
+            }
+        });
+    }
+}
+
+void My_video_subORC::onThumbnailReady(QPixmap image)
+{
+    thumbnail_pixmap = image;
+    thumbnail_loaded = true;
+    readMediaInfo();
+    loaded_from_project = false;
+    emit loadThumbnail_ok();
+}
+
+void My_video_subORC::readMediaInfo()
+{
+    RunState *state = runState();
+    if (!state->mediaKnown || state->media.opened == false) {
+        state->media = probeMedia(raw_path);
+        state->mediaKnown = true;
+    }
+    // A run in progress keeps its settings and status: a late thumbnail or a relink changes nothing
+    // until it has ended.
+    if (state->workerBusy(this) || status == JobStatus::Identifying) {
+        qDebug() << "readMediaInfo: a run is in progress, media set-up left for later" << raw_path;
+        return;
+    }
+    // A task from a project whose source cannot be read now keeps what the project says; its row
+    // shows the file as missing until it is relinked.
+    if (loaded_from_project && !state->media.opened) {
+        qDebug() << "readMediaInfo: the source of a stored task cannot be read, the task is kept" << raw_path;
+        return;
+    }
+    duration = state->media.durationMs;
+    metaData = metaDataOf(state->media);
+
+    checkTracks();
+    chooseEngineAndLanguage();
+    resolution = resolutionOf(metaData);
+    if (!loaded_from_project) {
+        status = JobStatus::Waiting;
+        if (timeRange_in == -1)
+            timeRange_in = 0;
+        if (timeRange_out == -1)
+            timeRange_out = duration;
+        cropRect = QRect(QPoint(0, 0), resolution);
+    }
+}
+
+void My_video_subORC::checkTracks()
+{
+    const MediaProbeResult &media = runState()->media;
+    engine.offeredEngineIds.clear();
+    if (media.videoTracks > 0) {
+        engine.addEngineId(EngineId::SystemOcr);
+        engine.addEngineId(EngineId::PaddleOcr);
+        if (media.audioTracks > 0)
+            engine.addEngineId(EngineId::Whisper);
+        if (!loaded_from_project)
+            mode = RecognitionMode::SystemOcr;
+        if (!languages.isEmpty())
+            engine.setLanguage(languages.first());
+    } else if (media.audioTracks == 0) {
+        status = JobStatus::Failed;
+        info = QStringLiteral("File is not supported");
+    } else {
+        engine.addEngineId(EngineId::Whisper);
+        if (!loaded_from_project) {
+            mode = RecognitionMode::Whisper;
+            QString language = appSettings().value(GlobalConstants::WHISPER_MODEL_SELECTION_LANGUAGE_KEY).toString();
+            if (language.isEmpty())
+                language = QStringLiteral("auto");
+            languages = QStringList{language};
+        }
+        if (!languages.isEmpty())
+            engine.setLanguage(languages.first());
+    }
+}
+
+void My_video_subORC::chooseEngineAndLanguage()
+{
+    chooseEngine();
+    engine.setCurrentEngine(mode);
+    if (mode == RecognitionMode::PaddleOcr) {
+        const QList<MyEngineLanguage> list = engine.languageList();
+        if (!list.isEmpty())
+            setLanguage(list.first().code);
+    }
+}
+
+void My_video_subORC::chooseEngine()
+{
+    if (loaded_from_project)
+        return;
+    for (int id : engine.offeredEngineIds) {
+        MyWhisperUtils *descriptor = engine.engine(id);
+        Q_UNUSED(descriptor);
+        if (id == EngineId::SystemOcr) {
+            // The GPU runner's availability check stands here for "PaddleOCR runs here": a video
+            // gets PaddleOCR whenever its models load, the system text recognition otherwise.
+            if (RecognitionResources::instance().paddleOcrAvailable()) {
+                mode = RecognitionMode::PaddleOcr;
+                if (!languages.isEmpty())
+                    engine.setLanguage(languages.first());
+            } else {
+                mode = RecognitionMode::SystemOcr;
+                engine.setCurrentEngine(EngineId::SystemOcr);
+                MyWhisperUtils *systemOcr = engine.engine(EngineId::SystemOcr);
+                setLanguage(systemOcr ? systemOcr->codeForNumber(systemOcr->defaultLanguageIndex())
+                                      : QStringLiteral("en"));
+            }
+            return;
+        }
+        if (id == EngineId::Whisper) {
+            setLanguage(QStringLiteral("auto"));
+            return;
+        }
+    }
+}
+
+int My_video_subORC::setEngine(int newMode)
+{
+    mode = newMode;
+    engine.setCurrentEngine(newMode);
+    return 0;
+}
+
+bool My_video_subORC::setLanguage(QString language)
+{
+    engine.setLanguage(language);
+    languages.clear();
+    languages.append(language);
+    return true;
+}
+
+void My_video_subORC::reset()
+{
+    resume_position = 0;
+    sub_list.clear();
+    status = JobStatus::Waiting;
+    sub_ok_list.clear();
+    isStop.store(false, std::memory_order_relaxed);
+    if (player)
+        player->stop();
+    timeRange_in = 0;
+    timeRange_out = duration;
+    progress = 0;
+    frameNumber_orc = sanitizedFrameInterval(frameIntervalSetting());
+    languages.clear();
+    chooseEngineAndLanguage();
+    cropRect = QRect(QPoint(0, 0), resolutionOf(metaData));
+    isVAD = false;
+    isProcessTextV2 = false;
+}
+
+void My_video_subORC::reloadFile(const QUrl &url)
+{
+    // A task relinked to its moved source keeps its settings, status and results.
+    if (file_missing)
+        loaded_from_project = true;
+    if (setBookmark(url) == 0)
+        qDebug() << "有数据";
+    setFile(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    file_missing = false;
+}

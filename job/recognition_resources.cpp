@@ -1,0 +1,240 @@
+#include "job/recognition_resources.h"
+
+#include <QDebug>
+
+#include <thread>
+
+#include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/text_detector.h"
+#include "speech/silero_vad.h"
+
+namespace {
+// Language sets whose system text recognition engines are kept.
+constexpr size_t kKeptLanguageSets = 4;
+
+// Programs that link the job layer share their models from the start, before any job exists.
+void installAtLoad()
+{
+    RecognitionResources::instance();
+}
+Q_CONSTRUCTOR_FUNCTION(installAtLoad)
+} // namespace
+
+RecognitionResources &RecognitionResources::instance()
+{
+    // Never destroyed: runs on other threads may still hold what it hands out when the process ends.
+    static RecognitionResources *const resources = [] {
+        auto *made = new RecognitionResources;
+        setSharedPaddleModels(made);
+        setSharedSpeechModels(made);
+        return made;
+    }();
+    return *resources;
+}
+
+RecognitionResources::RecognitionResources() = default;
+RecognitionResources::~RecognitionResources() = default;
+
+template <typename T>
+std::shared_ptr<T> RecognitionResources::obtainOnce(std::mutex &loadMutex, std::shared_ptr<T> &slot,
+                                                    const std::function<std::shared_ptr<T>()> &load)
+{
+    std::lock_guard<std::mutex> loading(loadMutex);
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (slot)
+            return slot;
+    }
+    std::shared_ptr<T> made = load();
+    if (made) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        slot = made;
+    }
+    return made;
+}
+
+PPOCR_onnx_strategy *RecognitionResources::jobStrategy()
+{
+    std::lock_guard<std::mutex> guard(m_jobStrategyMutex);
+    if (!m_jobStrategy) {
+        auto strategy = std::make_unique<PPOCR_onnx_strategy>(nullptr);
+        const bool loaded = strategy->loadModel();
+        std::lock_guard<std::mutex> fields(m_mutex);
+        m_jobStrategy = std::move(strategy);
+        m_jobStrategyLoaded = loaded;
+    }
+    return m_jobStrategy.get();
+}
+
+bool RecognitionResources::paddleOcrAvailable()
+{
+    jobStrategy();
+    std::lock_guard<std::mutex> guard(m_mutex);
+    // A release since the job strategy's load does not change the answer: the same models load again.
+    return m_paddlePair.isSet() || m_jobStrategyLoaded;
+}
+
+std::vector<std::shared_ptr<PPOCR_onnx_strategy>> RecognitionResources::paddleThreadStrategies(int count)
+{
+    std::lock_guard<std::mutex> making(m_threadPairLoadMutex);
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> kept;
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> outdated;
+    std::shared_ptr<TextDetector> basis;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        basis = m_paddlePair.detector;
+        if (!basis)
+            return {};
+        if (m_threadPairBasis != basis) {
+            outdated.swap(m_threadStrategies); // freed outside the lock (by the last run that holds them)
+            m_threadPairBasis = basis;
+        }
+        kept = m_threadStrategies;
+    }
+    outdated.clear();
+
+    // Loading a pair takes a few hundred milliseconds: the missing ones load side by side, each with
+    // the thread count of its own sessions.
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> made;
+    for (size_t i = kept.size(); i < size_t(count); ++i)
+        made.push_back(std::make_shared<PPOCR_onnx_strategy>(nullptr));
+    std::vector<char> ok(made.size(), 0);
+    std::vector<std::thread> loaders;
+    for (size_t i = 0; i < made.size(); ++i)
+        loaders.emplace_back([&made, &ok, i] { ok[i] = made[i]->loadPrivatePair(1) ? 1 : 0; });
+    for (std::thread &t : loaders)
+        t.join();
+
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_threadPairBasis != basis || m_paddlePair.detector != basis)
+        return kept; // released or replaced meanwhile: the new pairs are not kept
+    for (size_t i = 0; i < made.size(); ++i)
+        if (ok[i])
+            m_threadStrategies.push_back(made[i]);
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> list(
+        m_threadStrategies.begin(), m_threadStrategies.begin() + std::min<size_t>(m_threadStrategies.size(), count));
+    return list;
+}
+
+std::vector<std::shared_ptr<PPOCR_onnx_strategy>> RecognitionResources::systemOcrStrategies(const QStringList &languages,
+                                                                                            int count)
+{
+    const QString key = languages.join(QLatin1Char('+'));
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> evicted;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    SystemOcrSet &set = m_systemOcr[key];
+    set.lastUse = ++m_systemOcrUses;
+    while (set.strategies.size() < size_t(std::max(count, 0))) {
+        auto strategy = std::make_shared<PPOCR_onnx_strategy>(nullptr);
+        strategy->setAppleOCRLanguages(languages);
+        set.strategies.push_back(std::move(strategy));
+    }
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> list(
+        set.strategies.begin(), set.strategies.begin() + std::min<size_t>(set.strategies.size(), size_t(std::max(count, 0))));
+    while (m_systemOcr.size() > kKeptLanguageSets) {
+        auto oldest = m_systemOcr.begin();
+        for (auto it = m_systemOcr.begin(); it != m_systemOcr.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        evicted.insert(evicted.end(), oldest->second.strategies.begin(), oldest->second.strategies.end());
+        m_systemOcr.erase(oldest);
+    }
+    return list;
+}
+
+PaddleModelPair RecognitionResources::obtainPair(const Loader &load, bool *reused)
+{
+    std::lock_guard<std::mutex> loading(m_paddleLoadMutex);
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_paddlePair.isSet()) {
+            *reused = true;
+            return m_paddlePair;
+        }
+    }
+    *reused = false;
+    bool publish = false;
+    PaddleModelPair pair = load(&publish);
+    if (publish && pair.isSet()) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_paddlePair = pair;
+    }
+    return pair;
+}
+
+PaddleModelPair RecognitionResources::publishedPair()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_paddlePair;
+}
+
+void RecognitionResources::releasePair()
+{
+    PaddleModelPair pair;
+    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> threadStrategies;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        std::swap(pair, m_paddlePair);
+        threadStrategies.swap(m_threadStrategies);
+        m_threadPairBasis.reset();
+        // The job strategy lets go of the pair too; it takes the next one before its next
+        // recognition. Releases are made under the recognition lock, so no run is using it.
+        if (m_jobStrategy) {
+            m_jobStrategy->rec.reset();
+            m_jobStrategy->det.reset();
+        }
+    }
+    // What no run holds any more is freed here.
+}
+
+void RecognitionResources::releasePaddleModels()
+{
+    releasePair();
+}
+
+std::shared_ptr<whisper_context> RecognitionResources::obtainWhisperContext(const ContextLoader &load)
+{
+    return obtainOnce(m_whisperLoadMutex, m_whisperContext, load);
+}
+
+bool RecognitionResources::whisperContextLoaded()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return bool(m_whisperContext);
+}
+
+void RecognitionResources::releaseWhisperContext()
+{
+    std::shared_ptr<whisper_context> context;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    std::swap(context, m_whisperContext);
+}
+
+std::shared_ptr<SileroVad> RecognitionResources::obtainVoiceActivityModel(const VadLoader &load)
+{
+    return obtainOnce(m_vadLoadMutex, m_vad, load);
+}
+
+void RecognitionResources::releaseAll()
+{
+    releasePaddleModels();
+    releaseWhisperContext();
+    std::map<QString, SystemOcrSet> systemOcr;
+    std::shared_ptr<SileroVad> vad;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    systemOcr.swap(m_systemOcr);
+    std::swap(vad, m_vad);
+}
+
+RecognitionResources::Holdings RecognitionResources::holdings()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Holdings h;
+    h.paddlePair = m_paddlePair.isSet();
+    h.paddleThreadPairs = int(m_threadStrategies.size());
+    for (const auto &entry : m_systemOcr)
+        h.systemOcrEngines += int(entry.second.strategies.size());
+    h.whisperContext = bool(m_whisperContext);
+    h.voiceActivityModel = bool(m_vad);
+    return h;
+}

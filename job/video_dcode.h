@@ -1,0 +1,70 @@
+#pragma once
+// The worker thread of an OCR run: reads the decoded frames of a range, keeps every N-th one, cuts
+// out the crop rectangle, scales it for the engine, recognises it and reports one My_sub per kept
+// frame, in frame order.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+#include "media/frame_source.h"
+#include "model/my_sub.h"
+
+class PPOCR_onnx_strategy;
+
+class VideoDcode : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit VideoDcode(QObject *parent = nullptr);
+    ~VideoDcode() override; // raises nothing itself: the owner raises the stop flag; waits for run() to end
+
+    // Set by the job before every run.
+    int engineId = 4;                          // 0 system text recognition, 4 PaddleOCR
+    PPOCR_onnx_strategy *strategy = nullptr;   // not owned
+    qint64 startMs = 0, endMs = 0;             // the job's in and out points
+    std::atomic<bool> *stopFlag = nullptr;     // the job's stop flag, not owned
+    QStringList ocrLanguages;                  // languages of the system text recognition
+
+    // Recognition threads working side by side on consecutive frames (0: one per core up to 8; with
+    // fewer than three, PaddleOCR runs on the shared pair with two). Frames are reported in order
+    // whatever the count.
+    int recognitionThreads = 0;
+
+    // Makes the source of the frames (by default the FFmpeg source of media files); set it before
+    // setVideoSource to read frames from elsewhere.
+    FrameSourceFactory frameSourceFactory = makeMediaFileSource;
+
+    // path, crop (null or empty: the whole frame) and the frame interval (nearest whole number,
+    // at least 1). Checks that the file has a decodable video track; false with errorText when not.
+    bool setVideoSource(const QString &path, const QRect &crop, double frameInterval);
+
+    QString videoPath;
+    QRect cropRect;
+    QString errorText; // why the last run or setVideoSource failed; empty otherwise
+    int frameStep = 3;
+
+    // Size an engine input of a cut-out of this size gets (no GPU detector here): the cut-out scaled
+    // into 960 x 768 keeping its aspect ratio, the height cut to a multiple of 32 (at least 32).
+    static QSize inputSizeFor(const QSize &cutout);
+
+signals:
+    void randSignal();
+    void progress_updataSig(float out_progress);
+    void addTextSig(My_sub now_sub);
+    void completedSig();
+    void cancelSig(qint64 position);
+    // The run could not read or recognise its file; completedSig follows.
+    void failedSig(QString reason);
+
+protected:
+    void run() override;
+
+private:
+    bool stopRequested() const;
+    void runBatched();
+};

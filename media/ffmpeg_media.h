@@ -1,0 +1,90 @@
+#pragma once
+// Media access over FFmpeg's libraries: what a file holds, a still picture of it, and a forward
+// frame source for the OCR run. Nothing here touches Qt Multimedia; every call is synchronous and
+// may run on any thread.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+#include "media/frame_source.h"
+
+// What one probe of a media file tells.
+struct MediaProbeResult
+{
+    bool opened = false;      // the container could be read
+    QString error;            // why not, when opened is false
+    qint64 durationMs = 0;    // container duration (longest stream when the container has none)
+    int videoTracks = 0;      // real video streams (cover pictures do not count)
+    int audioTracks = 0;
+    QSize frameSize{-1, -1};  // first video track, as displayed (rotation applied); (-1, -1) without video
+    QSize codedSize{-1, -1};  // the same before rotation
+    int rotation = 0;         // clockwise degrees the picture is turned for display: 0, 90, 180 or 270
+    double frameRate = 0.0;   // frames per second of the first video track; 0 when unknown
+
+    bool hasVideo() const { return videoTracks > 0; }
+    bool hasAudio() const { return audioTracks > 0; }
+    bool isAudioOnly() const { return videoTracks == 0 && audioTracks > 0; }
+};
+
+// Opens the file, reads its stream information and closes it again.
+MediaProbeResult probeMedia(const QString &path);
+
+// The picture of the first video track at the given time (the first frame at or after it, or the
+// last frame when the time lies beyond the end), upright as the file asks it to be shown, in
+// QImage::Format_RGBA8888. A null image when the file has no decodable video; errorOut gets the reason.
+QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut = nullptr);
+
+// Why the file's sound cannot be decoded: it does not open, its streams cannot be read, or it holds no
+// sound track. Empty when it holds one. Lets the sound decoder refuse at once a file it would wait on.
+QString audioTrackProblem(const QString &path);
+
+// Reads the decoded frames of a whole-second range of a file's first video track, in presentation
+// order. Frames are decoded forward from the key frame before the range start; frames outside the
+// range are dropped unconverted. Only the frames the caller asks for are converted to pixels.
+class VideoFrameSource : public FrameSource
+{
+public:
+    VideoFrameSource();
+    ~VideoFrameSource() override;
+    VideoFrameSource(const VideoFrameSource &) = delete;
+    VideoFrameSource &operator=(const VideoFrameSource &) = delete;
+
+    // Opens the file and its first video track. False with errorString() when there is none or the
+    // decoder cannot be made. decoderThreads 0 lets FFmpeg choose.
+    bool open(const QString &path, int decoderThreads = 0) override;
+    void close();
+    bool isOpen() const;
+
+    // The frames read are those whose presentation time t satisfies
+    // floor(startSec) <= t < ceil(endSec); an end below zero means the end of the media.
+    // Seeks to the start. False when seeking is impossible and decoding from the start fails too.
+    bool setRange(double startSec, double endSec) override;
+    double rangeStartSec() const;
+    double rangeEndSec() const;
+
+    // Advances to the next frame of the range. False at the end of the range or on a decoding
+    // failure (then hasError() is true and errorString() says why).
+    bool next() override;
+
+    // Presentation time of the current frame in milliseconds (fractional).
+    double currentTimeMs() const override;
+
+    // Converts the current frame, cut to crop (displayed coordinates; a null rectangle is the whole
+    // frame; parts outside the frame come out transparent black), to 32-bit ARGB words
+    // (QImage::Format_ARGB32). Only this area is converted where the pixel layout allows it.
+    QImage currentImage(const QRect &crop = QRect()) const override;
+
+    QSize frameSize() const;  // displayed
+    int rotation() const;
+    int framesDecoded() const; // decoded frames handed out by next() since setRange
+    bool hasError() const override;
+    QString errorString() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

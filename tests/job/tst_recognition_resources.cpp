@@ -1,0 +1,146 @@
+// The one owner of the shared recognition models: what it keeps, what a release frees, how the pairs
+// of recognition threads are made.
+#include <QDir>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+
+#include "job/recognition_lock.h"
+#include "job/recognition_resources.h"
+#include "ocr/inference_image.h"
+#include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/text_detector.h"
+#include "ocr/text_recognizer.h"
+#include "speech/whisper_bin_gpu_strategy.h"
+
+namespace {
+// Threads of this process now.
+int processThreads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+class TestRecognitionResources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The built-in models.
+        QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr")).remove(QStringLiteral("PPOCRSetting/modelFolder_name"));
+    }
+
+    void cleanup() { RecognitionResources::instance().releaseAll(); }
+
+    void resourcesHoldTheLock() { QCOMPARE(&recognitionLock(), &RecognitionResources::instance().lock()); }
+
+    void threadPairsKeepTheirOwnThreadCount()
+    {
+        RecognitionResources &resources = RecognitionResources::instance();
+        QVERIFY(resources.paddleOcrAvailable());
+        QVERIFY(resources.jobStrategy()->loadModel());
+        // Four pairs load side by side, each with one inference thread per session: no session gets a
+        // thread pool of its own, whatever the others load meanwhile.
+        const int threadsBefore = processThreads();
+        const std::vector<std::shared_ptr<PPOCR_onnx_strategy>> strategies = resources.paddleThreadStrategies(4);
+        QCOMPARE(int(strategies.size()), 4);
+        QCOMPARE(processThreads(), threadsBefore);
+        for (const auto &strategy : strategies) {
+            QVERIFY(strategy->hasPrivatePair());
+            QCOMPARE(strategy->det->intraOpThreads(), 1);
+            QCOMPARE(strategy->rec->intraOpThreads(), 1);
+        }
+        QCOMPARE(resources.holdings().paddleThreadPairs, 4);
+
+        // Kept for the next run.
+        const auto again = resources.paddleThreadStrategies(4);
+        for (size_t i = 0; i < again.size(); ++i)
+            QCOMPARE(again[i], strategies[i]);
+    }
+
+    void releaseFreesWhatNoRunHolds()
+    {
+        RecognitionResources &resources = RecognitionResources::instance();
+        PPOCR_onnx_strategy *job = resources.jobStrategy();
+        QVERIFY(job->loadModel());
+        std::weak_ptr<TextDetector> shared = resources.publishedPair().detector;
+        std::weak_ptr<TextRecognizer> sharedRecognizer = resources.publishedPair().recognizer;
+        QVERIFY(!shared.expired());
+        std::vector<std::shared_ptr<PPOCR_onnx_strategy>> pairs = resources.paddleThreadStrategies(3);
+        QCOMPARE(int(pairs.size()), 3);
+        // A run in progress holds the first pair.
+        std::shared_ptr<PPOCR_onnx_strategy> running = pairs[0];
+        std::weak_ptr<TextDetector> runningDetector = running->det;
+        std::weak_ptr<TextDetector> idleDetector = pairs[1]->det;
+        pairs.clear();
+
+        QVERIFY(PPOCR_onnx_strategy::del_PPOCR_instance());
+        QVERIFY(shared.expired());
+        QVERIFY(sharedRecognizer.expired());
+        QVERIFY(idleDetector.expired());
+        QVERIFY(!runningDetector.expired());
+        QCOMPARE(resources.holdings().paddlePair, false);
+        QCOMPARE(resources.holdings().paddleThreadPairs, 0);
+        running.reset();
+        QVERIFY(runningDetector.expired());
+
+        // The job's strategy loads again before its next recognition, and publishes the new pair.
+        QImage blank(320, 96, QImage::Format_RGB32);
+        blank.fill(Qt::black);
+        InferenceImage image(blank, 320, 96, 0);
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        QString error;
+        job->recognizeBatch({&image}, texts, boxes, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(job->loaded);
+        QVERIFY(resources.holdings().paddlePair);
+    }
+
+    void systemOcrEnginesAreKeptPerLanguageSet()
+    {
+        RecognitionResources &resources = RecognitionResources::instance();
+        const auto english = resources.systemOcrStrategies({QStringLiteral("en-US")}, 2);
+        QCOMPARE(int(english.size()), 2);
+        QVERIFY(english[0] != english[1]);
+        QCOMPARE(english[0]->appleOCR.languages, QStringList{QStringLiteral("en-US")});
+        const auto chinese = resources.systemOcrStrategies({QStringLiteral("zh-Hans")}, 1);
+        QCOMPARE(chinese[0]->appleOCR.languages, QStringList{QStringLiteral("zh-Hans")});
+        // The next run of the same languages gets the same engines, more when it has more threads.
+        const auto englishAgain = resources.systemOcrStrategies({QStringLiteral("en-US")}, 3);
+        QCOMPARE(int(englishAgain.size()), 3);
+        QCOMPARE(englishAgain[0], english[0]);
+        QCOMPARE(englishAgain[1], english[1]);
+        QCOMPARE(resources.holdings().systemOcrEngines, 4);
+
+        resources.releaseAll();
+        QCOMPARE(resources.holdings().systemOcrEngines, 0);
+        QVERIFY(resources.systemOcrStrategies({QStringLiteral("en-US")}, 1)[0] != english[0]);
+    }
+
+    void releaseAllDropsTheSpeechModels()
+    {
+        RecognitionResources &resources = RecognitionResources::instance();
+        std::weak_ptr<SileroVad> vad;
+        {
+            Whisper_bin_GPU_strategy runner;
+            QVERIFY(runner.vad);
+            vad = runner.vad;
+            QVERIFY(resources.holdings().voiceActivityModel);
+        }
+        QVERIFY(!vad.expired());
+        resources.releaseAll();
+        QVERIFY(vad.expired());
+        const RecognitionResources::Holdings none = resources.holdings();
+        QVERIFY(!none.paddlePair && !none.whisperContext && !none.voiceActivityModel);
+        QCOMPARE(none.paddleThreadPairs + none.systemOcrEngines, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecognitionResources)
+#include "tst_recognition_resources.moc"
