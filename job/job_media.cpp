@@ -88,26 +88,25 @@ void My_video_subORC::setFile(const QString &path)
     raw_path = path;
     file_name = QFileInfo(path).fileName();
 
-    // What the file holds is known at once, before the thumbnail or anyone else asks for it.
+    // The picture and the media information come from the background pool; whoever needs the media
+    // information before then reads it at once (ensureMediaInfo). The player gets the file only when
+    // a play-through needs it.
     RunState *state = runState();
-    state->media = probeMedia(path);
-    state->mediaKnown = true;
-    if (!state->workerBusy(this)) {
-        duration = state->media.durationMs;
-        metaData = metaDataOf(state->media);
-    }
+    state->mediaKnown = false;
+    state->mediaApplied = false;
+    state->mediaRequest = MediaInfoPool::request(this, path, [this](const MediaInfoPool::Result &result) {
+        RunState *s = runState();
+        if (!s->mediaKnown) {
+            s->media = result.media;
+            s->mediaKnown = true;
+        }
+        onThumbnailReady(QPixmap::fromImage(result.thumbnail));
+    });
+}
 
-    if (player) {
-        player->setSource(QUrl::fromLocalFile(path));
-        player->setVideoOutput(sink);
-    }
-
-    auto *thumbnailThread = new GetVideoThumbnail(this);
-    thumbnailThread->url = QUrl::fromLocalFile(path);
-    connect(thumbnailThread, &GetVideoThumbnail::outImageSig, this, &My_video_subORC::onThumbnailReady,
-            Qt::QueuedConnection);
-    thumbnailThread->start(QThread::InheritPriority);
-
+Whisper_bin_GPU_strategy *My_video_subORC::speechRunner()
+{
+    // Made by the first speech run: a list of many tasks makes none ahead.
     if (!whisperRunner) {
         whisperRunner = new Whisper_bin_GPU_strategy(nullptr);
         // The recognition lock of a speech run goes back once the runner's thread has ended.
@@ -118,13 +117,27 @@ void My_video_subORC::setFile(const QString &path)
             }
         });
     }
+    return whisperRunner;
+}
+
+void My_video_subORC::ensureMediaInfo()
+{
+    RunState *state = runState();
+    if (state->mediaApplied || raw_path.isEmpty())
+        return;
+    if (!state->mediaKnown) {
+        state->media = probeMedia(raw_path);
+        state->mediaKnown = true;
+    }
+    readMediaInfo();
 }
 
 void My_video_subORC::onThumbnailReady(QPixmap image)
 {
     thumbnail_pixmap = image;
     thumbnail_loaded = true;
-    readMediaInfo();
+    if (!runState()->mediaApplied)
+        readMediaInfo();
     loaded_from_project = false;
     emit loadThumbnail_ok();
 }
@@ -142,6 +155,7 @@ void My_video_subORC::readMediaInfo()
         qDebug() << "readMediaInfo: a run is in progress, media set-up left for later" << raw_path;
         return;
     }
+    state->mediaApplied = true;
     // A task from a project whose source cannot be read now keeps what the project says; its row
     // shows the file as missing until it is relinked.
     if (loaded_from_project && !state->media.opened) {

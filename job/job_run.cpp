@@ -182,10 +182,7 @@ void My_video_subORC::run_ocr()
 
 void My_video_subORC::run_whisper()
 {
-    if (!whisperRunner) {
-        failStart(QStringLiteral("load Model failed"), WhisperPrompt);
-        return;
-    }
+    speechRunner();
     whisperRunner->init_task(raw_path, timeRange_in, timeRange_out, &isStop, &progress,
                              languages.isEmpty() ? QString() : languages.first());
     whisperRunner->useVad = isVAD;
@@ -326,6 +323,7 @@ void My_video_subORC::startPlayThrough()
         failStart(info.isEmpty() ? QStringLiteral("File is not supported") : info, NoPrompt);
         return;
     }
+    bindPlayer();
     qint64 start = qMax<qint64>(0, timeRange_in);
     if (resume_position != 0 && resume_position > timeRange_in && resume_position < timeRange_out)
         start = resume_position;

@@ -30,8 +30,18 @@ double My_video_subORC::sanitizedFrameInterval(double interval)
     return (std::isfinite(interval) && interval >= 1.0) ? interval : 1.0;
 }
 
+void My_video_subORC::bindPlayer()
+{
+    const QUrl source = QUrl::fromLocalFile(raw_path);
+    if (!player || raw_path.isEmpty() || player->source() == source)
+        return;
+    player->setSource(source);
+    player->setVideoOutput(sink);
+}
+
 void My_video_subORC::setVideoPosition(qint64 time)
 {
+    bindPlayer();
     player->setPosition(time);
 }
 

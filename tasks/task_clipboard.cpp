@@ -73,6 +73,7 @@ void TaskQListWidget::copyTaskToClipboard(My_video_subORC *job)
 {
     if (!job)
         return;
+    job->ensureMediaInfo();
     MyClipData clip;
     clip.formatTag = kTaskProperties;
     clip.cropRect = job->cropRect;
@@ -170,6 +171,7 @@ void TaskQListWidget::applyPastedProperties()
         My_video_subORC *job = listObj ? listObj->tasks.value(r) : nullptr;
         if (!job)
             continue;
+        job->ensureMediaInfo();
         for (QCheckBox *box : std::as_const(pasteOptionBoxes)) {
             if (!box->isChecked())
                 continue;

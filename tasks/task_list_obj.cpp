@@ -113,6 +113,9 @@ void TaskListOBJ::runTasks()
     int next = 0;
     while (next < tasks.size()) {
         My_video_subORC *job = tasks.at(next);
+        // A task whose media information is still on its way gets it now.
+        if (job->status == JobStatus::Unknown)
+            job->ensureMediaInfo();
         if (job->status != JobStatus::Waiting) {
             ++next;
             continue;

@@ -9,7 +9,12 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 #include "model/global_constants.h"
 #include "job/my_video_suborc.h"
@@ -20,6 +25,7 @@
 
 namespace {
 constexpr int kRowRefreshDelayMs = 2000;
+constexpr int kProbeThreads = 4;
 
 QString moviesFolder()
 {
@@ -147,8 +153,7 @@ void TaskListWidgetsClass::chooseFiles()
 
 void TaskListWidgetsClass::addFiles(const QStringList &paths)
 {
-    QStringList accepted;
-    QStringList rejected;
+    QStringList files;
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
@@ -156,13 +161,19 @@ void TaskListWidgetsClass::addFiles(const QStringList &paths)
             qDebug() << "folder passed over" << path;
             continue;
         }
-        if (!info.isFile())
-            continue;
-        if (TaskListOBJ::isMediaReadable(QUrl::fromLocalFile(path)))
-            accepted << path;
-        else
-            rejected << path;
+        if (info.isFile())
+            files << path;
     }
+    // The files are probed a few at a time side by side; the order of the list stays.
+    QThreadPool probes;
+    probes.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kProbeThreads));
+    const QList<bool> readable = QtConcurrent::blockingMapped<QList<bool>>(&probes, files, [](const QString &path) {
+        return TaskListOBJ::isMediaReadable(QUrl::fromLocalFile(path));
+    });
+    QStringList accepted;
+    QStringList rejected;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        (readable.at(i) ? accepted : rejected) << files.at(i);
     qDebug() << "ok" << accepted;
     qDebug() << "no" << rejected;
     for (const QString &path : std::as_const(accepted))
@@ -286,6 +297,7 @@ void TaskListWidgetsClass::openEditor(int n)
     My_video_subORC *job = tasks->tasks.value(n);
     if (!job)
         return;
+    job->ensureMediaInfo(); // the editor shows the frame size and duration at once
     QWidget *editor = openEditorWindow(job);
     qDebug() << n;
     if (!editor)

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
@@ -121,7 +122,7 @@ void fillResults(My_video_subORC *job, int bytes)
         frame.rect_list = QList<QRect>{QRect(10, 600, 1200, 60)};
         job->sub_list << frame;
         job->sub_ok_list << My_sub_ok(i * 1000, i * 1000 + 900, line + QString::number(i), {frame});
-        written += 4 * (line.size() * 2 + 60);
+        written += 3 * (line.size() * 2 + 60);
     }
 }
 
@@ -256,31 +257,59 @@ int main(int argc, char **argv)
     std::printf("open that project: %.0f ms; every task ready %.0f ms later; at most %d threads; RSS %.0f MB\n",
                 openMs, openReadyMs, openThreads, residentMb());
 
-    // The runner against the bare run of the same short jobs.
+    // The runner against the bare run of the same short jobs. A job's own time runs from its start
+    // (its first progress report, made inside run_mian) to its completion signal; what a batch takes
+    // beyond the sum of those is the runner's overhead.
     QList<My_video_subORC *> shortJobs;
-    for (int i = 0; i < kRunnerJobs; ++i) {
-        auto *job = new My_video_subORC(QUrl::fromLocalFile(tiny));
-        shortJobs << job;
-    }
+    for (int i = 0; i < kRunnerJobs; ++i)
+        shortJobs << new My_video_subORC(QUrl::fromLocalFile(tiny));
     double unused = 0;
     waitAllReady(shortJobs, &unused);
-    QList<double> bare, alone, among;
-    for (int round = 0; round < 3; ++round) {
+    QElapsedTimer clock;
+    clock.start();
+    QHash<My_video_subORC *, qint64> started;
+    QHash<My_video_subORC *, qint64> startedAt; // the last start of each job
+    qint64 ownNs = 0;
+    for (My_video_subORC *job : std::as_const(shortJobs)) {
+        QObject::connect(job, &My_video_subORC::progress_updata, job, [&started, &startedAt, &clock, job](float f) {
+            if (f <= 0.011f && !started.contains(job)) {
+                started[job] = clock.nsecsElapsed();
+                startedAt[job] = started[job];
+            }
+        });
+        QObject::connect(job, &My_video_subORC::completedSig, job, [&started, &clock, &ownNs, job] {
+            if (started.contains(job))
+                ownNs += clock.nsecsElapsed() - started.take(job);
+        });
+    }
+    auto batchOverheadMs = [&](TaskListOBJ &list) {
+        ownNs = 0;
+        started.clear();
+        const qint64 begin = clock.nsecsElapsed();
+        list.runTasks();
+        return (clock.nsecsElapsed() - begin - ownNs) / 1e6 / kRunnerJobs;
+    };
+    QList<double> bare, bareSetup, alone, among;
+    for (int round = 0; round < 5; ++round) {
         double total = 0;
+        double setup = 0;
         for (My_video_subORC *job : std::as_const(shortJobs)) {
             prepareShort(job);
+            started.clear();
+            const qint64 call = clock.nsecsElapsed();
             total += bareRun(job);
+            setup += (startedAt.value(job) - call) / 1e6;
         }
+        started.clear();
         bare << total / kRunnerJobs;
+        bareSetup << setup / kRunnerJobs;
 
         TaskListOBJ list;
         for (My_video_subORC *job : std::as_const(shortJobs)) {
             prepareShort(job);
             list.addTask(job);
         }
-        timer.restart();
-        list.runTasks();
-        alone << ms(timer) / kRunnerJobs;
+        alone << batchOverheadMs(list);
 
         // The same jobs spread over the N-task list, whose other tasks are completed.
         TaskListOBJ big;
@@ -290,16 +319,16 @@ int main(int argc, char **argv)
             prepareShort(shortJobs.at(i));
             big.tasks.insert(std::min(big.tasks.size(), i * spacing + i), shortJobs.at(i));
         }
-        timer.restart();
-        big.runTasks();
-        among << ms(timer) / kRunnerJobs;
+        among << batchOverheadMs(big);
         big.tasks.clear();
         list.tasks.clear();
     }
     const double bareMs = median(bare);
-    std::printf("runner: bare job %.1f ms; through the runner %.1f ms (overhead %.2f ms per job); "
-                "among %d tasks %.1f ms (overhead %.2f ms per job)\n",
-                bareMs, median(alone), median(alone) - bareMs, count, median(among), median(among) - bareMs);
+    const double setupMs = median(bareSetup);
+    std::printf("runner: a short job takes %.1f ms started and awaited directly (%.2f ms of it before its first "
+                "report); the runner adds %.3f ms per job in a list of %d, %.3f ms per job spread over a list of "
+                "%d (median of 5)\n",
+                bareMs, setupMs, median(alone) - setupMs, kRunnerJobs, median(among) - setupMs, count + kRunnerJobs);
 
     // The automatic save after each finished task of a batch over the N-task project.
     std::printf("automatic save of the %d-task project after each short job: %.0f ms against %.1f ms of work, "
