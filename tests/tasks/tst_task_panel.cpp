@@ -780,6 +780,24 @@ private slots:
         QCOMPARE(clip.videoSize, QSize(1280, 720));
     }
 
+    // A copy right after adding reads the task's media information at once.
+    void copyRightAfterAdding()
+    {
+        TaskListWidgetsClass panel;
+        panel.show();
+        panel.addFiles({fixture("first.mp4")});
+        My_video_subORC *job = panel.tasks->tasks.first();
+        QCOMPARE(job->status, 0);
+        chooseFromMenu(panel.listView(), 0, QStringLiteral("拷贝属性"));
+        MyClipData clip;
+        QVERIFY(TaskClipboard::decode(QApplication::clipboard()->text(), clip));
+        QCOMPARE(clip.videoSize, QSize(1280, 720));
+        QCOMPARE(clip.cropRect, QRect(0, 0, 1280, 720));
+        QCOMPARE(clip.outTimeMs, job->duration);
+        QVERIFY(qAbs(job->duration - 6000) <= 100);
+        QCOMPARE(job->status, 1);
+    }
+
     void exportAllNumbersClashingNames()
     {
         QTemporaryDir a, b, out;

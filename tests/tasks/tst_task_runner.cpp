@@ -1,11 +1,13 @@
 // The batch runner over real jobs: which jobs run and in what order, what it reports, stopping,
 // changes of the list during a batch, and the media probe that sorts dropped files.
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 #include "job/my_video_suborc.h"
+#include "model/global_constants.h"
 #include "ocr/ppocr_onnx_strategy.h"
 #include "job/recognition_lock.h"
 #include "job/video_dcode.h"
@@ -73,6 +75,9 @@ private slots:
     {
         registerJobMetaTypes();
         Prompts::setHandler(&prompts);
+        // New jobs recognise every 25th frame: three frames of the small video.
+        QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME)
+            .setValue(GlobalConstants::PPOCR_FRAME_NUMBER_ORC_KEY, 25);
     }
     void init() { prompts.clear(); }
 
@@ -137,11 +142,10 @@ private slots:
             switch (action) {
             case AddFileAtFirstProgress: {
                 acted = true;
+                // Its media information is still on its way when the runner reaches it.
                 QVERIFY(list.addFile(QUrl::fromLocalFile(fixture("small.mp4"))));
                 My_video_subORC *added = list.tasks.last();
-                QVERIFY(TaskTest::waitReady(added));
-                added->setEngine(RecognitionMode::PaddleOcr);
-                added->frameNumber_orc = 25;
+                QCOMPARE(added->status, 0);
                 all << added;
                 owned.jobs << added;
                 break;
