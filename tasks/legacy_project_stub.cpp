@@ -4,15 +4,10 @@
 
 #include <QDebug>
 
-#include "model/prompts.h"
+#include "tasks/window_prompts.h"
 
 void TaskListWidgetsClass::importLegacyProject(const QString &path)
 {
     qWarning() << "older project archives cannot be opened yet:" << path;
-    PromptRequest request;
-    request.kind = PromptRequest::Warning;
-    request.title = tr("警告");
-    request.text = tr("暂时不能打开旧版工程文件：") + QStringLiteral("\n") + path;
-    request.parent = this;
-    Prompts::ask(request);
+    WindowPrompts::warn(this, tr("警告"), tr("暂时不能打开旧版工程文件：") + QStringLiteral("\n") + path);
 }

@@ -15,6 +15,7 @@
 #include "model/prompts.h"
 #include "tasks/task_list_obj.h"
 #include "tasks/task_qlist_widget.h"
+#include "tasks/window_prompts.h"
 
 namespace {
 constexpr int kRowRefreshDelayMs = 2000;
@@ -36,14 +37,8 @@ void TaskListWidgetsClass::openProject()
     if (refuseWhileRunning())
         return;
     if (!tasks->tasks.isEmpty()) {
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("警告");
-        request.text = tr("打开新项目，会覆盖当前项目。是否打开");
-        request.buttons = PromptRequest::YesNo;
-        request.defaultButton = PromptRequest::RejectDefault;
-        request.parent = this;
-        if (!Prompts::ask(request))
+        if (!WindowPrompts::warn(this, tr("警告"), tr("打开新项目，会覆盖当前项目。是否打开"), PromptRequest::YesNo,
+                                 PromptRequest::RejectDefault))
             return;
     }
     FileRequest files;
@@ -64,14 +59,8 @@ void TaskListWidgetsClass::openProject()
 void TaskListWidgetsClass::saveProject(bool showMessage)
 {
     if (tasks->tasks.isEmpty()) {
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("警告");
-        request.text = tr("列表为空,是否继续保存");
-        request.buttons = PromptRequest::YesNo;
-        request.defaultButton = PromptRequest::RejectDefault;
-        request.parent = this;
-        if (!Prompts::ask(request))
+        if (!WindowPrompts::warn(this, tr("警告"), tr("列表为空,是否继续保存"), PromptRequest::YesNo,
+                                 PromptRequest::RejectDefault))
             return;
     }
     QString target = projectPath;
@@ -98,12 +87,8 @@ void TaskListWidgetsClass::saveProject(bool showMessage)
     }
     if (!written) {
         qWarning() << "project not saved:" << target << file.errorString();
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("保存工程失败");
-        request.text = tr("无法写入工程文件：") + target + QStringLiteral("\n") + file.errorString();
-        request.parent = this;
-        Prompts::ask(request);
+        WindowPrompts::warn(this, tr("保存工程失败"),
+                            tr("无法写入工程文件：") + target + QStringLiteral("\n") + file.errorString());
         return;
     }
     projectPath = target;
@@ -125,14 +110,8 @@ void TaskListWidgetsClass::autoSaveProject()
         saveProject(false);
         return;
     }
-    PromptRequest request;
-    request.kind = PromptRequest::Warning;
-    request.title = tr("警告");
-    request.text = tr("自动保存必须设置保存工程文件");
-    request.buttons = PromptRequest::YesNo;
-    request.defaultButton = PromptRequest::NoDefault;
-    request.parent = this;
-    if (Prompts::ask(request)) {
+    if (WindowPrompts::warn(this, tr("警告"), tr("自动保存必须设置保存工程文件"), PromptRequest::YesNo,
+                            PromptRequest::NoDefault)) {
         qDebug() << "Yes";
         saveProject(true);
     } else {
@@ -146,12 +125,7 @@ void TaskListWidgetsClass::readProject(const QString &path)
         return;
     auto refuse = [this, &path](const QString &reason) {
         qWarning() << "project not opened:" << path << reason;
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("打开工程失败");
-        request.text = tr("无法打开工程文件：") + path + QStringLiteral("\n") + reason;
-        request.parent = this;
-        Prompts::ask(request);
+        WindowPrompts::warn(this, tr("打开工程失败"), tr("无法打开工程文件：") + path + QStringLiteral("\n") + reason);
     };
 
     QFile file(path);
@@ -169,15 +143,10 @@ void TaskListWidgetsClass::readProject(const QString &path)
     }
 
     if (read.formatVersion != tasks->formatVersion) {
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("警告");
-        request.text = tr("工程版本和本软件版本不一致，可能打不开") + QStringLiteral("\n") + tr("工程版本号:")
-                       + QString::number(read.formatVersion);
-        request.buttons = PromptRequest::YesOnly;
-        request.defaultButton = PromptRequest::AcceptDefault;
-        request.parent = this;
-        Prompts::ask(request);
+        WindowPrompts::warn(this, tr("警告"),
+                            tr("工程版本和本软件版本不一致，可能打不开") + QStringLiteral("\n") + tr("工程版本号:")
+                                + QString::number(read.formatVersion),
+                            PromptRequest::YesOnly, PromptRequest::AcceptDefault);
     }
 
     // Only now is the current list replaced.

@@ -15,6 +15,7 @@
 #include "model/prompts.h"
 #include "tasks/task_list_obj.h"
 #include "tasks/task_qlist_widget.h"
+#include "tasks/window_prompts.h"
 
 namespace {
 
@@ -113,24 +114,12 @@ void TaskQListWidget::copyPasteProperties(bool paste)
     }
     MyClipData clip;
     switch (readClipboard(clip)) {
-    case ClipState::Empty: {
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = QStringLiteral("错误");
-        request.text = QStringLiteral("粘贴板没有内容");
-        request.parent = this;
-        Prompts::ask(request);
+    case ClipState::Empty:
+        WindowPrompts::warn(this, QStringLiteral("错误"), QStringLiteral("粘贴板没有内容"));
         return;
-    }
-    case ClipState::WrongFormat: {
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("错误");
-        request.text = tr("粘贴板内容格式不正确！请从新复制");
-        request.parent = this;
-        Prompts::ask(request);
+    case ClipState::WrongFormat:
+        WindowPrompts::warn(this, tr("错误"), tr("粘贴板内容格式不正确！请从新复制"));
         return;
-    }
     case ClipState::Ok:
         showPasteChooser();
         return;
@@ -208,12 +197,7 @@ void TaskQListWidget::applyPastedProperties()
     }
     pasteDialog.accept();
     if (!mismatch.isEmpty()) {
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("粘贴完成");
-        request.text = tr("粘贴完成\n以下视频尺寸不一致！可能导致错位\n") + mismatch;
-        request.parent = this;
-        Prompts::ask(request);
+        WindowPrompts::warn(this, tr("粘贴完成"), tr("粘贴完成\n以下视频尺寸不一致！可能导致错位\n") + mismatch);
     } else {
         showAutoCloseMessage(tr("粘贴完成"));
     }

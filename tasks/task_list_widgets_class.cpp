@@ -22,6 +22,7 @@
 #include "tasks/editor_opener.h"
 #include "tasks/task_list_obj.h"
 #include "tasks/task_qlist_widget.h"
+#include "tasks/window_prompts.h"
 
 namespace {
 constexpr int kRowRefreshDelayMs = 2000;
@@ -185,12 +186,7 @@ void TaskListWidgetsClass::addFiles(const QStringList &paths)
         QString text;
         for (const QString &path : std::as_const(rejected))
             text += path + QStringLiteral("\n");
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("以下文件不能导入");
-        request.text = text;
-        request.parent = this;
-        Prompts::ask(request);
+        WindowPrompts::warn(this, tr("以下文件不能导入"), text);
     }
     updateEmptyHint();
 }
@@ -200,13 +196,7 @@ void TaskListWidgetsClass::onRunClicked()
     if (!tasks->tasks.isEmpty()) {
         autoSaveProject();
     } else {
-        PromptRequest request;
-        request.kind = PromptRequest::Warning;
-        request.title = tr("警告");
-        request.text = tr("列表为空,先添加文件");
-        request.buttons = PromptRequest::YesOnly;
-        request.parent = this;
-        Prompts::ask(request);
+        WindowPrompts::warn(this, tr("警告"), tr("列表为空,先添加文件"), PromptRequest::YesOnly);
     }
     if (isRunning)
         return;
@@ -325,12 +315,7 @@ bool TaskListWidgetsClass::refuseWhileRunning()
 {
     if (!isRunning && !tasks->isBatchRunning())
         return false;
-    PromptRequest request;
-    request.kind = PromptRequest::Warning;
-    request.title = tr("警告");
-    request.text = tr("正在运行，请先停止再打开工程");
-    request.parent = this;
-    Prompts::ask(request);
+    WindowPrompts::warn(this, tr("警告"), tr("正在运行，请先停止再打开工程"));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "tasks/subtitle_export.h"
 #include "tasks/task_custom_item.h"
 #include "tasks/task_list_obj.h"
+#include "tasks/window_prompts.h"
 
 TaskQListWidget::TaskQListWidget(QWidget *parent) : QListWidget(parent)
 {
@@ -198,8 +199,7 @@ void TaskQListWidget::deleteSelected()
     if (!removed.isEmpty())
         rebuildRows();
     if (!refused.isEmpty())
-        Prompts::inform(tr("警告"), tr("正在识别的任务不能删除，请先停止：") + QStringLiteral("\n") + refused.join('\n'),
-                        PromptRequest::Warning);
+        WindowPrompts::warn(this, tr("警告"), tr("正在识别的任务不能删除，请先停止：") + QStringLiteral("\n") + refused.join('\n'));
 }
 
 void TaskQListWidget::showContextMenu(const QPoint &)
@@ -266,8 +266,7 @@ void TaskQListWidget::resetSelected(int kind)
         updateRows();
     }
     if (!refused.isEmpty())
-        Prompts::inform(tr("警告"), tr("正在识别的任务不能重置，请先停止：") + QStringLiteral("\n") + refused.join('\n'),
-                        PromptRequest::Warning);
+        WindowPrompts::warn(this, tr("警告"), tr("正在识别的任务不能重置，请先停止：") + QStringLiteral("\n") + refused.join('\n'));
 }
 
 void TaskQListWidget::exportSelected(bool text)
@@ -291,6 +290,5 @@ void TaskQListWidget::exportSelected(bool text)
         return;
     QString error;
     if (!SubtitleExport::writeAtomically(chosen.first(), content, &error))
-        Prompts::inform(tr("导出失败"), tr("无法写入文件：") + chosen.first() + QStringLiteral("\n") + error,
-                        PromptRequest::Warning);
+        WindowPrompts::warn(this, tr("导出失败"), tr("无法写入文件：") + chosen.first() + QStringLiteral("\n") + error);
 }

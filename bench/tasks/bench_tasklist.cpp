@@ -56,26 +56,26 @@ bool makeVideo(const QString &path, const QString &size, int seconds)
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
-int threadCount()
+// A number from /proc/self/status ("Threads:", "VmRSS:" in kB); -1 when it cannot be read.
+double processStatus(const char *field)
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble();
     return -1;
+}
+
+int threadCount()
+{
+    return int(processStatus("Threads:"));
 }
 
 double residentMb()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
+    return processStatus("VmRSS:") / 1024.0;
 }
 
 double ms(const QElapsedTimer &t)

@@ -26,28 +26,8 @@ namespace {
 // Opens the row's context menu; `act` gets the menu while it is shown.
 void withMenu(TaskQListWidget *view, int row, std::function<void(QMenu *)> act)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(menu);
-    });
-    timer->start();
-    QWidget *viewport = view->viewport();
-    const QPoint at = view->visualItemRect(view->item(row)).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &event);
-}
-
-void clickEntry(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    TaskTest::whenOpen(true, [act](QWidget *w) { act(qobject_cast<QMenu *>(w)); });
+    TaskTest::rightClickRow(view, row);
 }
 } // namespace
 
@@ -56,14 +36,6 @@ class TaskScreens : public QObject
     Q_OBJECT
 
     Screens::CapturingHandler boxes{QStringLiteral("tasks")};
-
-    void addAndWait(TaskListWidgetsClass &panel, const QStringList &paths)
-    {
-        panel.addFiles(paths);
-        for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
-            QVERIFY(TaskTest::waitReady(job));
-        panel.listView()->updateRows();
-    }
 
 private slots:
     void initTestCase()
@@ -80,7 +52,7 @@ private slots:
         TaskListWidgetsClass panel;
         panel.resize(805, 505);
         QVERIFY(Screens::save(&panel, QStringLiteral("tasks_panel_empty")));
-        addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("voice.m4a")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("voice.m4a")}));
         QVERIFY(Screens::save(&panel, QStringLiteral("tasks_panel_waiting")));
     }
 
@@ -88,7 +60,7 @@ private slots:
     {
         TaskListWidgetsClass panel;
         panel.resize(805, 505);
-        addAndWait(panel, {fixture("first.mp4"), fixture("second.mp4"), fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("second.mp4"), fixture("small.mp4")}));
         for (My_video_subORC *job : std::as_const(panel.tasks->tasks)) {
             job->setEngine(RecognitionMode::PaddleOcr);
             job->setFrameNumber_orc(1);
@@ -114,7 +86,7 @@ private slots:
         QVERIFY(QFile::copy(fixture("small.mp4"), gone));
         TaskListWidgetsClass panel;
         panel.resize(805, 505);
-        addAndWait(panel, {fixture("first.mp4"), fixture("second.mp4"), fixture("small.mp4"), gone});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("second.mp4"), fixture("small.mp4"), gone}));
         const QList<My_video_subORC *> jobs = panel.tasks->tasks;
         jobs.at(0)->status = JobStatus::Completed;
         jobs.at(1)->status = JobStatus::Failed;
@@ -143,7 +115,7 @@ private slots:
     {
         TaskListWidgetsClass panel;
         panel.resize(805, 505);
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         MyClipData clip;
         clip.formatTag = 2;
         clip.cropRect = QRect(0, 900, 1920, 180);
@@ -165,7 +137,7 @@ private slots:
         timer->start();
         boxes.names = {QStringLiteral("tasks_size_warning")};
         panel.listView()->item(0)->setSelected(true);
-        withMenu(panel.listView(), 0, [](QMenu *menu) { clickEntry(menu, QStringLiteral("粘贴属性")); });
+        TaskTest::chooseFromMenu(panel.listView(), 0, QStringLiteral("粘贴属性"));
         QTRY_VERIFY(!timer->isActive());
     }
 

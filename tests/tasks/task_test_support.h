@@ -2,11 +2,15 @@
 // Shared by the task list tests: fixtures, a prompt handler that records every box and file dialog
 // and answers from a script, and small helpers over the panel's widgets.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <deque>
@@ -15,6 +19,9 @@
 #include "media/media_backend.h"
 #include "job/my_video_suborc.h"
 #include "model/prompts.h"
+#include "tasks/task_list_obj.h"
+#include "tasks/task_list_widgets_class.h"
+#include "tasks/task_qlist_widget.h"
 
 // main() of the task list tests: jobs own media players, whose FFmpeg backend is chosen before the
 // application object exists.
@@ -117,6 +124,74 @@ inline bool dropFiles(QWidget *target, const QStringList &paths)
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     return true;
+}
+
+// Adds the files to the panel and waits until each task has read its media.
+inline bool addAndWait(TaskListWidgetsClass &panel, const QStringList &paths)
+{
+    panel.addFiles(paths);
+    for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
+        if (!waitReady(job))
+            return false;
+    panel.listView()->updateRows();
+    return true;
+}
+
+// Runs `act` on the first popup menu (or modal dialog) that opens, from inside its own event loop.
+// The returned timer waits for it; delete it when nothing opened.
+inline QTimer *whenOpen(bool popup, std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, popup, act] {
+        QWidget *w = popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
+    return timer;
+}
+
+// A right click on a row as the window system delivers it: press, the context-menu event, release.
+inline void rightClickRow(TaskQListWidget *view, int row)
+{
+    QWidget *viewport = view->viewport();
+    const QPoint at = row >= 0 ? view->visualItemRect(view->item(row)).center()
+                               : QPoint(viewport->width() / 2, viewport->height() - 2);
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+}
+
+// Chooses a context-menu entry the way a user does: a right click on the row (-1: on empty space),
+// then a click on the entry. Returns the entries the menu offered (empty when none opened).
+inline QStringList chooseFromMenu(TaskQListWidget *view, int row, const QString &text)
+{
+    QStringList offered;
+    bool opened = false;
+    QPointer<QTimer> waiting = whenOpen(true, [&](QWidget *w) {
+        auto *menu = qobject_cast<QMenu *>(w);
+        opened = true;
+        QAction *chosen = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (!a->isSeparator())
+                offered << a->text();
+            if (a->text() == text)
+                chosen = a;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            menu->close();
+    });
+    rightClickRow(view, row);
+    if (!opened)
+        delete waiting.data();
+    return offered;
 }
 
 } // namespace TaskTest

@@ -22,6 +22,7 @@
 #include "tasks/task_list_widgets_class.h"
 #include "tasks/task_qlist_widget.h"
 
+using TaskTest::chooseFromMenu;
 using TaskTest::fixture;
 
 namespace {
@@ -41,31 +42,6 @@ QLabel *label(TaskQListWidget *view, int row, const char *name)
     return view->rowWidget(row)->findChild<QLabel *>(QString::fromLatin1(name));
 }
 
-// The context menu of a row, opened as a user opens it, with one entry chosen.
-void chooseFromMenu(TaskQListWidget *view, int row, const QString &text)
-{
-    auto *timer = new QTimer;
-    QPointer<QTimer> guard(timer);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        for (QAction *a : menu->actions())
-            if (a->text() == text)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    });
-    timer->start();
-    QWidget *viewport = view->viewport();
-    const QPoint at = view->visualItemRect(view->item(row)).center();
-    QTest::mousePress(viewport, Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &event);
-    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
-    delete guard.data();
-}
 } // namespace
 
 class TestTaskJourney : public QObject

@@ -30,7 +30,9 @@
 #include "tasks/task_list_widgets_class.h"
 #include "tasks/task_qlist_widget.h"
 
+using TaskTest::chooseFromMenu;
 using TaskTest::fixture;
+using TaskTest::whenOpen;
 
 namespace {
 constexpr int kBatchTimeoutMs = 240000;
@@ -47,58 +49,6 @@ T *child(QWidget &panel, const char *name)
     if (!w)
         qWarning("no widget named %s", name);
     return w;
-}
-
-// Runs `act` on the first popup menu (or modal dialog) that opens, from inside its own event loop.
-// The returned timer waits for it; delete it when nothing opened.
-QTimer *whenOpen(bool popup, std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, popup, act] {
-        QWidget *w = popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start();
-    return timer;
-}
-
-// Chooses a context-menu action the way a user does: a right click on the row (press, the window
-// system's context-menu event, release), then a click on the entry. Returns the entries the menu
-// offered (empty when none opened).
-QStringList chooseFromMenu(TaskQListWidget *view, int row, const QString &text)
-{
-    QStringList offered;
-    bool opened = false;
-    QPointer<QTimer> waiting = whenOpen(true, [&](QWidget *w) {
-        auto *menu = qobject_cast<QMenu *>(w);
-        opened = true;
-        QAction *chosen = nullptr;
-        for (QAction *a : menu->actions()) {
-            if (!a->isSeparator())
-                offered << a->text();
-            if (a->text() == text)
-                chosen = a;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    QWidget *viewport = view->viewport();
-    const QPoint at = row >= 0 ? view->visualItemRect(view->item(row)).center()
-                               : QPoint(viewport->width() / 2, viewport->height() - 2);
-    QTest::mousePress(viewport, Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &event);
-    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
-    if (!opened)
-        delete waiting.data();
-    return offered;
 }
 
 // Ticks the paste chooser's groups (by option id) and presses its OK button, once it is shown.
@@ -148,13 +98,6 @@ class TestTaskPanel : public QObject
     TaskTest::ScriptedHandler prompts;
     QList<QUrl> revealed;
 
-    // A panel with the files added and their media read.
-    void addAndWait(TaskListWidgetsClass &panel, const QStringList &paths)
-    {
-        panel.addFiles(paths);
-        for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
-            QVERIFY(TaskTest::waitReady(job));
-    }
     static void makeShort(My_video_subORC *job)
     {
         job->setEngine(RecognitionMode::PaddleOcr);
@@ -195,7 +138,7 @@ private slots:
         QVERIFY(!view->isVisible());
         if (target == "listWidget") {
             // The list shows once a task is in it; then drops go to the list.
-            addAndWait(panel, {fixture("first.mp4")});
+            QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4")}));
             QVERIFY(view->isVisible());
         }
         const int before = int(panel.tasks->tasks.size());
@@ -231,7 +174,7 @@ private slots:
     {
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("small.mp4"), fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4"), fixture("small.mp4")}));
         for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
             makeShort(job);
         QSignalSpy runs(&panel, &TaskListWidgetsClass::runSig);
@@ -288,7 +231,7 @@ private slots:
         QFETCH(bool, programmatic);
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("small.mp4"), fixture("small.mp4"), fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4"), fixture("small.mp4"), fixture("small.mp4")}));
         for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
             makeShort(job);
         auto *spinner = child<QProgressIndicator>(panel, "Cancel_pIndicator");
@@ -348,7 +291,7 @@ private slots:
     {
         QPointer<TaskListWidgetsClass> panel = new TaskListWidgetsClass;
         panel->show();
-        addAndWait(*panel, {fixture("small.mp4"), fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(*panel, {fixture("small.mp4"), fixture("small.mp4")}));
         QList<QPointer<My_video_subORC>> jobs;
         for (My_video_subORC *job : std::as_const(panel->tasks->tasks)) {
             makeShort(job);
@@ -482,7 +425,7 @@ private slots:
         QFETCH(QRect, crop);
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         My_video_subORC *job = panel.tasks->tasks.first();
         job->status = action == "状态设置完成" ? JobStatus::Failed : JobStatus::Completed;
         job->sub_ok_list << My_sub_ok(0, 1000, QStringLiteral("a block"), {});
@@ -504,7 +447,7 @@ private slots:
         QVERIFY(QFile::copy(fixture("small.mp4"), source));
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {source});
+        QVERIFY(TaskTest::addAndWait(panel, {source}));
         My_video_subORC *job = panel.tasks->tasks.first();
         job->status = JobStatus::Completed;
         job->sub_ok_list << My_sub_ok(1000, 2500, QStringLiteral("第一行"), {}) << My_sub_ok(3000, 4000, "second", {});
@@ -601,7 +544,7 @@ private slots:
         QTemporaryDir dir;
         const QString project = dir.filePath("auto.wlqxocr");
         TaskListWidgetsClass panel;
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         panel.tasks->tasks.first()->status = JobStatus::Completed; // the batch then has nothing to run
         if (withPath)
             panel.projectPath = project;
@@ -649,7 +592,7 @@ private slots:
     {
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         My_video_subORC *job = panel.tasks->tasks.first();
         QApplication::clipboard()->setText(clipText(QSize(1920, 1080), QRect(0, 900, 1920, 180), 0.25));
         auto *view = child<TaskQListWidget>(panel, "listWidget");
@@ -674,7 +617,7 @@ private slots:
     {
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("small.mp4"), fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4"), fixture("small.mp4")}));
         My_video_subORC *job = panel.tasks->tasks.at(1);
         job->sub_list << My_sub();
         job->resume_position = 700;
@@ -725,7 +668,7 @@ private slots:
         QFETCH(QString, text);
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         My_video_subORC *job = panel.tasks->tasks.first();
         const QRect crop = job->cropRect;
         if (!clipboard.isEmpty())
@@ -765,7 +708,7 @@ private slots:
         QFETCH(QString, message);
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("small.mp4")}));
         panel.tasks->tasks.first()->cropRect = QRect(0, 560, 1280, 160);
         auto *view = child<TaskQListWidget>(panel, "listWidget");
         view->clearSelection();
@@ -805,7 +748,7 @@ private slots:
         QVERIFY(QFile::copy(fixture("small.mp4"), b.filePath("clip.mov")));
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {a.filePath("clip.mp4"), b.filePath("clip.mov")});
+        QVERIFY(TaskTest::addAndWait(panel, {a.filePath("clip.mp4"), b.filePath("clip.mov")}));
         for (My_video_subORC *job : std::as_const(panel.tasks->tasks)) {
             job->status = JobStatus::Completed;
             job->sub_ok_list << My_sub_ok(0, 1000, job->file_name, {});
@@ -870,7 +813,7 @@ private slots:
             paths << sources.filePath(QStringLiteral("%1.mp4").arg(QChar('a' + i)));
             QVERIFY(QFile::copy(fixture("small.mp4"), paths.last()));
         }
-        addAndWait(panel, paths);
+        QVERIFY(TaskTest::addAndWait(panel, paths));
         for (int i = 0; i < statuses.size(); ++i)
             panel.tasks->tasks.at(i)->status = statuses.at(i);
         const QString folder = folderGone ? out.filePath("removed") : out.path();
@@ -901,7 +844,7 @@ private slots:
     {
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("small.mp4")}));
         auto *view = child<TaskQListWidget>(panel, "listWidget");
 
         // No opener: nothing happens.
@@ -955,7 +898,7 @@ private slots:
         {
             TaskListWidgetsClass panel;
             panel.show();
-            addAndWait(panel, {fixture("small.mp4")});
+            QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
             QCOMPARE(child(panel, "runpushButton")->text(), QStringLiteral("start"));
             QCOMPARE(child(panel, "stoppushButton")->text(), QStringLiteral("stop"));
             QCOMPARE(child(panel, "openproject_pushButton")->text(), QStringLiteral("open project"));

@@ -71,12 +71,6 @@ class TestTaskProjects : public QObject
 
     TaskTest::ScriptedHandler prompts;
 
-    void addAndWait(TaskListWidgetsClass &panel, const QStringList &paths)
-    {
-        panel.addFiles(paths);
-        for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
-            QVERIFY(TaskTest::waitReady(job));
-    }
     // Opens a project through the open button, answering the dialogs.
     void openThroughButton(TaskListWidgetsClass &panel, const QString &path, bool overwrite = true)
     {
@@ -100,7 +94,7 @@ private slots:
         QTemporaryDir dir;
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("voice.m4a")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("small.mp4"), fixture("voice.m4a")}));
         My_video_subORC *video = panel.tasks->tasks.at(0);
         video->setEngine(RecognitionMode::PaddleOcr);
         video->setCropRect(QRect(0, 560, 1280, 160));
@@ -177,7 +171,7 @@ private slots:
         const QString project = dir.filePath("moved.wlqxocr");
         {
             TaskListWidgetsClass panel;
-            addAndWait(panel, {original});
+            QVERIFY(TaskTest::addAndWait(panel, {original}));
             My_video_subORC *job = panel.tasks->tasks.first();
             job->status = JobStatus::Completed;
             job->setCropRect(QRect(0, 560, 1280, 160));
@@ -258,7 +252,7 @@ private slots:
             file.write(content);
         }
         TaskListWidgetsClass panel;
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         My_video_subORC *kept = panel.tasks->tasks.first();
         panel.projectPath = dir.filePath("current.wlqxocr");
         openThroughButton(panel, path);
@@ -315,7 +309,7 @@ private slots:
         QCOMPARE(file.readAll(), header(1, 0));
         QCOMPARE(file.size(), 20);
         // Opening it empties the list.
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         openThroughButton(panel, dir.filePath("empty.wlqxocr"));
         QCOMPARE(panel.tasks->tasks.size(), 0);
         QVERIFY(!panel.listView()->isVisible());
@@ -325,7 +319,7 @@ private slots:
     {
         QTemporaryDir dir;
         TaskListWidgetsClass panel;
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         // No path yet, and the chosen folder does not exist.
         prompts.files.push_back({dir.filePath("gone/p.wlqxocr")});
         panel.saveProject(true);
@@ -369,7 +363,7 @@ private slots:
             file.write(header(1, 0));
         }
         TaskListWidgetsClass panel;
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         openThroughButton(panel, path);
         QCOMPARE(prompts.asked.size(), imported ? 2 : 1);
         if (imported) {
@@ -394,7 +388,7 @@ private slots:
         }
         TaskListWidgetsClass panel;
         panel.show();
-        addAndWait(panel, {fixture("small.mp4")});
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         My_video_subORC *job = panel.tasks->tasks.first();
         job->setEngine(RecognitionMode::PaddleOcr);
         job->frameNumber_orc = 25;
