@@ -1,13 +1,11 @@
 #include "app/startup.h"
 #include "app/widget_prompts.h"
 #include "media/media_backend.h"
-#include "model/global_constants.h"
 #include "tasks/cli_parser.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
-#include <QSettings>
 #include <QTimer>
 #include <QTranslator>
 
@@ -30,6 +28,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("2.9"));
     installWidgetPrompts();
+    Startup::installHooks();
 
     if (CliParser::handleCommandLine() != -1)
         return QApplication::exec();
@@ -37,12 +36,7 @@ int main(int argc, char *argv[])
     QTimer::singleShot(2000, Qt::CoarseTimer, &app, &Startup::checkForUpdates);
 
     QTranslator translator;
-    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-    if (settings.value(GlobalConstants::GENERAL_RJ_LANGUAGE_KEY, QStringLiteral("zh")).toString()
-        == QLatin1String("en")) {
-        if (translator.load(QStringLiteral(":/new/i18n/Translation_en.qm")))
-            QApplication::installTranslator(&translator);
-    }
+    Startup::installTranslator(translator);
     const QIcon icon(QStringLiteral(":/new/1_1image/Resource/image/App Store-512@2x.png"));
     QApplication::setWindowIcon(icon);
 

@@ -1,9 +1,14 @@
 #include "app/startup.h"
 
+#include "app/configuration_manager.h"
+#include "app/main_window.h"
+#include "app/setting_spanel_qt_widgets_class.h"
+#include "model/global_constants.h"
 #include "model/prompts.h"
 
-#include <QLabel>
-#include <QWidget>
+#include <QApplication>
+#include <QSettings>
+#include <QTranslator>
 
 void Startup::prepareWindowless()
 {
@@ -11,23 +16,30 @@ void Startup::prepareWindowless()
     Prompts::setNonInteractive(true);
 }
 
+void Startup::installHooks()
+{
+    installSettingPageHook();
+}
+
 void Startup::checkForUpdates()
 {
 }
 
+bool Startup::installTranslator(QTranslator &translator)
+{
+    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+    if (settings.value(GlobalConstants::GENERAL_RJ_LANGUAGE_KEY, QStringLiteral("zh")).toString()
+        != QLatin1String("en"))
+        return false;
+    return translator.load(QStringLiteral(":/new/i18n/Translation_en.qm")) && QApplication::installTranslator(&translator);
+}
+
 void Startup::ensureDefaults()
 {
+    ConfigurationManager::getInstance().ensureDefaults();
 }
 
 void Startup::showMainWindow()
 {
-    // Stands in for the main window until it exists; lives until the process ends.
-    static QLabel *window = nullptr;
-    if (!window) {
-        window = new QLabel(QStringLiteral("LQXOCR"));
-        window->setAlignment(Qt::AlignCenter);
-        window->setWindowTitle(QStringLiteral("LQXOCR"));
-        window->resize(640, 400);
-    }
-    window->show();
+    MainWindow::getInstance()->show();
 }

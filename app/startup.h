@@ -1,18 +1,27 @@
 #pragma once
 // The steps of start-up that main calls in order.
 
+class QTranslator;
+
 namespace Startup {
 
 // Before the application object of the windowless mode exists: no prompt is ever shown in it.
 void prepareWindowless();
 
+// Both modes: the core's way to the settings panel reaches the main window's panel.
+void installHooks();
+
 // Window mode, from a timer about two seconds after the event loop started.
 void checkForUpdates();
+
+// Window mode: loads the English interface into the translator and installs it when the interface
+// language setting is exactly "en"; true when it was installed.
+bool installTranslator(QTranslator &translator);
 
 // Window mode: writes the missing settings defaults before any page reads them.
 void ensureDefaults();
 
-// Window mode: shows the main window.
+// Window mode: shows the main window (built on first use).
 void showMainWindow();
 
 } // namespace Startup

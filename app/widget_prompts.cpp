@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -13,32 +14,43 @@ QMessageBox::Icon iconOf(PromptRequest::Kind kind)
     case PromptRequest::Warning: return QMessageBox::Warning;
     case PromptRequest::Critical: return QMessageBox::Critical;
     case PromptRequest::Question: return QMessageBox::Question;
+    case PromptRequest::Plain: return QMessageBox::NoIcon;
     case PromptRequest::Information: break;
     }
     return QMessageBox::Information;
 }
 } // namespace
 
-QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **acceptButton)
+QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **acceptButton,
+                              QAbstractButton **alternateButton)
 {
     auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton,
                                 request.parent);
-    QAbstractButton *accept = nullptr;
-    QAbstractButton *reject = nullptr;
-    if (request.buttons != PromptRequest::TextButtons) {
-        accept = box->addButton(QMessageBox::Yes);
-        if (request.buttons == PromptRequest::YesNo)
-            reject = box->addButton(QMessageBox::No);
-    } else {
-        if (request.acceptText.isEmpty())
-            accept = box->addButton(QMessageBox::Ok);
-        else
-            accept = box->addButton(request.acceptText, QMessageBox::AcceptRole);
-        if (!request.rejectText.isEmpty())
-            reject = box->addButton(request.rejectText, QMessageBox::RejectRole);
-        else if (request.kind == PromptRequest::Question)
-            reject = box->addButton(QMessageBox::Cancel);
+    box->setTextFormat(Qt::PlainText);
+    if (!request.informativeText.isEmpty()) {
+        box->setInformativeText(request.informativeText);
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
     }
+    QAbstractButton *accept = nullptr;
+    if (request.acceptButton != 0) {
+        accept = box->addButton(QMessageBox::StandardButton(request.acceptButton));
+        box->setDefaultButton(static_cast<QPushButton *>(accept));
+    } else if (request.acceptText.isEmpty()) {
+        accept = box->addButton(QMessageBox::Ok);
+    } else {
+        accept = box->addButton(request.acceptText, QMessageBox::AcceptRole);
+    }
+    QAbstractButton *alternate = nullptr;
+    if (!request.alternateText.isEmpty())
+        alternate = box->addButton(request.alternateText, QMessageBox::ActionRole);
+    QAbstractButton *reject = nullptr;
+    if (request.rejectButton != 0)
+        reject = box->addButton(QMessageBox::StandardButton(request.rejectButton));
+    else if (!request.rejectText.isEmpty())
+        reject = box->addButton(request.rejectText, QMessageBox::RejectRole);
+    else if (request.kind == PromptRequest::Question)
+        reject = box->addButton(QMessageBox::Cancel);
     switch (request.defaultButton) {
     case PromptRequest::AutomaticDefault:
         break;
@@ -50,6 +62,7 @@ QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **ac
             box->setDefaultButton(qobject_cast<QPushButton *>(reject));
         break;
     case PromptRequest::NoDefault:
+        box->setDefaultButton(static_cast<QPushButton *>(nullptr));
         for (QAbstractButton *button : box->buttons())
             if (auto *push = qobject_cast<QPushButton *>(button))
                 push->setAutoDefault(false);
@@ -57,20 +70,32 @@ QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **ac
     }
     if (acceptButton)
         *acceptButton = accept;
+    if (alternateButton)
+        *alternateButton = alternate;
     return box;
 }
 
 bool WidgetPrompts::ask(const PromptRequest &request)
 {
+    return choose(request) == PromptAnswer::Accepted;
+}
+
+PromptAnswer WidgetPrompts::choose(const PromptRequest &request)
+{
     QAbstractButton *accept = nullptr;
-    QMessageBox *box = Prompts::makeBox(request, &accept);
+    QAbstractButton *alternate = nullptr;
+    QMessageBox *box = Prompts::makeBox(request, &accept, &alternate);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (request.autoCloseMs > 0)
         QTimer::singleShot(request.autoCloseMs, box, &QMessageBox::close);
     QAbstractButton *clicked = nullptr;
     QObject::connect(box, &QMessageBox::buttonClicked, box, [&clicked](QAbstractButton *b) { clicked = b; });
     box->exec();
-    return clicked != nullptr && clicked == accept;
+    if (clicked != nullptr && clicked == accept)
+        return PromptAnswer::Accepted;
+    if (clicked != nullptr && clicked == alternate)
+        return PromptAnswer::Alternate;
+    return PromptAnswer::Rejected;
 }
 
 QStringList WidgetPrompts::choosePaths(const FileRequest &request)

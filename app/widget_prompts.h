@@ -8,14 +8,17 @@ class QMessageBox;
 
 namespace Prompts {
 // The message box that the widget dialogs show for the request, not shown yet, without a parent
-// (the caller owns it); acceptButton receives its accepting button when given.
-QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr);
+// (the caller owns it); acceptButton receives its accepting button when given, alternateButton its
+// third one. Texts are shown as plain text, never as rich text.
+QMessageBox *makeBox(const PromptRequest &request, QAbstractButton **acceptButton = nullptr,
+                     QAbstractButton **alternateButton = nullptr);
 } // namespace Prompts
 
 class WidgetPrompts : public PromptHandler
 {
 public:
     bool ask(const PromptRequest &request) override;
+    PromptAnswer choose(const PromptRequest &request) override;
     QStringList choosePaths(const FileRequest &request) override;
 };
 

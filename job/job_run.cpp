@@ -5,6 +5,9 @@
 #include <QDebug>
 #include <QMediaPlayer>
 #include <QMetaObject>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include "job/job_run_state.h"
 #include "model/post_filter.h"
@@ -16,6 +19,7 @@
 #include "speech/whisper_bin_gpu_strategy.h"
 
 namespace {
+const QString kNothingPassed = QStringLiteral(" frames had text, no subtitle block passed the filter");
 constexpr int kFailedStartDelayMs = 500;
 constexpr int kPlayWatchMs = 200;
 constexpr int kPlayStallTicks = 50; // 10 s without any progress of the playback position
@@ -143,6 +147,12 @@ void My_video_subORC::run_ocr()
     }
     if (mode == RecognitionMode::SystemOcr)
         ocrStrategy->setAppleOCRLanguages(languages);
+    if (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded) {
+        // The models may have been configured since the strategy last tried (the settings pages):
+        // one more load before the run is refused.
+        ocrStrategy->errorText.clear();
+        ocrStrategy->loadModel();
+    }
     if (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded) {
         const QString reason = ocrStrategy->errorText.isEmpty() ? QStringLiteral("PaddleOCR模型未加载")
                                                                 : ocrStrategy->errorText;
@@ -294,6 +304,21 @@ void My_video_subORC::postProcess()
         sub_ok_list = process_text_v2(sub_list);
     else
         sub_ok_list = PostFilter::processText(sub_list);
+
+    // A run that read text but kept none says so (the note of an earlier run of the job goes first).
+    static const QRegularExpression earlierNote(QStringLiteral("\\n?\\d+") + QRegularExpression::escape(kNothingPassed));
+    info.remove(earlierNote);
+    if (!sub_ok_list.isEmpty())
+        return;
+    const auto withText = std::count_if(sub_list.cbegin(), sub_list.cend(), [](const My_sub &frame) {
+        return std::any_of(frame.text_list.cbegin(), frame.text_list.cend(),
+                           [](const QString &line) { return !line.trimmed().isEmpty(); });
+    });
+    if (withText == 0)
+        return;
+    if (!info.isEmpty())
+        info += QLatin1Char('\n');
+    info += QString::number(withText) + kNothingPassed;
 }
 
 void My_video_subORC::showWhisperNotConfigured()

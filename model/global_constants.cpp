@@ -45,6 +45,12 @@ QList<SettingKey> buildKeyTable()
         {WHISPER_DOWNLOAD_BASE_KEY, QStringLiteral("https://models.lqxocr.invalid/whisper.cpp/resolve/main/")},
         {REST_PORT_KEY, 8099},
         {CLI_ACCESS_KEY_KEY, QStringLiteral("mpqrz39684028")},
+        {ACCOUNT_USER_EMAIL_KEY, QString()},
+        {ACCOUNT_IS_SAVE_EMAIL_KEY, false},
+        {ACCOUNT_LEGACY_TOKEN_KEY, QString()},
+        {UPDATE_SKIP_VERSION_KEY, 0.0},
+        {WEB_TOOLS_HOST_KEY, QStringLiteral("https://tools.lqxocr.invalid")},
+        {ONLINE_EXTRACTION_PAGE_KEY, QStringLiteral("https://tools.lqxocr.invalid/lqxocr")},
     };
 }
 

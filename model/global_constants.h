@@ -80,6 +80,21 @@ inline const QString REST_PORT_KEY = QStringLiteral("rest/port");
 // Key that the command line must carry to start without a window; compared in full, case-sensitively.
 inline const QString CLI_ACCESS_KEY_KEY = QStringLiteral("cli/accessKey");
 
+// Cloud account, update check and the maker's web-tools site.
+// Remembered e-mail address of the login dialog and whether it is remembered.
+inline const QString ACCOUNT_USER_EMAIL_KEY = QStringLiteral("user_info/userEmail");
+inline const QString ACCOUNT_IS_SAVE_EMAIL_KEY = QStringLiteral("user_info/isSaveEmail");
+// Where older installs kept the account token; read once to move it into the token store, then emptied.
+inline const QString ACCOUNT_LEGACY_TOKEN_KEY = QStringLiteral("user_info/authToken");
+// Published version the user chose not to be told about again (a number such as 3.0).
+inline const QString UPDATE_SKIP_VERSION_KEY = QStringLiteral("info/skipVersion");
+// The maker's web-tools site (password reset page): scheme and host name, no trailing slash.
+inline const QString WEB_TOOLS_HOST_KEY = QStringLiteral("web/toolsHost");
+
+// Application shell: addresses the main window opens.
+// The maker's online-extraction web page (on the maker's web-tools host); a full address.
+inline const QString ONLINE_EXTRACTION_PAGE_KEY = QStringLiteral("web/onlineExtractionPage");
+
 // One settings key and the value it reads as while it was never written (invalid: no default).
 struct SettingKey
 {

@@ -41,11 +41,23 @@ struct LayoutStats
     QMap<int, QSet<QString>> bandTexts;   // 20-pixel band of the box centre -> distinct trimmed lines
 };
 
-// Removes from every frame the lines of text that stay on screen for more than 10 s and more than
-// half the span of the list (logos, watermarks, titles). Lists of fewer than 21 frames are left alone.
+// Removes from every frame the lines of the overlays: logos, watermarks, titles, handles and running
+// clocks. An overlay is one text that stays at one place (misreads of it aside), for more than 10 s
+// and more than half the span of a list of 21 frames or more, or, whatever the length, in at least
+// 90% of the frames while other text comes and goes; or a running clock: look-alike readings at one
+// place in at least 90% of the frames, each replaced by the next within 1.5 s and never coming back.
+// A run of changing texts at one place is no overlay.
 void stripStaticOverlays(QList<My_sub> &frames);
 
-LayoutStats computeLayoutStats(const QList<My_sub> &frames);
+// The frames sorted by time (in place) and their lines chained into tracks, one track per text that
+// stays: a track that shows two texts, each for a reading time, is split in two; a short step of a
+// text revealed bit by bit is joined to the text that extends it.
+QList<LineTrack> subtitleTracks(QList<My_sub> &frames);
+
+// Band diversity from the distinct lines of the frames; the medians and the alignment vote from the
+// tracks, each track counting once (the tracks that last, when there are any), so that a text on
+// screen throughout does not outweigh the subtitles that come and go.
+LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrack> &tracks);
 
 // The verdict on one track and, when it passes, its candidate block.
 struct TrackAudit
@@ -65,9 +77,8 @@ struct TrackAudit
 
 TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats);
 
-// Sorts the frames by time, tracks their lines and returns the blocks of the tracks that pass the
-// audit, in track creation order.
-QList<My_sub_ok> buildCandidates(QList<My_sub> &frames, const LayoutStats &stats);
+// The blocks of the tracks that pass the audit, in track order.
+QList<My_sub_ok> buildCandidates(const QList<LineTrack> &tracks, const LayoutStats &stats);
 
 // Reading order: by start time when the starts are more than 200 ms apart, else the upper line first.
 bool subOkLessThan(const My_sub_ok &a, const My_sub_ok &b);
@@ -77,8 +88,9 @@ bool subOkLessThan(const My_sub_ok &a, const My_sub_ok &b);
 // same, and is exact wherever the order is consistent.
 void sortByReadingOrder(QList<My_sub_ok> &blocks);
 
-// Orders the candidates, joins continuations, stacks lines shown together, cuts a block from a quiet
-// band where a block from a busy band starts, and keeps 40 ms between consecutive blocks.
+// Orders the candidates, joins continuations (never a block with one whose text extends it: those
+// are two subtitles), stacks lines shown together, cuts a block from a quiet band where a block from a
+// busy band starts, and keeps 40 ms between consecutive blocks.
 QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats);
 
 // Judges the lines of each block by the position and height of their boxes: boxes away from the
@@ -89,5 +101,43 @@ QList<My_sub_ok> positionFilter(const QList<My_sub_ok> &blocks, int frameWidth);
 
 // The position tag of a candidate: "diversity,avgTop,avgHeight".
 QString positionTag(int diversity, float avgTop, float avgHeight);
+
+// How a line reads with white space and punctuation set aside, in lower case: readings of one text
+// often differ only there ("NEWS 24" and "NEWS24", "more" and "more."). A text of nothing but those
+// keeps its trimmed self.
+QString readingKey(const QString &text);
+
+// Whether two readings are of one text: equal reading keys, or a likeness above 0.9 (one misread
+// character in a longer line).
+bool sameReading(const QString &a, const QString &b);
+
+// Whether `longer` begins with `prefix`, up to a misread, and goes on beyond it (reading keys).
+bool extendsText(const QString &longer, const QString &prefix);
+
+// Whether `longer` extends `prefix` by whole words ("I know." / "I know that."), rather than
+// completing a word cut short ("Hom" / "Home."); in Chinese and other scripts written without spaces
+// every character counts as a word.
+bool addsWords(const QString &longer, const QString &prefix);
+
+// The time between sampled frames: the median of the positive gaps between consecutive frame times
+// of a list in time order; 0 when it has fewer than two distinct times.
+qint64 sampleStep(const QList<My_sub> &frames);
+
+// A track cut where its text changes from one reading that stays to another that is not the same
+// subtitle: runs of one reading lasting kReadingMs or more stand on their own unless the merge would
+// join them as a continuation (more than 0.85 alike, neither adding words to the other) or one is
+// cut short inside a word; shorter runs (misreads, reveal steps) go with a neighbour. step: the time
+// between sampled frames.
+QList<LineTrack> splitAtTextChanges(const LineTrack &track, qint64 step);
+
+// Joins the steps of texts revealed bit by bit: a track on screen for less than kRevealStepMs and
+// followed at once, on the same line, by a track whose text extends its own is merged into it, so
+// that the revealed text starts with its first step. A prefix that stayed longer is a subtitle.
+void joinRevealSteps(QList<LineTrack> &tracks, qint64 step);
+
+// A reading that stays this long (first to last frame, plus a sampling step) stands on its own in
+// a track; a step of a reveal is on screen for less than kRevealStepMs.
+constexpr qint64 kReadingMs = 500;
+constexpr qint64 kRevealStepMs = 1000;
 
 } // namespace PostFilter

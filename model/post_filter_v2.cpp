@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPostFilter, "lqx.postfilter")
@@ -16,13 +17,6 @@ namespace PostFilter {
 namespace {
 
 const QString kFilteredMarker = QStringLiteral("[FILTERED]");
-
-qint64 medianOf(std::vector<qint64> &values)
-{
-    const size_t mid = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + qptrdiff(mid), values.end());
-    return values[mid];
-}
 
 qint64 half(qint64 a, qint64 b) { return (a + b) / 2; }
 
@@ -142,32 +136,154 @@ QString positionTag(int diversity, float avgTop, float avgHeight)
 // ---------------------------------------------------------------------------------------------
 // Static overlays
 
+namespace {
+
+constexpr qint64 kClockHoldMs = 1500;
+
+qint64 trackDuration(const LineTrack &track) { return track.subs.last().time - track.subs.first().time; }
+
+// A running clock or counter: nearly every reading alike, replaced by the next one at least four
+// times, typically within kClockHoldMs, and (misreads aside) never coming back.
+bool isRunningClock(const LineTrack &track, const QString &text)
+{
+    const int n = int(track.subs.size());
+    int alike = 0;
+    QHash<QString, bool> likeness;
+    QStringList runKeys;
+    std::vector<qint64> runStarts;
+    for (const My_sub &record : track.subs) {
+        const QString line = record.text_list.value(0);
+        auto it = likeness.constFind(line);
+        if (it == likeness.cend())
+            it = likeness.insert(line, textSimilarity(line, text) > 0.6f);
+        if (it.value())
+            ++alike;
+        const QString key = readingKey(line);
+        if (runKeys.isEmpty() || runKeys.last() != key) {
+            runKeys.append(key);
+            runStarts.push_back(record.time);
+        }
+    }
+    if (alike * 10 < n * 9 || runKeys.size() < 4)
+        return false;
+    const qsizetype readings = QSet<QString>(runKeys.cbegin(), runKeys.cend()).size();
+    if (readings * 5 < runKeys.size() * 4)
+        return false;
+    std::vector<qint64> holds;
+    for (size_t i = 1; i < runStarts.size(); ++i)
+        holds.push_back(runStarts[i] - runStarts[i - 1]);
+    return medianOf(std::move(holds)) <= kClockHoldMs;
+}
+
+} // namespace
+
 void stripStaticOverlays(QList<My_sub> &frames)
 {
-    if (frames.size() < 21)
+    if (frames.isEmpty())
         return;
+    const bool longRun = frames.size() >= 21;
     const qint64 span = frames.last().time - frames.first().time;
+    // Frames and the records of a track come in list order: a new time starts a new frame.
+    qint64 frameCount = 0;
+    for (int i = 0; i < frames.size(); ++i)
+        frameCount += i == 0 || frames.at(i).time != frames.at(i - 1).time;
+    const double throughout = 0.9 * double(frameCount);
     const QList<LineTrack> tracks = buildLineTracks(frames, 0.4f, false);
 
-    QStringList overlays;
-    for (const LineTrack &track : tracks) {
-        const qint64 duration = track.subs.last().time - track.subs.first().time;
-        if (duration > 10000 && double(duration) > 0.5 * double(span)) {
-            const QString text = majorityText(track.subs);
+    QStringList overlays;             // lines more than 0.8 like one of these go from every frame
+    QHash<qint64, QSet<QString>> clockLines;   // frame time -> lines of a running clock
+    std::vector<char> overlay(size_t(tracks.size()), 0);
+    QList<int> staying, clocks;       // on screen throughout: overlays if other text comes and goes
+    for (int i = 0; i < tracks.size(); ++i) {
+        const LineTrack &track = tracks.at(i);
+        // Neither long enough nor in enough frames to be an overlay by any rule.
+        const qint64 length = trackDuration(track);
+        if (double(track.subs.size()) < throughout && !(longRun && length > 10000 && double(length) > 0.5 * double(span)))
+            continue;
+        const QString text = majorityText(track.subs);
+        // The records that read the track's text, misreads of it included.
+        int reads = 0;
+        qint64 readFirst = 0, readLast = 0, readFrames = 0, allFrames = 0;
+        qint64 lastAll = 0, lastRead = 0;
+        QHash<QString, bool> same;
+        for (const My_sub &record : track.subs) {
+            allFrames += allFrames == 0 || record.time != lastAll;
+            lastAll = record.time;
+            const QString line = record.text_list.value(0);
+            auto it = same.constFind(line);
+            if (it == same.cend())
+                it = same.insert(line, sameReading(line, text));
+            if (!it.value())
+                continue;
+            if (reads++ == 0)
+                readFirst = record.time;
+            readLast = record.time;
+            readFrames += readFrames == 0 || record.time != lastRead;
+            lastRead = record.time;
+        }
+        // One text that stays, rather than a run of changing look-alike texts at one place.
+        const bool oneText = reads * 2 >= track.subs.size();
+        const qint64 duration = readLast - readFirst;
+        if (oneText && longRun && duration > 10000 && double(duration) > 0.5 * double(span)) {
             qCDebug(lcPostFilter) << "[v4.7 Pre-Filter] Stripping Static UI (Watermark/Title):" << text
                                   << "Dur:" << duration << "ms";
             overlays.append(text);
+            overlay[size_t(i)] = 1;
+        } else if (oneText && double(readFrames) >= throughout) {
+            staying.append(i);
+        } else if (!oneText && double(allFrames) >= throughout && isRunningClock(track, text)) {
+            clocks.append(i);
         }
     }
 
-    QHash<QString, bool> isOverlay;   // per distinct line: similar to some overlay by more than 0.8
-    if (!overlays.isEmpty()) {
+    if (!staying.isEmpty() || !clocks.isEmpty()) {
+        // Texts that stay throughout are overlays only beside text that comes and goes: a track
+        // that could be a subtitle and would not go with them.
+        QStringList stayingTexts = overlays;
+        for (int i : std::as_const(staying))
+            stayingTexts.append(majorityText(tracks.at(i).subs));
+        bool otherText = false;
+        for (int i = 0; i < tracks.size() && !otherText; ++i) {
+            const LineTrack &track = tracks.at(i);
+            if (overlay[size_t(i)] || staying.contains(i) || clocks.contains(i) || track.subs.size() < 2
+                || trackDuration(track) < 120)
+                continue;
+            const QString text = majorityText(track.subs);
+            if (text.isEmpty())
+                continue;
+            otherText = std::none_of(stayingTexts.cbegin(), stayingTexts.cend(),
+                                     [&](const QString &o) { return textSimilarity(text, o) > 0.8f; });
+        }
+        if (otherText) {
+            for (int i : std::as_const(staying)) {
+                const QString text = majorityText(tracks.at(i).subs);
+                qCDebug(lcPostFilter) << "[v4.7 Pre-Filter] Stripping Static UI (Watermark/Title):" << text
+                                      << "Dur:" << trackDuration(tracks.at(i)) << "ms (on screen throughout)";
+                overlays.append(text);
+            }
+            for (int i : std::as_const(clocks)) {
+                const LineTrack &track = tracks.at(i);
+                qCDebug(lcPostFilter) << "[v4.7 Pre-Filter] Stripping Running UI (Clock/Counter):"
+                                      << majorityText(track.subs) << "Dur:" << trackDuration(track) << "ms";
+                for (const My_sub &record : track.subs)
+                    clockLines[record.time].insert(record.text_list.value(0));
+            }
+        }
+    }
+
+    if (!overlays.isEmpty() || !clockLines.isEmpty()) {
+        QHash<QString, bool> isOverlay;   // per distinct line: similar to some overlay by more than 0.8
         for (My_sub &frame : frames) {
+            const auto clock = clockLines.constFind(frame.time);
             for (QString &line : frame.text_list) {
+                if (clock != clockLines.cend() && clock.value().contains(line.trimmed())) {
+                    line = kFilteredMarker;
+                    continue;
+                }
                 auto it = isOverlay.constFind(line);
                 if (it == isOverlay.cend()) {
                     bool hit = false;
-                    for (const QString &text : overlays) {
+                    for (const QString &text : std::as_const(overlays)) {
                         if (textSimilarity(line, text) > 0.8f) {
                             hit = true;
                             break;
@@ -179,6 +295,8 @@ void stripStaticOverlays(QList<My_sub> &frames)
                     line = kFilteredMarker;
             }
         }
+    } else if (!longRun) {
+        return;
     }
 
     for (My_sub &frame : frames) {
@@ -195,10 +313,57 @@ void stripStaticOverlays(QList<My_sub> &frames)
 // ---------------------------------------------------------------------------------------------
 // Layout statistics
 
-LayoutStats computeLayoutStats(const QList<My_sub> &frames)
+namespace {
+
+// One track as the statistics see it: the medians of its boxes.
+struct Unit
+{
+    bool measured = false;           // has boxes of height 5 or more
+    qint64 left = 0, centre = 0, right = 0, height = 0;   // of the measured boxes
+    qint64 voteLeft = 0, voteCentre = 0, voteRight = 0;   // of all its boxes
+    qint64 centreY = 0, allHeight = 0;                    // of all its boxes
+};
+
+Unit unitOf(const LineTrack &track)
+{
+    Unit u;
+    std::vector<qint64> l, c, r, h, vl, vc, vr, vy, vh;
+    for (const QRect &box : track.rects) {
+        const qint64 height = qint64(box.bottom()) - box.top() + 1;
+        vl.push_back(box.left());
+        vc.push_back(half(box.left(), box.right()));
+        vr.push_back(box.right());
+        vy.push_back(half(box.top(), box.bottom()));
+        vh.push_back(height);
+        if (height < 5)
+            continue;
+        l.push_back(box.left());
+        c.push_back(half(box.left(), box.right()));
+        r.push_back(box.right());
+        h.push_back(height);
+    }
+    u.measured = !h.empty();
+    if (u.measured) {
+        u.left = medianOf(std::move(l));
+        u.centre = medianOf(std::move(c));
+        u.right = medianOf(std::move(r));
+        u.height = medianOf(std::move(h));
+    }
+    if (!vl.empty()) {
+        u.voteLeft = medianOf(std::move(vl));
+        u.voteCentre = medianOf(std::move(vc));
+        u.voteRight = medianOf(std::move(vr));
+        u.centreY = medianOf(std::move(vy));
+        u.allHeight = medianOf(std::move(vh));
+    }
+    return u;
+}
+
+} // namespace
+
+LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrack> &tracks)
 {
     LayoutStats stats;
-    std::vector<qint64> centres, lefts, rights, heights;
     for (const My_sub &frame : frames) {
         for (int i = 0; i < frame.text_list.size(); ++i) {
             const QRect box = i < frame.rect_list.size() ? frame.rect_list.at(i) : QRect();
@@ -207,11 +372,26 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames)
                 continue;
             const qint64 band = half(box.top(), box.bottom()) / 20;
             stats.bandTexts[int(band)].insert(frame.text_list.at(i).trimmed());
-            centres.push_back(half(box.left(), box.right()));
-            lefts.push_back(box.left());
-            rights.push_back(box.right());
-            heights.push_back(h);
         }
+    }
+
+    // Each track counts once; the tracks that last (two frames, 120 ms) when there are any.
+    bool anyLasting = false;
+    for (const LineTrack &track : tracks)
+        anyLasting = anyLasting || (track.subs.size() >= 2 && trackDuration(track) >= 120);
+    std::vector<Unit> units;
+    for (const LineTrack &track : tracks)
+        if (!anyLasting || (track.subs.size() >= 2 && trackDuration(track) >= 120))
+            units.push_back(unitOf(track));
+
+    std::vector<qint64> centres, lefts, rights, heights;
+    for (const Unit &u : units) {
+        if (!u.measured)
+            continue;
+        centres.push_back(u.centre);
+        lefts.push_back(u.left);
+        rights.push_back(u.right);
+        heights.push_back(u.height);
     }
 
     std::vector<qint64> tall;
@@ -219,50 +399,44 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames)
         if (h >= 20)
             tall.push_back(h);
     if (!tall.empty())
-        stats.medianH = int(medianOf(tall));
+        stats.medianH = int(medianOf(std::move(tall)));
     else if (!heights.empty())
-        stats.medianH = int(medianOf(heights));
+        stats.medianH = int(medianOf(std::move(heights)));
     else
         stats.medianH = 40;
     qCDebug(lcPostFilter) << "Adaptive Median Height (Robust):" << stats.medianH;
 
     if (!centres.empty()) {
-        stats.centerMedian = int(medianOf(centres));
+        stats.centerMedian = int(medianOf(std::move(centres)));
         std::vector<qint64> normal, all;
         const float mH = float(stats.medianH);
-        for (const My_sub &frame : frames) {
-            for (const QRect &box : frame.rect_list) {
-                const qint64 h = qint64(box.bottom()) - box.top() + 1;
-                const qint64 cy = half(box.top(), box.bottom());
-                all.push_back(cy);
-                if (0.3f * mH > std::fabs(float(h - stats.medianH)))
-                    normal.push_back(cy);
-            }
+        for (const Unit &u : units) {
+            all.push_back(u.centreY);
+            if (0.3f * mH > std::fabs(float(u.allHeight - stats.medianH)))
+                normal.push_back(u.centreY);
         }
         if (!normal.empty())
-            stats.vCenterY = int(medianOf(normal));
+            stats.vCenterY = int(medianOf(std::move(normal)));
         else if (!all.empty())
-            stats.vCenterY = int(medianOf(all));
+            stats.vCenterY = int(medianOf(std::move(all)));
     }
     if (!lefts.empty())
-        stats.leftMedian = int(medianOf(lefts));
+        stats.leftMedian = int(medianOf(std::move(lefts)));
     if (!rights.empty())
-        stats.rightMedian = int(medianOf(rights));
+        stats.rightMedian = int(medianOf(std::move(rights)));
     qCDebug(lcPostFilter) << "[v4.7 Global Statistics] MedianH:" << stats.medianH << "L-Median:" << stats.leftMedian
                           << "C-Median:" << stats.centerMedian << "R-Median:" << stats.rightMedian
                           << "V-CenterY:" << stats.vCenterY;
 
     const qint64 tolerance = stats.medianH / 2 >= 21 ? stats.medianH / 2 : 20;
     qint64 left = 0, centre = 0, right = 0;
-    for (const My_sub &frame : frames) {
-        for (const QRect &box : frame.rect_list) {
-            if (std::llabs(qint64(box.left()) - stats.leftMedian) < tolerance)
-                ++left;
-            if (std::llabs(half(box.left(), box.right()) - stats.centerMedian) < tolerance)
-                ++centre;
-            if (std::llabs(qint64(box.right()) - stats.rightMedian) < tolerance)
-                ++right;
-        }
+    for (const Unit &u : units) {
+        if (std::llabs(u.voteLeft - stats.leftMedian) < tolerance)
+            ++left;
+        if (std::llabs(u.voteCentre - stats.centerMedian) < tolerance)
+            ++centre;
+        if (std::llabs(u.voteRight - stats.rightMedian) < tolerance)
+            ++right;
     }
     stats.leftVotes = int(left);
     stats.centerVotes = int(centre);
@@ -392,11 +566,8 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
     return audit;
 }
 
-QList<My_sub_ok> buildCandidates(QList<My_sub> &frames, const LayoutStats &stats)
+QList<My_sub_ok> buildCandidates(const QList<LineTrack> &tracks, const LayoutStats &stats)
 {
-    std::stable_sort(frames.begin(), frames.end(),
-                     [](const My_sub &a, const My_sub &b) { return a.time < b.time; });
-    const QList<LineTrack> tracks = buildLineTracks(frames, 0.6f, true);
     QList<My_sub_ok> candidates;
     for (const LineTrack &track : tracks) {
         TrackAudit audit = auditTrack(track, stats);
@@ -468,7 +639,8 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
             const float rH = r.tag.fields >= 3 ? r.tag.height : mH;
             const float dy = std::fabs(cY - rY);
             const qint64 gap = c.intime - r.ok.outtime;
-            if (dy < 0.4f * mH && gap >= -50 && gap <= 799 && textSimilarity(c.text, r.ok.text) > 0.85f) {
+            if (dy < 0.4f * mH && gap >= -50 && gap <= 799 && textSimilarity(c.text, r.ok.text) > 0.85f
+                && !addsWords(c.text, r.ok.text) && !addsWords(r.ok.text, c.text)) {
                 r.ok.outtime = c.outtime;
                 merged = true;
             } else {
@@ -556,8 +728,9 @@ QList<My_sub_ok> processTextV2(QList<My_sub> frames)
     if (frames.isEmpty())
         return {};
     stripStaticOverlays(frames);
-    const LayoutStats stats = computeLayoutStats(frames);
-    QList<My_sub_ok> candidates = buildCandidates(frames, stats);
+    const QList<LineTrack> tracks = subtitleTracks(frames);
+    const LayoutStats stats = computeLayoutStats(frames, tracks);
+    QList<My_sub_ok> candidates = buildCandidates(tracks, stats);
     return orderAndMerge(std::move(candidates), stats);
 }
 

@@ -9,6 +9,11 @@
 
 PromptHandler::~PromptHandler() = default;
 
+PromptAnswer PromptHandler::choose(const PromptRequest &request)
+{
+    return ask(request) ? PromptAnswer::Accepted : PromptAnswer::Rejected;
+}
+
 namespace {
 std::atomic<PromptHandler *> g_handler{nullptr};
 std::atomic<PromptHandler *> g_dialogs{nullptr};
@@ -57,6 +62,20 @@ bool ask(const PromptRequest &request)
     return false;
 }
 
+PromptAnswer choose(const PromptRequest &request)
+{
+    PromptHandler *h = handler();
+    if (!h)
+        h = shownDialogs();
+    if (!h) {
+        logUnshown("prompt", request.title, request.text);
+        return PromptAnswer::Rejected;
+    }
+    if (request.alternateText.isEmpty())
+        return h->ask(request) ? PromptAnswer::Accepted : PromptAnswer::Rejected;
+    return h->choose(request);
+}
+
 bool question(const QString &title, const QString &text, const QString &acceptText, const QString &rejectText,
               PromptRequest::Kind kind)
 {
@@ -93,7 +112,7 @@ QStringList choosePaths(const FileRequest &request)
 int showAutoCloseMessage(const QString &text)
 {
     PromptRequest r;
-    r.kind = PromptRequest::Information;
+    r.kind = PromptRequest::Plain;
     r.text = text;
     r.autoCloseMs = 2000;
     PromptHandler *h = Prompts::handler();

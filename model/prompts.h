@@ -13,7 +13,7 @@ class QWidget;
 
 struct PromptRequest
 {
-    enum Kind { Information, Warning, Critical, Question };
+    enum Kind { Information, Warning, Critical, Question, Plain }; // Plain: a box without an icon
 
     Kind kind = Information;
     QString title;
@@ -21,16 +21,21 @@ struct PromptRequest
     QString acceptText;  // text of the accepting button (OK / Yes); empty: the standard text
     QString rejectText;  // text of the rejecting button; empty: no rejecting button (Information) or the standard one
     int autoCloseMs = 0; // > 0: the box closes by itself after this time (answer: not accepted)
-
-    // The standard Yes (accepting) and No (rejecting) buttons in place of the two texts: YesNo shows
-    // both, YesOnly the Yes button alone.
-    enum Buttons { TextButtons, YesNo, YesOnly };
-    Buttons buttons = TextButtons;
+    QString informativeText; // a second text below the first; empty: none
+    QString alternateText;   // a third button between the accepting and the rejecting one; empty: none
+    // Standard buttons (QMessageBox::StandardButton values) in place of the texts above; 0: none.
+    // An accepting standard button is also the default button.
+    int acceptButton = 0;
+    int rejectButton = 0;
     // Which button Return presses: the box's own choice, the accepting one, the rejecting one, none.
     enum DefaultButton { AutomaticDefault, AcceptDefault, RejectDefault, NoDefault };
     DefaultButton defaultButton = AutomaticDefault;
     QWidget *parent = nullptr; // the box is modal over this window when given
 };
+
+// The answer to a box: its accepting button, its third button, or anything else (rejecting button,
+// Escape, closing the box, nothing shown).
+enum class PromptAnswer { Accepted, Alternate, Rejected };
 
 struct FileRequest
 {
@@ -51,6 +56,8 @@ public:
     virtual bool ask(const PromptRequest &request) = 0;
     // The chosen paths; empty when cancelled.
     virtual QStringList choosePaths(const FileRequest &request) = 0;
+    // The answer to a box with a third button; by default ask() decides between accepting and rejecting.
+    virtual PromptAnswer choose(const PromptRequest &request);
 };
 
 namespace Prompts {
@@ -73,6 +80,8 @@ bool canShowDialogs();
 
 // Shows (or hands to the handler, or logs) the prompt; true when it was accepted.
 bool ask(const PromptRequest &request);
+// The same for a box that may carry a third button (alternateText): which button was chosen.
+PromptAnswer choose(const PromptRequest &request);
 // A modal question with the given buttons; true for the accepting one.
 bool question(const QString &title, const QString &text, const QString &acceptText = QString(),
               const QString &rejectText = QString(), PromptRequest::Kind kind = PromptRequest::Question);

@@ -11,6 +11,9 @@
 
 #include "model/my_sub.h"
 
+#include <algorithm>
+#include <vector>
+
 // Length of the longest common subsequence of two byte strings.
 int lcsLength(const QByteArray &a, const QByteArray &b);
 
@@ -30,7 +33,16 @@ QString majorityText(const QList<My_sub> &records);
 // do not overlap.
 float rectIoU(const QRect &a, const QRect &b);
 
-// One line of text followed through the frames: one single-line record per frame it was seen in.
+// The median of the post-filters: the upper middle value (index n / 2 once sorted); 0 for none.
+inline qint64 medianOf(std::vector<qint64> values)
+{
+    if (values.empty())
+        return 0;
+    const auto mid = values.begin() + qptrdiff(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
 // The most frequent key of a count table; the smallest among equally frequent ones (0 when empty).
 template <typename Key>
 Key smallestMostFrequent(const QHash<Key, int> &counts)
@@ -46,6 +58,7 @@ Key smallestMostFrequent(const QHash<Key, int> &counts)
     return best;
 }
 
+// One line of text followed through the frames: one single-line record per frame it was seen in.
 struct LineTrack
 {
     QList<My_sub> subs;   // {time, [trimmed line], 1, [box]} per frame, in the order added

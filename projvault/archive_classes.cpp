@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "projvault/plist_container_check.h"
+#include "projvault/binary_plist.h"
 
 namespace projvault {
 namespace {

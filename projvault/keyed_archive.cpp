@@ -1,44 +1,13 @@
 #include "projvault/keyed_archive.h"
 
-#include "projvault/plist_container_check.h"
-
-#include <plist/plist.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 namespace projvault {
 namespace {
-
-std::string_view stringView(plist_t node)
-{
-    uint64_t length = 0;
-    const char *p = plist_get_string_ptr(node, &length);
-    return p ? std::string_view(p, length) : std::string_view();
-}
-
-bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
-
-// The items of an array node, in order (walked once: indexing each would walk the list again).
-std::vector<plist_t> itemsOf(plist_t array)
-{
-    std::vector<plist_t> out;
-    out.reserve(plist_array_get_size(array));
-    plist_array_iter it = nullptr;
-    plist_array_new_iter(array, &it);
-    const std::unique_ptr<void, void (*)(void *)> iterator(it, std::free);
-    for (plist_t item = nullptr;;) {
-        plist_array_next_item(array, it, &item);
-        if (!item)
-            break;
-        out.push_back(item);
-    }
-    return out;
-}
 
 int hexDigit(char c)
 {
@@ -102,6 +71,24 @@ std::string_view pathPart(std::string_view url)
     return end == std::string_view::npos ? url : url.substr(0, end);
 }
 
+// A name from the file as it may appear in a one-line reason: control characters as \xNN.
+std::string printable(std::string_view name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 ArchivedClass classNamed(std::string_view name)
 {
     struct Entry
@@ -138,28 +125,30 @@ ArchivedClass classNamed(std::string_view name)
         if (name == e.name)
             return e.cls;
     }
-    throw DamageError("the archive names the unknown class \"" + std::string(name) + "\"");
+    throw DamageError("the archive names the unknown class \"" + printable(name) + "\"");
 }
 
 std::string objectName(uint64_t uid) { return "object " + std::to_string(uid); }
 
 // What a value written as itself stands for: texts, data and numbers are the platform's objects
 // of those kinds; anything else is no object this reader uses.
-ArchivedClass plainValueClass(plist_type type)
+ArchivedClass plainValueClass(BinaryPlist::Type type)
 {
     switch (type) {
-    case PLIST_STRING:
+    case BinaryPlist::Type::String:
         return ArchivedClass::String;
-    case PLIST_DATA:
+    case BinaryPlist::Type::Data:
         return ArchivedClass::Data;
-    case PLIST_UINT:
-    case PLIST_REAL:
-    case PLIST_BOOLEAN:
+    case BinaryPlist::Type::Integer:
+    case BinaryPlist::Type::Real:
+    case BinaryPlist::Type::Boolean:
         return ArchivedClass::Number;
     default:
         return ArchivedClass::OtherFoundation;
     }
 }
+
+using Type = BinaryPlist::Type;
 
 } // namespace
 
@@ -198,24 +187,20 @@ Unarchiver::Unarchiver(const uint8_t *data, std::size_t size, const Console &con
 {
     ContainerFacts facts;
     std::string reason;
-    if (!checkBinaryPlist(data, size, ContainerLimits(), facts, reason))
+    if (!plist_.open(data, size, ContainerLimits(), facts, reason))
         throw DamageError(reason);
-    plist_t parsed = nullptr;
-    plist_from_bin(reinterpret_cast<const char *>(data), static_cast<uint32_t>(size), &parsed);
-    plist_.reset(parsed);
-    if (!parsed)
-        throw DamageError("the property list cannot be parsed");
-    if (!isType(parsed, PLIST_DICT))
+    const Object top = plist_.top();
+    if (plist_.type(top) != Type::Dict)
         throw DamageError("not a keyed archive: the top object is not a dictionary");
-    const plist_t archiver = plist_dict_get_item(parsed, "$archiver");
-    if (!isType(archiver, PLIST_STRING) || stringView(archiver) != "NSKeyedArchiver")
+    const Object archiver = plist_.value(top, "$archiver");
+    if (!plist_.stringEquals(archiver, "NSKeyedArchiver"))
         throw DamageError("not a keyed archive: no \"$archiver\" NSKeyedArchiver");
-    const plist_t objects = plist_dict_get_item(parsed, "$objects");
-    if (!isType(objects, PLIST_ARRAY))
+    const Object objects = plist_.value(top, "$objects");
+    if (plist_.type(objects) != Type::Array)
         throw DamageError("\"$objects\" is not an array");
-    objects_ = itemsOf(objects);
-    busy_.assign(objects_.size(), 0);
-    classes_.assign(objects_.size(), -1);
+    objects_ = plist_.array(objects);
+    busy_.assign(objects_.size, 0);
+    classes_.assign(objects_.size, -1);
     // A walk through an archive without shared objects follows each reference once; the
     // expanded tree bounds the references. Twice that leaves room for objects shared on purpose.
     budget_ = 2 * facts.expandedNodes + 1024;
@@ -230,67 +215,64 @@ void Unarchiver::chargeBytes(uint64_t n)
     byteBudget_ -= n;
 }
 
-void Unarchiver::PlistFree::operator()(void *plist) const { plist_free(plist); }
-
 Unarchiver::Ref Unarchiver::root()
 {
-    const plist_t top = plist_dict_get_item(plist_.get(), "$top");
-    if (!isType(top, PLIST_DICT))
+    const Object top = plist_.value(plist_.top(), "$top");
+    if (plist_.type(top) != Type::Dict)
         throw DamageError("\"$top\" is not a dictionary");
-    const plist_t root = plist_dict_get_item(top, "root");
-    if (!isType(root, PLIST_UID))
+    const Object root = plist_.value(top, "root");
+    if (plist_.type(root) != Type::Uid)
         throw DamageError("\"$top\" has no \"root\"");
     return resolve(root);
 }
 
-Unarchiver::Ref Unarchiver::resolve(plist_t value)
+Unarchiver::Ref Unarchiver::resolve(Object value)
 {
     Ref ref;
     ref.node = value;
-    if (!value)
+    const Type type = plist_.type(value);
+    if (type == Type::None)
         return ref; // absent: no object
-    if (plist_get_node_type(value) != PLIST_UID) {
-        ref.cls = plainValueClass(plist_get_node_type(value));
+    if (type != Type::Uid) {
+        ref.cls = plainValueClass(type);
         return ref;
     }
 
-    uint64_t uid = 0;
-    plist_get_uid_val(value, &uid);
-    if (uid >= objects_.size())
+    const uint64_t uid = plist_.uid(value);
+    if (uid >= objects_.size)
         throw DamageError("UID " + std::to_string(uid) + " lies past the object table ("
-                          + std::to_string(objects_.size()) + " objects)");
+                          + std::to_string(objects_.size) + " objects)");
     if (budget_ == 0)
         throw DamageError("the archive's objects are referred to far more often than the file could hold");
     --budget_;
     if (busy_[uid])
         throw DamageError("cyclic reference: " + objectName(uid) + " refers back to itself");
     ref.uid = uid;
-    ref.node = objects_[uid];
+    ref.node = plist_.element(objects_, uid);
     if (uid == 0)
         return ref; // "$null"
-    switch (plist_get_node_type(ref.node)) {
-    case PLIST_DICT:
+    switch (const Type objectType = plist_.type(ref.node)) {
+    case Type::Dict:
         ref.cls = classOf(ref.node, uid);
         break;
-    case PLIST_ARRAY:
+    case Type::Array:
         throw DamageError(objectName(uid) + " is neither a value nor an archived object");
     default:
-        ref.cls = plainValueClass(plist_get_node_type(ref.node));
+        ref.cls = plainValueClass(objectType);
         break;
     }
     return ref;
 }
 
-ArchivedClass Unarchiver::classOf(plist_t object, uint64_t uid)
+ArchivedClass Unarchiver::classOf(Object object, uint64_t uid)
 {
-    const plist_t cls = plist_dict_get_item(object, "$class");
-    if (!isType(cls, PLIST_UID))
+    const Object cls = plist_.value(object, "$class");
+    if (plist_.type(cls) != Type::Uid)
         throw DamageError(objectName(uid) + " names no class");
-    uint64_t classUid = 0;
-    plist_get_uid_val(cls, &classUid);
-    if (classUid >= objects_.size())
+    const uint64_t classUid = plist_.uid(cls);
+    if (classUid >= objects_.size)
         throw DamageError("UID " + std::to_string(classUid) + " of the class of " + objectName(uid)
-                          + " lies past the object table (" + std::to_string(objects_.size()) + " objects)");
+                          + " lies past the object table (" + std::to_string(objects_.size) + " objects)");
     return classRecord(classUid);
 }
 
@@ -298,32 +280,32 @@ ArchivedClass Unarchiver::classRecord(uint64_t uid)
 {
     if (classes_[uid] >= 0)
         return static_cast<ArchivedClass>(classes_[uid]);
-    const plist_t record = objects_[uid];
-    const plist_t name = isType(record, PLIST_DICT) ? plist_dict_get_item(record, "$classname") : nullptr;
-    if (!isType(name, PLIST_STRING))
+    const Object record = plist_.element(objects_, uid);
+    const Object name = plist_.value(record, "$classname");
+    if (plist_.type(name) != Type::String)
         throw DamageError("class record " + std::to_string(uid) + " has no \"$classname\"");
-    const plist_t chain = plist_dict_get_item(record, "$classes");
-    if (chain) {
-        if (!isType(chain, PLIST_ARRAY))
+    const Object chain = plist_.value(record, "$classes");
+    if (chain != BinaryPlist::kNone) {
+        if (plist_.type(chain) != Type::Array)
             throw DamageError("class record " + std::to_string(uid) + " has a \"$classes\" that is not a list");
-        for (uint32_t i = 0, n = plist_array_get_size(chain); i < n; ++i) {
-            if (!isType(plist_array_get_item(chain, i), PLIST_STRING))
+        for (uint64_t i = 0, n = plist_.count(chain); i < n; ++i) {
+            if (plist_.type(plist_.element(chain, i)) != Type::String)
                 throw DamageError("class record " + std::to_string(uid) + " lists a class that is not a name");
         }
     }
-    const ArchivedClass cls = classNamed(stringView(name));
+    const ArchivedClass cls = classNamed(plist_.string(name));
     classes_[uid] = static_cast<int8_t>(cls);
     return cls;
 }
 
-std::vector<plist_t> Unarchiver::arrayElements(const Ref &array)
+Unarchiver::Elements Unarchiver::arrayElements(const Ref &array)
 {
-    const plist_t list = plist_dict_get_item(array.node, "NS.objects");
-    if (!isType(list, PLIST_ARRAY))
+    const Object list = plist_.value(array.node, "NS.objects");
+    if (plist_.type(list) != Type::Array)
         throw DamageError("array " + objectName(array.uid) + " has no \"NS.objects\" list");
-    std::vector<plist_t> out = itemsOf(list);
-    for (plist_t item : out) {
-        if (!isType(item, PLIST_UID))
+    const Elements out = plist_.array(list);
+    for (uint64_t i = 0; i < out.size; ++i) {
+        if (plist_.type(plist_.element(out, i)) != Type::Uid)
             throw DamageError("array " + objectName(array.uid) + " holds an element that is not a reference");
     }
     return out;
@@ -331,49 +313,39 @@ std::vector<plist_t> Unarchiver::arrayElements(const Ref &array)
 
 std::string Unarchiver::stringOf(const Ref &string)
 {
-    plist_t node = string.node;
-    if (!isType(node, PLIST_STRING)) {
-        node = plist_dict_get_item(string.node, "NS.string");
-        if (!isType(node, PLIST_STRING))
+    Object node = string.node;
+    if (plist_.type(node) != Type::String) {
+        node = plist_.value(string.node, "NS.string");
+        if (plist_.type(node) != Type::String)
             throw DamageError("string " + objectName(string.uid) + " has no \"NS.string\"");
     }
-    const std::string_view text = stringView(node);
+    std::string text = plist_.string(node);
     chargeBytes(text.size());
-    return std::string(text);
+    return text;
 }
 
 std::vector<uint8_t> Unarchiver::dataOf(const Ref &data)
 {
-    plist_t node = data.node;
-    if (!isType(node, PLIST_DATA)) {
-        node = plist_dict_get_item(data.node, "NS.data");
-        if (!isType(node, PLIST_DATA))
+    Object node = data.node;
+    if (plist_.type(node) != Type::Data) {
+        node = plist_.value(data.node, "NS.data");
+        if (plist_.type(node) != Type::Data)
             throw DamageError("data " + objectName(data.uid) + " has no \"NS.data\"");
     }
-    uint64_t length = 0;
-    const char *p = plist_get_data_ptr(node, &length);
-    chargeBytes(length);
-    return p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>();
+    const std::string_view bytes = plist_.data(node);
+    chargeBytes(bytes.size());
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 double Unarchiver::numberOf(const Ref &number) const
 {
-    switch (plist_get_node_type(number.node)) {
-    case PLIST_REAL: {
-        double v = 0;
-        plist_get_real_val(number.node, &v);
-        return v;
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(number.node, &v);
-        return static_cast<double>(fromBits(v));
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t v = 0;
-        plist_get_bool_val(number.node, &v);
-        return v ? 1.0 : 0.0;
-    }
+    switch (plist_.type(number.node)) {
+    case Type::Real:
+        return plist_.real(number.node);
+    case Type::Integer:
+        return static_cast<double>(fromBits(plist_.integer(number.node)));
+    case Type::Boolean:
+        return plist_.boolean(number.node) ? 1.0 : 0.0;
     default:
         return 0;
     }
@@ -387,12 +359,12 @@ std::string Unarchiver::urlPath(const Ref &url, unsigned depth)
     if (depth > 4)
         throw DamageError("URL " + objectName(url.uid) + " has bases nested too deep");
     Busy busy(*this, url);
-    const Ref relative = resolve(plist_dict_get_item(url.node, "NS.relative"));
+    const Ref relative = resolve(plist_.value(url.node, "NS.relative"));
     if (relative.cls != ArchivedClass::String)
         throw DamageError("URL " + objectName(url.uid) + " has no \"NS.relative\" text");
     const std::string text = stringOf(relative);
     const std::string_view path = pathPart(text);
-    const Ref base = resolve(plist_dict_get_item(url.node, "NS.base"));
+    const Ref base = resolve(plist_.value(url.node, "NS.base"));
     if (!scheme(text).empty() || base.cls == ArchivedClass::Null || (!path.empty() && path[0] == '/'))
         return percentDecoded(path);
     if (base.cls != ArchivedClass::Url)
@@ -417,7 +389,12 @@ Unarchiver::Busy::~Busy()
 
 // --- Coder -------------------------------------------------------------------------------
 
-Unarchiver::Ref Coder::object(const char *key) { return archive_.resolve(plist_dict_get_item(object_, key)); }
+Unarchiver::Ref Coder::object(const char *key) { return archive_.resolve(inPlace(key)); }
+
+Unarchiver::Object Coder::inPlace(std::string_view keyStart, std::string_view keyEnd) const
+{
+    return archive_.plist().value(object_, keyStart, keyEnd);
+}
 
 std::optional<std::string> Coder::decodeString(const char *key)
 {
@@ -449,9 +426,10 @@ std::optional<std::vector<std::string>> Coder::decodeStringArray(const char *key
     if (ref.cls != ArchivedClass::Array)
         return std::nullopt;
     Unarchiver::Busy busy(archive_, ref);
+    const Unarchiver::Elements elements = archive_.arrayElements(ref);
     std::vector<std::string> out;
-    for (plist_t element : archive_.arrayElements(ref)) {
-        const Unarchiver::Ref item = archive_.resolve(element);
+    for (uint64_t i = 0; i < elements.size; ++i) {
+        const Unarchiver::Ref item = archive_.element(elements, i);
         if (item.cls != ArchivedClass::String)
             return std::nullopt;
         out.push_back(archive_.stringOf(item));
@@ -466,8 +444,9 @@ std::optional<MediaTimeRange> Coder::decodeTimeRange(const char *key)
     const Unarchiver::Ref ref = object(key);
     if (ref.cls != ArchivedClass::Value)
         return std::nullopt;
-    if (!isType(plist_dict_get_item(ref.node, "start.value"), PLIST_UINT)
-        || !isType(plist_dict_get_item(ref.node, "duration.value"), PLIST_UINT))
+    const BinaryPlist &plist = archive_.plist();
+    if (plist.type(plist.value(ref.node, "start.value")) != Type::Integer
+        || plist.type(plist.value(ref.node, "duration.value")) != Type::Integer)
         return std::nullopt;
     Coder value(archive_, ref.node);
     return MediaTimeRange{value.decodeCMTime("start"), value.decodeCMTime("duration")};
@@ -475,32 +454,29 @@ std::optional<MediaTimeRange> Coder::decodeTimeRange(const char *key)
 
 int64_t Coder::decodeInteger(const char *key)
 {
-    const plist_t node = plist_dict_get_item(object_, key);
-    if (!isType(node, PLIST_UINT))
+    const BinaryPlist &plist = archive_.plist();
+    const Unarchiver::Object node = inPlace(key);
+    if (plist.type(node) != Type::Integer)
         return 0;
-    uint64_t v = 0;
-    plist_get_uint_val(node, &v);
-    return fromBits(v); // 8-byte integers are signed; a 16-byte one keeps its low 64 bits
+    return fromBits(plist.integer(node)); // 8-byte integers are signed; a 16-byte one keeps its low 64 bits
 }
 
 float Coder::decodeFloat(const char *key)
 {
-    const plist_t node = plist_dict_get_item(object_, key);
+    const BinaryPlist &plist = archive_.plist();
+    const Unarchiver::Object node = inPlace(key);
     double v = 0;
-    if (isType(node, PLIST_REAL)) {
-        plist_get_real_val(node, &v);
-    } else if (isType(node, PLIST_UINT)) {
-        uint64_t bits = 0;
-        plist_get_uint_val(node, &bits);
-        v = static_cast<double>(fromBits(bits));
-    }
+    if (plist.type(node) == Type::Real)
+        v = plist.real(node);
+    else if (plist.type(node) == Type::Integer)
+        v = static_cast<double>(fromBits(plist.integer(node)));
     return toFloat(v);
 }
 
 std::optional<double> Coder::decodeReal(const char *key)
 {
     const Unarchiver::Ref ref = object(key);
-    if (ref.cls != ArchivedClass::Number || !isType(ref.node, PLIST_REAL))
+    if (ref.cls != ArchivedClass::Number || archive_.plist().type(ref.node) != Type::Real)
         return std::nullopt;
     return archive_.numberOf(ref);
 }
@@ -508,10 +484,11 @@ std::optional<double> Coder::decodeReal(const char *key)
 // A rectangle is written in place as the text "{{x, y}, {w, h}}".
 Rect Coder::decodeRect(const char *key)
 {
-    const plist_t node = plist_dict_get_item(object_, key);
-    if (!isType(node, PLIST_STRING))
+    const BinaryPlist &plist = archive_.plist();
+    const Unarchiver::Object node = inPlace(key);
+    if (plist.type(node) != Type::String)
         return Rect();
-    return parseRectText(std::string(stringView(node)));
+    return parseRectText(plist.string(node));
 }
 
 // A media time is written in place as four integers beside the object's other keys:
@@ -520,12 +497,12 @@ Rect Coder::decodeRect(const char *key)
 // width, it is the invalid time.
 MediaTime Coder::decodeCMTime(const char *key)
 {
-    const std::string prefix(key);
+    const BinaryPlist &plist = archive_.plist();
     auto integer = [&](const char *suffix, uint64_t &out) {
-        const plist_t node = plist_dict_get_item(object_, (prefix + suffix).c_str());
-        if (!isType(node, PLIST_UINT))
+        const Unarchiver::Object node = inPlace(key, suffix);
+        if (plist.type(node) != Type::Integer)
             return false;
-        plist_get_uint_val(node, &out);
+        out = plist.integer(node);
         return true;
     };
     uint64_t value = 0, timescale = 0, flags = 0, epoch = 0;
@@ -580,9 +557,10 @@ NestedNumbers unarchiveNumberArray(const std::vector<uint8_t> &bytes, const Cons
         if (root.cls != ArchivedClass::Array)
             return out;
         Unarchiver::Busy busy(archive, root);
+        const Unarchiver::Elements elements = archive.arrayElements(root);
         std::vector<double> numbers;
-        for (plist_t element : archive.arrayElements(root)) {
-            const Unarchiver::Ref item = archive.resolve(element);
+        for (uint64_t i = 0; i < elements.size; ++i) {
+            const Unarchiver::Ref item = archive.element(elements, i);
             if (item.cls != ArchivedClass::Number)
                 return out;
             numbers.push_back(archive.numberOf(item));

@@ -1,9 +1,8 @@
 #pragma once
-// Our reading of keyed archives: binary property lists (parsed by libplist after the container
-// check) whose top dictionary holds "$archiver", "$top" with its "root", and the object table
-// "$objects". Objects refer to each other through UIDs (indexes into the table, 0 standing for
-// "$null"); an archived object is a dictionary whose "$class" names a class record
-// ("$classname", "$classes").
+// Our reading of keyed archives: binary property lists (checked, then read in place) whose top
+// dictionary holds "$archiver", "$top" with its "root", and the object table "$objects". Objects
+// refer to each other through UIDs (indexes into the table, 0 standing for "$null"); an archived
+// object is a dictionary whose "$class" names a class record ("$classname", "$classes").
 //
 // Decoding is type-directed: a class decoder asks its Coder for the value under a key as the
 // kind it expects, and gets nothing when the value is of another kind. Damage that makes the
@@ -12,17 +11,15 @@
 // copied far more often than the file could hold) throws DamageError, which the reader turns into
 // a refusal.
 
+#include "projvault/binary_plist.h"
 #include "projvault/media_time.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-typedef void *plist_t;
 
 namespace projvault {
 
@@ -77,14 +74,20 @@ class Unarchiver
 public:
     static constexpr uint64_t kInline = UINT64_MAX; // a value written in place, not in the table
 
+    using Object = BinaryPlist::Object;
+
+    // The elements of an array object: references, each still to be resolved.
+    using Elements = BinaryPlist::Array;
+
     struct Ref
     {
-        plist_t node = nullptr;
+        Object node = BinaryPlist::kNone;
         uint64_t uid = kInline;
         ArchivedClass cls = ArchivedClass::Null;
     };
 
-    // Checks and parses an archive; throws DamageError when it cannot be read.
+    // Checks an archive held in `data`, which must outlive the unarchiver; throws DamageError when
+    // it cannot be read.
     Unarchiver(const uint8_t *data, std::size_t size, const Console &console);
     Unarchiver(const Unarchiver &) = delete;
     Unarchiver &operator=(const Unarchiver &) = delete;
@@ -94,10 +97,11 @@ public:
     // The object under "root" of "$top".
     Ref root();
     // The object a value refers to: a UID is looked up, a plain value stands for itself.
-    Ref resolve(plist_t value);
+    Ref resolve(Object value);
+    Ref element(const Elements &elements, uint64_t index) { return resolve(plist_.element(elements, index)); }
 
-    // The elements of an array object, resolved in order.
-    std::vector<plist_t> arrayElements(const Ref &array);
+    // The elements of an array object, in order.
+    Elements arrayElements(const Ref &array);
     std::string stringOf(const Ref &string);
     std::vector<uint8_t> dataOf(const Ref &data);
     double numberOf(const Ref &number) const;
@@ -117,19 +121,16 @@ public:
         uint64_t uid_;
     };
 
+    const BinaryPlist &plist() const { return plist_; }
+
 private:
-    ArchivedClass classOf(plist_t object, uint64_t uid);
+    ArchivedClass classOf(Object object, uint64_t uid);
     ArchivedClass classRecord(uint64_t uid);
     std::string urlPath(const Ref &url, unsigned depth);
 
-    struct PlistFree
-    {
-        void operator()(void *plist) const;
-    };
-
     const Console &console_;
-    std::unique_ptr<void, PlistFree> plist_; // freed also when the constructor refuses the archive
-    std::vector<plist_t> objects_;
+    BinaryPlist plist_;
+    BinaryPlist::Array objects_; // the array "$objects"
     std::vector<uint8_t> busy_;
     std::vector<int8_t> classes_; // resolved class records, -1 while unknown
     void chargeBytes(uint64_t n);
@@ -141,7 +142,7 @@ private:
 class Coder
 {
 public:
-    Coder(Unarchiver &archive, plist_t object) : archive_(archive), object_(object) {}
+    Coder(Unarchiver &archive, Unarchiver::Object object) : archive_(archive), object_(object) {}
 
     const Console &console() const { return archive_.console(); }
 
@@ -166,9 +167,11 @@ public:
 
 private:
     Unarchiver::Ref object(const char *key);
+    // The value written in place under a key (of two parts), unresolved.
+    Unarchiver::Object inPlace(std::string_view keyStart, std::string_view keyEnd = {}) const;
 
     Unarchiver &archive_;
-    plist_t object_;
+    Unarchiver::Object object_;
 };
 
 // The root of a nested keyed archive held in bytes, when it is an array of numbers.
@@ -200,11 +203,11 @@ std::optional<std::vector<T>> Coder::decodeArrayOf(const char *key)
     if (ref.cls != ArchivedClass::Array)
         return std::nullopt;
     Unarchiver::Busy busy(archive_, ref);
-    const std::vector<plist_t> elements = archive_.arrayElements(ref);
+    const Unarchiver::Elements elements = archive_.arrayElements(ref);
     std::vector<T> out;
-    out.reserve(elements.size());
-    for (plist_t element : elements) {
-        const Unarchiver::Ref item = archive_.resolve(element);
+    out.reserve(elements.size);
+    for (uint64_t i = 0; i < elements.size; ++i) {
+        const Unarchiver::Ref item = archive_.element(elements, i);
         if (item.cls != T::archivedClass)
             return std::nullopt;
         Unarchiver::Busy itemBusy(archive_, item);

@@ -37,7 +37,7 @@ struct CliTaskRecord
     bool success = false;
     QString srtResult;
     QString textResult;
-    QString outinfo;      // why a task failed
+    QString outinfo;      // why a task failed; for a completed one, what its result lacks
 };
 
 class CliParser : public QObject

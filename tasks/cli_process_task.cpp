@@ -153,7 +153,8 @@ void CliParser::runProcessTask(const QString &taskId)
     const bool success = job->status == JobStatus::Completed;
     const QString srt = job->getSRTText();
     const QString text = job->getTXTText();
-    const QString why = success ? QString()
+    // A completed task's info holds what a client should know of its result (nothing kept, say).
+    const QString why = success ? job->info
                                 : (job->info.isEmpty() ? QStringLiteral("recognition did not complete (status %1)")
                                                                  .arg(job->status)
                                                        : job->info);

@@ -37,7 +37,7 @@ void TaskListWidgetsClass::openProject()
     if (refuseWhileRunning())
         return;
     if (!tasks->tasks.isEmpty()) {
-        if (!WindowPrompts::warn(this, tr("警告"), tr("打开新项目，会覆盖当前项目。是否打开"), PromptRequest::YesNo,
+        if (!WindowPrompts::warn(this, tr("警告"), tr("打开新项目，会覆盖当前项目。是否打开"), WindowPrompts::YesNo,
                                  PromptRequest::RejectDefault))
             return;
     }
@@ -59,7 +59,7 @@ void TaskListWidgetsClass::openProject()
 void TaskListWidgetsClass::saveProject(bool showMessage)
 {
     if (tasks->tasks.isEmpty()) {
-        if (!WindowPrompts::warn(this, tr("警告"), tr("列表为空,是否继续保存"), PromptRequest::YesNo,
+        if (!WindowPrompts::warn(this, tr("警告"), tr("列表为空,是否继续保存"), WindowPrompts::YesNo,
                                  PromptRequest::RejectDefault))
             return;
     }
@@ -110,7 +110,7 @@ void TaskListWidgetsClass::autoSaveProject()
         saveProject(false);
         return;
     }
-    if (WindowPrompts::warn(this, tr("警告"), tr("自动保存必须设置保存工程文件"), PromptRequest::YesNo,
+    if (WindowPrompts::warn(this, tr("警告"), tr("自动保存必须设置保存工程文件"), WindowPrompts::YesNo,
                             PromptRequest::NoDefault)) {
         qDebug() << "Yes";
         saveProject(true);
@@ -146,7 +146,7 @@ void TaskListWidgetsClass::readProject(const QString &path)
         WindowPrompts::warn(this, tr("警告"),
                             tr("工程版本和本软件版本不一致，可能打不开") + QStringLiteral("\n") + tr("工程版本号:")
                                 + QString::number(read.formatVersion),
-                            PromptRequest::YesOnly, PromptRequest::AcceptDefault);
+                            WindowPrompts::YesOnly, PromptRequest::AcceptDefault);
     }
 
     // Only now is the current list replaced.

@@ -196,7 +196,7 @@ void TaskListWidgetsClass::onRunClicked()
     if (!tasks->tasks.isEmpty()) {
         autoSaveProject();
     } else {
-        WindowPrompts::warn(this, tr("警告"), tr("列表为空,先添加文件"), PromptRequest::YesOnly);
+        WindowPrompts::warn(this, tr("警告"), tr("列表为空,先添加文件"), WindowPrompts::YesOnly);
     }
     if (isRunning)
         return;

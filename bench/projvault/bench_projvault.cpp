@@ -2,12 +2,13 @@
 // peak memory of getVaultMy_video_subORC_List against the file size, for one to five tasks of a
 // two-hour film each (1,500 blocks, 45,000 raw frames). Each measurement runs in a child process
 // of its own, so that its peak memory is its own; the best of three runs by CPU time is shown, with
-// its wall time. The phases (container check; check, parse and decoding) are CPU times.
+// its wall time. The phases (the container check alone; the check and the decoding into the archive
+// classes) are CPU times.
 //
 // usage: bench_projvault [max_tasks [blocks [frames]]]   (archives are cached in LQX_BENCH_DATA)
 
 #include "projvault/archive_classes.h"
-#include "projvault/plist_container_check.h"
+#include "projvault/binary_plist.h"
 #include "projvault/vault_records.h"
 
 #include <chrono>
@@ -59,6 +60,7 @@ Figures inChild(Work work)
     int fds[2];
     if (pipe(fds) != 0)
         return {};
+    std::fflush(stdout); // what is buffered is printed once, not again by the child
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -139,7 +141,7 @@ int main(int argc, char **argv)
                 best = f;
         }
 
-        // The phases inside the call: the container check alone, and check + parse + decode.
+        // The phases inside the call: the container check alone, and the check with the decoding.
         std::ifstream in(path, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());

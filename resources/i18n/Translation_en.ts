@@ -2,6 +2,326 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AccountPlaceholder</name>
+    <message>
+        <source>用户</source>
+        <translation>user</translation>
+    </message>
+</context>
+<context>
+    <name>CustomDialog</name>
+    <message>
+        <source>设备管理</source>
+        <translation>Device Management</translation>
+    </message>
+    <message>
+        <source>获取设备列表失败</source>
+        <translation>Failed to get the device list</translation>
+    </message>
+    <message>
+        <source>本机</source>
+        <translation>This machine</translation>
+    </message>
+    <message>
+        <source>解绑</source>
+        <translation>Unbinding</translation>
+    </message>
+    <message>
+        <source>解绑失败</source>
+        <translation>Unbinding failed</translation>
+    </message>
+    <message>
+        <source>解除成功</source>
+        <translation>Successfully released</translation>
+    </message>
+    <message>
+        <source>注销成功</source>
+        <translation>Logout successful</translation>
+    </message>
+</context>
+<context>
+    <name>DeleteAccountDialog</name>
+    <message>
+        <source>账号删除</source>
+        <translation>Account deletion</translation>
+    </message>
+    <message>
+        <source>删除注意事项</source>
+        <translation>Deletion Notes</translation>
+    </message>
+    <message>
+        <source>删除账号将您的账号信息从蓝杉云库(包括本作者的其他软件可登录的相同账号)中删除.
+账号相关的虚拟权益(积分等)将一起删除.
+一旦账号删除将无法复原.</source>
+        <translation>Deleting your account will delete your account information from the Bluefir Cloud Library (including other apps logged in with the same account).
+The virtual rights of the account (points and the like) are deleted with it.
+Once your account is deleted, it cannot be restored.</translation>
+    </message>
+    <message>
+        <source>登录密码</source>
+        <translation>Login password</translation>
+    </message>
+    <message>
+        <source>确定删除</source>
+        <translation>Confirm deletion</translation>
+    </message>
+    <message>
+        <source>确定删除用户</source>
+        <translation>Confirm to delete user</translation>
+    </message>
+    <message>
+        <source>删除将无法恢复!相关权限权益将被一起删除</source>
+        <translation>Deletion will not be restored! Related rights and interests will be deleted together</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>输入不能为空</source>
+        <translation>Input cannot be empty</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>fail</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>Deletion failed</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>success</translation>
+    </message>
+    <message>
+        <source>删除账号成功</source>
+        <translation>Account deleted successfully</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadCustomItem</name>
+    <message>
+        <source>停止</source>
+        <translation>stop</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>下载失败：</source>
+        <translation>Download failed: </translation>
+    </message>
+</context>
+<context>
+    <name>DownloadCustomItemClass</name>
+    <message>
+        <source>DownloadCustomItem</source>
+        <translation>DownloadCustomItem</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>PushButton</source>
+        <translation>PushButton</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadListOBJ</name>
+    <message>
+        <source>无法保存文件：%1</source>
+        <translation>Cannot save the file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadTool</name>
+    <message>
+        <source>下载地址无效：%1</source>
+        <translation>Invalid download address: %1</translation>
+    </message>
+    <message>
+        <source>下载服务尚未配置（%1）</source>
+        <translation>The download service is not configured (%1)</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹：%1</source>
+        <translation>Cannot create the folder: %1</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1</source>
+        <translation>Cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>服务器答复：%1 %2</source>
+        <translation>The server replied: %1 %2</translation>
+    </message>
+    <message>
+        <source>重定向次数过多</source>
+        <translation>Too many redirects</translation>
+    </message>
+    <message>
+        <source>文件不完整：收到 %1 字节，应为 %2 字节</source>
+        <translation>Incomplete file: received %1 bytes of %2</translation>
+    </message>
+    <message>
+        <source>无法保存文件：%1</source>
+        <translation>Cannot save the file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralSetting</name>
+    <message>
+        <source>简体中文</source>
+        <translation>Simplified Chinese</translation>
+    </message>
+    <message>
+        <source>英文</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>hint</translation>
+    </message>
+    <message>
+        <source>重启软件，语言设置生效</source>
+        <translation>Restart the software and the language setting will take effect</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralSettingClass</name>
+    <message>
+        <source>GeneralSetting</source>
+        <translation>GeneralSetting</translation>
+    </message>
+    <message>
+        <source>自动保存工程</source>
+        <translation>Automatically save projects</translation>
+    </message>
+    <message>
+        <source>软件语言</source>
+        <translation>Software language</translation>
+    </message>
+</context>
+<context>
+    <name>LoginWindow</name>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>password</translation>
+    </message>
+    <message>
+        <source>记住邮箱</source>
+        <translation>Remember Email</translation>
+    </message>
+    <message>
+        <source>忘记密码</source>
+        <translation>forget the password</translation>
+    </message>
+    <message>
+        <source>没有账号!免费注册</source>
+        <translation>No account! Free registration</translation>
+    </message>
+    <message>
+        <source>登录成功</source>
+        <translation>Login successful</translation>
+    </message>
+    <message>
+        <source>登录失败</source>
+        <translation>Login Failed</translation>
+    </message>
+    <message>
+        <source>邮箱或密码不能为空</source>
+        <translation>Email or password cannot be empty</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>主页</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>项目列表</source>
+        <translation>Project List</translation>
+    </message>
+    <message>
+        <source>更多软件</source>
+        <translation>More software</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>user</translation>
+    </message>
+    <message>
+        <source>LQXOCR</source>
+        <translation>LQXOCR</translation>
+    </message>
+    <message>
+        <source>蓝杉字幕提取</source>
+        <translation>LQX Subtitle Extractor</translation>
+    </message>
+    <message>
+        <source>电脑卡！试试在线提取</source>
+        <translation>Computer too slow? Try online extraction!</translation>
+    </message>
+    <message>
+        <source>版本:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>菜单</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>联系我们</source>
+        <translation>Contact us</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>关于软件</source>
+        <translation>About the software</translation>
+    </message>
+    <message>
+        <source>蓝杉视频字幕提取(LQX OCR)</source>
+        <translation>LQX OCR</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>正在运行！确定要关闭吗？</source>
+        <translation>Running! Are you sure you want to close?</translation>
+    </message>
+</context>
+<context>
+    <name>ModelStorage</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>识别引擎正忙，请稍后再试</source>
+        <translation>The recognition engine is busy, please try again later</translation>
+    </message>
+</context>
+<context>
     <name>MyAppleOCRUtils</name>
     <message>
         <source>AppleOCR(光学识别)</source>
@@ -69,6 +389,140 @@
     </message>
 </context>
 <context>
+    <name>PPOCRSettingQtWidgetsClass</name>
+    <message>
+        <source>系统自带-简体中文-轻量模型</source>
+        <translation>Built-in Lite Model (ZH-S, EN)</translation>
+    </message>
+    <message>
+        <source>系统自带-简体繁体英文日文-轻量模型</source>
+        <translation>Built-in Lite Model (ZH-S, ZH-T, EN, JA)</translation>
+    </message>
+    <message>
+        <source>选择保存目录</source>
+        <translation>Choose save directory</translation>
+    </message>
+    <message>
+        <source>可加载模型文件夹</source>
+        <translation>Loadable model folder</translation>
+    </message>
+    <message>
+        <source>不可加载模型文件夹</source>
+        <translation>Unable to load model folder</translation>
+    </message>
+    <message>
+        <source>不可加模型文件夹</source>
+        <translation>Model folders cannot be added</translation>
+    </message>
+</context>
+<context>
+    <name>PPOCRSettingQtWidgetsClassClass</name>
+    <message>
+        <source>PPOCRSettingQtWidgetsClass</source>
+        <translation>PPOCRSettingQtWidgetsClass</translation>
+    </message>
+    <message>
+        <source>通用</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>GPU显卡加速</source>
+        <translation>GPU acceleration</translation>
+    </message>
+    <message>
+        <source>显卡硬件位置：</source>
+        <translation>Graphics card hardware location:</translation>
+    </message>
+    <message>
+        <source>多张显卡，可以通过任务栏管理器，查看GPU的位置。</source>
+        <translation>With several graphics cards, the task manager shows the position of each GPU.</translation>
+    </message>
+    <message>
+        <source>多线程</source>
+        <translation>Multithreading</translation>
+    </message>
+    <message>
+        <source>默认识别间隔帧：</source>
+        <translation>Default recognition interval frame:</translation>
+    </message>
+    <message>
+        <source>合并识别区(多行字幕并且靠紧谨慎启用)</source>
+        <translation>Merge recognition areas (use with care for close multi-line subtitles)</translation>
+    </message>
+    <message>
+        <source>识别区宽度增数：</source>
+        <translation>Identification area width increment:</translation>
+    </message>
+    <message>
+        <source>模型存储位置：</source>
+        <translation>Model storage location:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>choose</translation>
+    </message>
+    <message>
+        <source>显示存储位置</source>
+        <translation>show storage location</translation>
+    </message>
+    <message>
+        <source>模型设置</source>
+        <translation>model settings</translation>
+    </message>
+    <message>
+        <source>模型文件夹选择</source>
+        <translation>Model folder selection</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>验证是否可用</source>
+        <translation>verify availability</translation>
+    </message>
+    <message>
+        <source>*需要选择正确的模型文件夹才能工作（文件夹里有rec.onnx、cls.onnx、det.onnx、keys.txt四个文件）。
+*需要更高精度的模型，在“手动下载模型”中跳转下载更多语言的模型文件。
+*苹果系统GPU加速需 macOS ≥14.0，且模型文件夹路径需包含 macOSGPU/rec.mlmodelc, macOSGPU/det.mlmodelc, macOSGPU/keys.txt。
+*适合横向的文字识别。
+*Win系统GPU加速需要显存4G的独立显卡。</source>
+        <translation>*Recognition needs the right model folder (holding the four files rec.onnx, cls.onnx, det.onnx and keys.txt).
+*For more accurate models, and models of more languages, go to the download page under &quot;Manually download the model&quot;.
+*GPU acceleration on Apple systems needs macOS 14.0 or later and a model folder holding macOSGPU/rec.mlmodelc, macOSGPU/det.mlmodelc and macOSGPU/keys.txt.
+*Suited to horizontal text.
+*GPU acceleration on Windows needs a graphics card with 4 GB of memory.</translation>
+    </message>
+    <message>
+        <source>自动下载模型</source>
+        <translation>Download models automatically</translation>
+    </message>
+    <message>
+        <source>安装教程：下载模型包 -&gt; 刷新-&gt;选择模型文件夹 -&gt; 验证是否可用</source>
+        <translation>How to install: download the model package -&gt; Refresh -&gt; choose the model folder -&gt; verify availability</translation>
+    </message>
+    <message>
+        <source>手动下载模型</source>
+        <translation>Manually download the model</translation>
+    </message>
+    <message>
+        <source>跳转网页下载</source>
+        <translation>Jump to the web page to download</translation>
+    </message>
+    <message>
+        <source>使用教程:
+1,到网页下载模型文件包.
+2,复制模型文件夹到模型储存位置
+3,选择下载的模型文件夹名称 
+4,验证模型是否可用</source>
+        <translation>How to use:
+1, download the model package from the web page.
+2, copy the model folder into the model storage location
+3, choose the name of the downloaded model folder
+4, verify that the model is available</translation>
+    </message>
+</context>
+<context>
     <name>PPOCR_onnx_strategy</name>
     <message>
         <source>rec error:</source>
@@ -77,6 +531,44 @@
     <message>
         <source>det error:</source>
         <translation>det error:</translation>
+    </message>
+</context>
+<context>
+    <name>PointCellForm</name>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+</context>
+<context>
+    <name>PointForm</name>
+    <message>
+        <source>我的积分:</source>
+        <translation>My points:</translation>
+    </message>
+    <message>
+        <source>未加载...</source>
+        <translation>Not loaded...</translation>
+    </message>
+    <message>
+        <source>刷新积分</source>
+        <translation>Refresh points</translation>
+    </message>
+    <message>
+        <source>积分记录</source>
+        <translation>Points Record</translation>
+    </message>
+    <message>
+        <source>* 积分是本软件的虚拟货币,使用作者服务器的功能(如云翻译)会消耗积分.
+* 积分需要登录账号才能使用,游客无法使用积分.
+* 积分只属于登录的账号,可在作者的其他软件中使用同一账号的积分.</source>
+        <translation>* Points are the virtual currency of this software; features that use the author&apos;s servers (such as cloud translation) consume points.
+* Points need a signed-in account; guests cannot use points.
+* Points belong to the signed-in account and can be used in the author&apos;s other software with the same account.</translation>
     </message>
 </context>
 <context>
@@ -90,12 +582,276 @@
         <translation>Cancel</translation>
     </message>
     <message>
+        <source>检测到新版本</source>
+        <translation>new version detected</translation>
+    </message>
+    <message>
+        <source>本地版本</source>
+        <translation>local version</translation>
+    </message>
+    <message>
+        <source>最新版本</source>
+        <translation>new version</translation>
+    </message>
+    <message>
+        <source>更新内容</source>
+        <translation>update content</translation>
+    </message>
+    <message>
+        <source>去更新</source>
+        <translation>to update</translation>
+    </message>
+    <message>
+        <source>跳过本版本更新</source>
+        <translation>Skip this version update</translation>
+    </message>
+    <message>
+        <source>下次再说</source>
+        <translation>next time</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>该网页服务尚未配置，无法打开：</source>
+        <translation>This web service is not configured, so it cannot be opened:</translation>
+    </message>
+    <message>
+        <source>关于软件</source>
+        <translation>About the software</translation>
+    </message>
+    <message>
+        <source>版本:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>更多信息</source>
+        <translation>More information</translation>
+    </message>
+    <message>
         <source>显示输出文件夹</source>
         <translation>show output folder</translation>
     </message>
     <message>
         <source>关闭</source>
         <translation>close</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterWndow</name>
+    <message>
+        <source>注册</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>昵称:</source>
+        <translation>Nick name:</translation>
+    </message>
+    <message>
+        <source>大于3个字符</source>
+        <translation>More than 3 characters</translation>
+    </message>
+    <message>
+        <source>邮箱:</source>
+        <translation>Email:</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>密码:</source>
+        <translation>password:</translation>
+    </message>
+    <message>
+        <source>大于6个字符</source>
+        <translation>More than 6 characters</translation>
+    </message>
+    <message>
+        <source>确定密码:</source>
+        <translation>Confirm password:</translation>
+    </message>
+    <message>
+        <source>密码确认</source>
+        <translation>Password Confirmation</translation>
+    </message>
+    <message>
+        <source>验证码:</source>
+        <translation>Verification code:</translation>
+    </message>
+    <message>
+        <source>邮箱收到验证码</source>
+        <translation>Receive verification code in email</translation>
+    </message>
+    <message>
+        <source>发送验证码</source>
+        <translation>Send verification code</translation>
+    </message>
+    <message>
+        <source>邀请码</source>
+        <translation>Invitation Code</translation>
+    </message>
+    <message>
+        <source>没有不用填</source>
+        <translation>No need to fill</translation>
+    </message>
+    <message>
+        <source>我已读并同意</source>
+        <translation>I have read and agree</translation>
+    </message>
+    <message>
+        <source>本条款和条件</source>
+        <translation>These Terms and Conditions</translation>
+    </message>
+    <message>
+        <source>已经有账号?马上登录</source>
+        <translation>Already have an account? Log in now</translation>
+    </message>
+    <message>
+        <source>输入不能为空</source>
+        <translation>Input cannot be empty</translation>
+    </message>
+    <message>
+        <source>邮箱格式不对,请重新输入</source>
+        <translation>The email format is incorrect, please re-enter</translation>
+    </message>
+    <message>
+        <source>2次输入密码不一致!</source>
+        <translation>The passwords entered twice do not match!</translation>
+    </message>
+    <message>
+        <source>请输入6-20个非空白字符密码</source>
+        <translation>Please enter a password of 6-20 non-blank characters</translation>
+    </message>
+    <message>
+        <source>错误!</source>
+        <translation>error!</translation>
+    </message>
+    <message>
+        <source>验证码发送成功</source>
+        <translation>Verification code sent successfully</translation>
+    </message>
+    <message>
+        <source>验证码发送失败</source>
+        <translation>Verification code sending failed</translation>
+    </message>
+    <message>
+        <source>注册成功</source>
+        <translation>Successful registration</translation>
+    </message>
+    <message>
+        <source>注册失败</source>
+        <translation>Registration failed</translation>
+    </message>
+    <message>
+        <source>邮箱验证码不能为空</source>
+        <translation>Email verification code cannot be empty</translation>
+    </message>
+    <message>
+        <source>需要勾选注册协议和条款</source>
+        <translation>You need to check the registration agreement and terms</translation>
+    </message>
+</context>
+<context>
+    <name>ResetpasswordDialog</name>
+    <message>
+        <source>找回密码</source>
+        <translation>Retrieve Password</translation>
+    </message>
+    <message>
+        <source>邮箱:</source>
+        <translation>Email:</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>新密码:</source>
+        <translation>New Password:</translation>
+    </message>
+    <message>
+        <source>大于6个字符</source>
+        <translation>More than 6 characters</translation>
+    </message>
+    <message>
+        <source>确定新密码:</source>
+        <translation>Confirm new password:</translation>
+    </message>
+    <message>
+        <source>密码确认</source>
+        <translation>Password Confirmation</translation>
+    </message>
+    <message>
+        <source>验证码:</source>
+        <translation>Verification code:</translation>
+    </message>
+    <message>
+        <source>邮箱收到验证码</source>
+        <translation>Receive verification code in email</translation>
+    </message>
+    <message>
+        <source>发送验证码</source>
+        <translation>Send verification code</translation>
+    </message>
+    <message>
+        <source>确定重置密码</source>
+        <translation>Confirm to reset password</translation>
+    </message>
+    <message>
+        <source>验证码发送失败</source>
+        <translation>Verification code sending failed</translation>
+    </message>
+    <message>
+        <source>验证码发送成功</source>
+        <translation>Verification code sent successfully</translation>
+    </message>
+    <message>
+        <source>邮箱验证码不能为空</source>
+        <translation>Email verification code cannot be empty</translation>
+    </message>
+    <message>
+        <source>重置失败</source>
+        <translation>Reset failed</translation>
+    </message>
+    <message>
+        <source>重置成功</source>
+        <translation>Reset successful</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceAddress</name>
+    <message>
+        <source>服务地址未配置: %1</source>
+        <translation>The service address is not configured: %1</translation>
+    </message>
+    <message>
+        <source>服务地址无效: %1</source>
+        <translation>The service address is not valid: %1</translation>
+    </message>
+    <message>
+        <source>服务地址必须使用https: %1</source>
+        <translation>The service address must use https: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingSpanelQtWidgetsClassClass</name>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>Whisper模型设置</source>
+        <translation>Whisper Settung</translation>
+    </message>
+    <message>
+        <source>PaddleOCR设置</source>
+        <translation>PaddleOCR settings</translation>
+    </message>
+    <message>
+        <source>通用设置</source>
+        <translation>General Settings</translation>
     </message>
 </context>
 <context>
@@ -447,6 +1203,343 @@ The following video sizes are inconsistent! This may cause misalignment.
     <message>
         <source>无法写入文件：</source>
         <translation>Cannot write the file:</translation>
+    </message>
+</context>
+<context>
+    <name>TranslationVC</name>
+    <message>
+        <source>多语言设置</source>
+        <translation>Multilingual settings</translation>
+    </message>
+    <message>
+        <source>错误!</source>
+        <translation>error!</translation>
+    </message>
+    <message>
+        <source>错误!没有处理对象</source>
+        <translation>Error! Nothing to process</translation>
+    </message>
+    <message>
+        <source>再次确认</source>
+        <translation>Confirm again</translation>
+    </message>
+    <message>
+        <source>本功能将消耗积分
+
+ %1</source>
+        <translation>This function will consume points
+
+ %1</translation>
+    </message>
+    <message>
+        <source>去翻译</source>
+        <translation>Go to Translation</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>翻译成功</source>
+        <translation>Translation successful</translation>
+    </message>
+    <message>
+        <source>登录才能继续</source>
+        <translation>Log in to continue</translation>
+    </message>
+    <message>
+        <source>去登录</source>
+        <translation>Go to login</translation>
+    </message>
+    <message>
+        <source>积分不足!</source>
+        <translation>Not enough points!</translation>
+    </message>
+    <message>
+        <source>翻译失败</source>
+        <translation>Translation failed</translation>
+    </message>
+</context>
+<context>
+    <name>TranslationVCClass</name>
+    <message>
+        <source>启动多语言字幕</source>
+        <translation>Enable multilingual subtitles</translation>
+    </message>
+    <message>
+        <source>字幕原语言:</source>
+        <translation>Subtitle original language:</translation>
+    </message>
+    <message>
+        <source>翻译目标语言</source>
+        <translation>Translation target language</translation>
+    </message>
+    <message>
+        <source>预览说明
+中文-&gt;英文
+字数统计:10
+消耗1积分</source>
+        <translation>Preview
+Chinese-&gt;English
+Word count: 10
+Costs 1 point</translation>
+    </message>
+    <message>
+        <source>一键翻译</source>
+        <translation>One-click translation</translation>
+    </message>
+</context>
+<context>
+    <name>UserInfoWindow</name>
+    <message>
+        <source>名称:</source>
+        <translation>name:</translation>
+    </message>
+    <message>
+        <source>邮箱:</source>
+        <translation>Email:</translation>
+    </message>
+    <message>
+        <source>金币:</source>
+        <translation>gold:</translation>
+    </message>
+    <message>
+        <source>退出登录</source>
+        <translation>Log out</translation>
+    </message>
+</context>
+<context>
+    <name>UserMainWindow</name>
+    <message>
+        <source>用户信息</source>
+        <translation>User Information</translation>
+    </message>
+    <message>
+        <source>我的积分</source>
+        <translation>My Points</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>免费注册</source>
+        <translation>Sign up for free</translation>
+    </message>
+    <message>
+        <source>设备管理</source>
+        <translation>Device Management</translation>
+    </message>
+    <message>
+        <source>账号删除</source>
+        <translation>Account deletion</translation>
+    </message>
+    <message>
+        <source>退出登录成功</source>
+        <translation>Logout successful</translation>
+    </message>
+    <message>
+        <source>网络请求错误</source>
+        <translation>Network request error</translation>
+    </message>
+    <message>
+        <source>退出登录</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>服务器拒绝请求!请重新登录</source>
+        <translation>The server rejected the request! Please log in again</translation>
+    </message>
+    <message>
+        <source>去登录</source>
+        <translation>Go to login</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>获取信息失败</source>
+        <translation>Failed to obtain information</translation>
+    </message>
+    <message>
+        <source>需要重新登录才能继续</source>
+        <translation>You need to log in again to continue</translation>
+    </message>
+</context>
+<context>
+    <name>UserModule</name>
+    <message>
+        <source>服务器的回复无法识别</source>
+        <translation>The server&apos;s reply could not be read</translation>
+    </message>
+    <message>
+        <source>服务器的回复中没有令牌</source>
+        <translation>The server&apos;s reply holds no token</translation>
+    </message>
+    <message>
+        <source>积分记录的下一页不在账号服务上: %1</source>
+        <translation>The next page of the points record is not on the account service: %1</translation>
+    </message>
+    <message>
+        <source>没有token</source>
+        <translation>No token</translation>
+    </message>
+    <message>
+        <source>内容为空!不能翻译</source>
+        <translation>The content is empty! Cannot translate</translation>
+    </message>
+    <message>
+        <source>译文语言和原文不能相同</source>
+        <translation>The target language cannot be the same as the source language</translation>
+    </message>
+    <message>
+        <source>翻译结果中没有译文</source>
+        <translation>The translation result holds no translated text</translation>
+    </message>
+    <message>
+        <source>请求完成</source>
+        <translation>Request completed</translation>
+    </message>
+    <message>
+        <source>email is Empty</source>
+        <translation>email is Empty</translation>
+    </message>
+    <message>
+        <source>email or password or mailcode is Empty</source>
+        <translation>email or password or mailcode is Empty</translation>
+    </message>
+    <message>
+        <source>已退出登录</source>
+        <translation>Signed out</translation>
+    </message>
+</context>
+<context>
+    <name>WhisperCPPModelsSettingQtWidgetsClass</name>
+    <message>
+        <source>选择保存目录</source>
+        <translation>Choose save directory</translation>
+    </message>
+    <message>
+        <source>可加载模型</source>
+        <translation>Model files are available</translation>
+    </message>
+    <message>
+        <source>不可加载模型</source>
+        <translation>Model file not available</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>completed</translation>
+    </message>
+    <message>
+        <source>已经重置Whisper模型加载
+</source>
+        <translation>Whisper model loading has been reset
+</translation>
+    </message>
+</context>
+<context>
+    <name>WhisperCPPModelsSettingQtWidgetsClassClass</name>
+    <message>
+        <source>WhisperCPPModelsSettingQtWidgetsClass</source>
+        <translation>WhisperCPPModelsSettingQtWidgetsClass</translation>
+    </message>
+    <message>
+        <source>模型存储位置：</source>
+        <translation>Model storage location:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>choose</translation>
+    </message>
+    <message>
+        <source>显示存储位置</source>
+        <translation>show storage location</translation>
+    </message>
+    <message>
+        <source>模型设置</source>
+        <translation>model settings</translation>
+    </message>
+    <message>
+        <source>模型选择</source>
+        <translation>model selection</translation>
+    </message>
+    <message>
+        <source>加载模型</source>
+        <translation>load model</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>验证是否可用</source>
+        <translation>verify availability</translation>
+    </message>
+    <message>
+        <source>默认预选识别语言</source>
+        <translation>Default pre-selected recognition language</translation>
+    </message>
+    <message>
+        <source>GPU加速</source>
+        <translation>GPU acceleration</translation>
+    </message>
+    <message>
+        <source>每行最大字数限制（实验性）</source>
+        <translation>Maximum word limit per line (experimental)</translation>
+    </message>
+    <message>
+        <source>显示后台记录</source>
+        <translation>Show background log</translation>
+    </message>
+    <message>
+        <source>*推荐在cpu支持AVX指令的电脑上使用,没有目前识别特别慢.
+*模型文件大小越大准确率越高识别时间越久.
+*模型文件名称带有“en”或者“English”为纯英文模型对英文识别率更高.其他为多语言模型
+*通常默认选择“Medium”(1.53GB)模型.</source>
+        <translation>*Best used on a computer whose CPU supports AVX instructions; without them recognition is very slow.
+*The larger the model file, the more accurate and the slower the recognition.
+*Model files whose names contain &quot;en&quot; or &quot;English&quot; are English-only models that recognise English better; the others are multilingual models
+*Usually the &quot;Medium&quot; (1.53GB) model is the default choice.</translation>
+    </message>
+    <message>
+        <source>*N卡CUDA加速！请点击-跳转网页下载-按教程配置GPU加速。
+*GPU加速只支持N卡</source>
+        <translation>*CUDA acceleration on NVIDIA cards: click &quot;Jump to the web page to download&quot; and set up GPU acceleration as the guide shows.
+*GPU acceleration supports NVIDIA cards only</translation>
+    </message>
+    <message>
+        <source>自动下载模型</source>
+        <translation>Download models automatically</translation>
+    </message>
+    <message>
+        <source>安装教程：下载模型 -&gt; 刷新 -&gt; 加载模型</source>
+        <translation>How to install: download a model -&gt; Refresh -&gt; load model</translation>
+    </message>
+    <message>
+        <source>！！！由于网络原因！请选择手动下载模型</source>
+        <translation>!!! If the download fails for network reasons, download the model manually</translation>
+    </message>
+    <message>
+        <source>手动下载模型</source>
+        <translation>Manually download the model</translation>
+    </message>
+    <message>
+        <source>跳转网页下载</source>
+        <translation>Jump to the web page to download</translation>
+    </message>
+    <message>
+        <source>使用教程:
+1,到网页下载模型.
+2,复制模型文件到模型储存位置
+3,选择下载的模型 
+4,验证模型是否可用</source>
+        <translation>How to use:
+1, download a model from the web page.
+2, copy the model file into the model storage location
+3, choose the downloaded model
+4, verify that the model is available</translation>
     </message>
 </context>
 <context>

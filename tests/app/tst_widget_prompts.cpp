@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -64,6 +65,47 @@ private slots:
         QCOMPARE(showAutoCloseMessage("closes by itself"), 0);
         QVERIFY(timer.elapsed() >= 1900);
         QVERIFY(timer.elapsed() < 10000);
+    }
+
+    void threeButtonBoxIsAnsweredByEachButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("accepting") << "去更新" << int(PromptAnswer::Accepted);
+        QTest::newRow("third") << "跳过本版本更新" << int(PromptAnswer::Alternate);
+        QTest::newRow("rejecting") << "下次再说" << int(PromptAnswer::Rejected);
+    }
+    void threeButtonBoxIsAnsweredByEachButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, answer);
+        installWidgetPrompts();
+        PromptRequest request;
+        request.kind = PromptRequest::Plain;
+        request.title = "检测到新版本";
+        request.text = "更新内容: x";
+        request.acceptText = "去更新";
+        request.alternateText = "跳过本版本更新";
+        request.rejectText = "下次再说";
+        QString title;
+        clickWhenShown(button, &title);
+        QCOMPARE(int(Prompts::choose(request)), answer);
+        QCOMPARE(title, QString("检测到新版本"));
+    }
+
+    void textsAreShownAsPlainText()
+    {
+        PromptRequest request;
+        request.kind = PromptRequest::Plain;
+        request.text = "<b>not bold</b>";
+        request.informativeText = "<a href=\"https://example.org\">no link</a>";
+        std::unique_ptr<QMessageBox> box(Prompts::makeBox(request));
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        auto *informative = box->findChild<QLabel *>("qt_msgbox_informativelabel");
+        QVERIFY(informative);
+        QCOMPARE(informative->textFormat(), Qt::PlainText);
+        QCOMPARE(informative->text(), request.informativeText);
     }
 
     void handlerStillTakesPrecedence()

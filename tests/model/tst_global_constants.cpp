@@ -81,7 +81,7 @@ private slots:
     void shippedAddressesArePlaceholdersAndFollowTheHostSetting()
     {
         for (const QString &key : {WEB_HOST_KEY, UPDATE_HOST_KEY, ACCOUNT_API_BASE_KEY, PPOCR_DOWNLOAD_BASE_KEY,
-                                   WHISPER_DOWNLOAD_BASE_KEY})
+                                   WHISPER_DOWNLOAD_BASE_KEY, ONLINE_EXTRACTION_PAGE_KEY})
             QVERIFY2(isPlaceholderAddress(settingValue(key).toString()), qPrintable(key));
         QVERIFY(settingValue(ACCOUNT_API_BASE_KEY).toString().endsWith('/'));
         QVERIFY(settingValue(WHISPER_DOWNLOAD_BASE_KEY).toString().endsWith("/resolve/main/"));

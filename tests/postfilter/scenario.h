@@ -1,11 +1,13 @@
 #pragma once
-// A short film as an OCR run sees it: 30 s sampled every 160 ms on a 1280x720 frame, with a channel
-// logo in every frame, a title card in the middle of the picture, a subtitle with one misread frame,
-// a second subtitle, a two-line subtitle, a stray one-character box and a short two-character line.
+// Frame lists as an OCR run sees them: texts shown at places for stretches of time, sampled at a
+// step. The short film: 30 s sampled every 160 ms on a 1280x720 frame, with a channel logo in every
+// frame, a title card in the middle of the picture, a subtitle with one misread frame, a second
+// subtitle, a two-line subtitle, a stray one-character box and a short two-character line.
 
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "model/my_sub.h"
 
@@ -53,21 +55,26 @@ inline QList<Shown> shown()
     };
 }
 
-// The frames in the order the decoder delivers them. One frame of the first subtitle is misread.
-inline QList<My_sub> frames()
+inline QList<Expected> expected()
 {
     const QList<Shown> all = shown();
+    auto block = [&](int i) { return Expected{all[i].text, firstSample(all[i].from), lastSample(all[i].to)}; };
+    Expected twoLines{all[4].text + "\n" + all[5].text, firstSample(9000), lastSample(11500)};
+    return {block(2), block(3), twoLines, block(7)};
+}
+
+// The frames a run sampling every `step` ms from 0 to `span` sees of the shown texts (each shown
+// from `from` to `to`, both included), in time order.
+inline QList<My_sub> sample(const QList<Shown> &all, qint64 step, qint64 span)
+{
     QList<My_sub> list;
-    for (qint64 t = 0; t <= kSpan; t += kStep) {
+    for (qint64 t = 0; t <= span; t += step) {
         My_sub f;
         f.time = t;
         for (const Shown &s : all) {
             if (t < s.from || t > s.to)
                 continue;
-            QString text = s.text;
-            if (t == 4480)
-                text.replace(QStringLiteral("这里"), QStringLiteral("这黑"));
-            f.text_list << text;
+            f.text_list << s.text;
             f.rect_list << s.rect;
         }
         list << f;
@@ -75,12 +82,27 @@ inline QList<My_sub> frames()
     return list;
 }
 
-inline QList<Expected> expected()
+// A subtitle line at the bottom of a 1280x720 frame: 24 pixels per character and 20 more, 48 high.
+inline QRect subtitleBox(const QString &text, int cy = 640) { return box(640, cy, int(text.size()) * 24 + 20, 48); }
+
+// The film's frames in the order the decoder delivers them. One frame of the first subtitle is misread.
+inline QList<My_sub> frames()
 {
-    const QList<Shown> all = shown();
-    auto block = [&](int i) { return Expected{all[i].text, firstSample(all[i].from), lastSample(all[i].to)}; };
-    Expected twoLines{all[4].text + "\n" + all[5].text, firstSample(9000), lastSample(11500)};
-    return {block(2), block(3), twoLines, block(7)};
+    QList<My_sub> list = sample(shown(), kStep, kSpan);
+    for (My_sub &f : list)
+        if (f.time == 4480)
+            for (QString &line : f.text_list)
+                line.replace(QStringLiteral("这里"), QStringLiteral("这黑"));
+    return list;
+}
+
+// Blocks as "intime-outtime text", for comparing lists of blocks.
+inline QStringList describe(const QList<My_sub_ok> &blocks)
+{
+    QStringList out;
+    for (const My_sub_ok &b : blocks)
+        out << QStringLiteral("%1-%2 %3").arg(b.intime).arg(b.outtime).arg(b.text);
+    return out;
 }
 
 } // namespace scenario

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "model/post_filter.h"
+#include "scenario.h"
+
+using scenario::describe;
 
 namespace {
 
@@ -12,14 +15,6 @@ My_sub_ok cand(qint64 in, qint64 out, const QString &text, const QString &tag)
     My_sub_ok b(in, out, text, {});
     b.test_text = tag;
     return b;
-}
-
-QStringList describe(const QList<My_sub_ok> &blocks)
-{
-    QStringList out;
-    for (const My_sub_ok &b : blocks)
-        out << QStringLiteral("%1-%2 %3").arg(b.intime).arg(b.outtime).arg(b.text);
-    return out;
 }
 
 PostFilter::LayoutStats layout()
@@ -50,7 +45,8 @@ QList<My_sub_ok> referenceMerge(QList<My_sub_ok> cands, float mH)
             const float rH = b.test_text.split(',').size() >= 3 ? field(b.test_text, 2) : mH;
             const float dy = std::fabs(cY - rY);
             const qint64 gap = c.intime - b.outtime;
-            if (dy < 0.4f * mH && gap >= -50 && gap <= 799 && textSimilarity(c.text, b.text) > 0.85f) {
+            if (dy < 0.4f * mH && gap >= -50 && gap <= 799 && textSimilarity(c.text, b.text) > 0.85f
+                && !PostFilter::addsWords(c.text, b.text) && !PostFilter::addsWords(b.text, c.text)) {
                 b.outtime = c.outtime;
                 merged = true;
             } else if (std::min(c.outtime, b.outtime) - std::max(c.intime, b.intime) > 150 && 0.6f * mH < dy
@@ -187,6 +183,17 @@ private slots:
             << QList<My_sub_ok>{cand(0, 1000, "abcdefghijklmnopqrst", "3,620,40"),
                                 cand(1100, 2500, "abcdefghijklmnopqXYZ", "3,620,40")}
             << QStringList{"0-1000 abcdefghijklmnopqrst", "1100-2500 abcdefghijklmnopqXYZ"};
+        // A text that extends the block by words is a subtitle of its own, however alike.
+        QTest::newRow("extended by a word: no continuation")
+            << QList<My_sub_ok>{cand(0, 1000, "我们明天见", "3,620,40"), cand(1100, 2500, "我们明天见吧", "3,620,40")}
+            << QStringList{"0-1000 我们明天见", "1100-2500 我们明天见吧"};
+        QTest::newRow("shortened by a word: no continuation")
+            << QList<My_sub_ok>{cand(0, 1000, "I would like to go home with you now", "3,620,40"),
+                                cand(1100, 2500, "I would like to go home with you", "3,620,40")}
+            << QStringList{"0-1000 I would like to go home with you now", "1100-2500 I would like to go home with you"};
+        QTest::newRow("closing punctuation read or not continues")
+            << QList<My_sub_ok>{cand(0, 1000, "今天天气很好", "3,620,40"), cand(1100, 2500, "今天天气很好。", "3,620,40")}
+            << QStringList{"0-2500 今天天气很好"};
         QTest::newRow("0.39 x medianH apart continues")
             << QList<My_sub_ok>{cand(0, 1000, line, "3,620,40"), cand(1100, 2500, line, "3,635.6,40")}
             << QStringList{"0-2500 " + line};
@@ -251,7 +258,8 @@ private slots:
 
     void mergeMatchesTheStepByStepAlgorithm()
     {
-        const QStringList texts{"今天天气很好", "今天天气很妤", "我们出去走走吧", "abcdefghij", "abcdefghiX", "甲甲甲"};
+        const QStringList texts{"今天天气很好", "今天天气很妤", "我们出去走走吧", "abcdefghij", "abcdefghiX", "甲甲甲",
+                                "今天天气很好吧"};
         const QList<int> lanes{100, 580, 600, 620, 630, 640, 660};
         QRandomGenerator rng(5);
         for (int round = 0; round < 60; ++round) {

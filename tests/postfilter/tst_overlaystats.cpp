@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "model/post_filter.h"
+#include "scenario.h"
 
 using PostFilter::AlignmentMode;
 using PostFilter::LayoutStats;
@@ -50,12 +51,63 @@ QList<My_sub> withoutLogo(QList<My_sub> frames)
     return frames;
 }
 
+// One frame of boxes; each box reads a text unlike the others, so that each is a track of its own.
 My_sub boxes(qint64 t, const QList<QRect> &rects, QStringList lines = {})
 {
+    const QStringList unlike{"ab", "cd", "ef", "gh", "ij", "kl"};
     if (lines.isEmpty())
         for (int i = 0; i < rects.size(); ++i)
-            lines << QStringLiteral("行%1").arg(i);
+            lines << unlike.at(i);
     return My_sub{t, lines, 1, rects};
+}
+
+LayoutStats statsOf(QList<My_sub> frames)
+{
+    const QList<LineTrack> tracks = PostFilter::subtitleTracks(frames);
+    return PostFilter::computeLayoutStats(frames, tracks);
+}
+
+using scenario::Shown;
+
+const QRect kClockBox = corners(1092, 16, 1254, 54);
+
+QList<Shown> subtitlesOf8s()
+{
+    const QStringList lines{"Where did you put the keys", "钥匙在桌子上", "Thank you so much"};
+    QList<Shown> shown;
+    for (int i = 0; i < lines.size(); ++i)
+        shown << Shown{lines[i], 500 + i * 2500, 2400 + i * 2500, scenario::subtitleBox(lines[i])};
+    return shown;
+}
+
+// Readings that change every `hold` ms at one place, from `first` on: "LINE 0", "LINE 1", ...
+QList<Shown> numbered(const QString &stem, int first, int count, qint64 hold, const QRect &where)
+{
+    QList<Shown> shown;
+    for (int i = 0; i < count; ++i)
+        shown << Shown{stem + QString::number(first + i), i * hold, (i + 1) * hold - 1, where};
+    return shown;
+}
+
+QList<My_sub> without(QList<My_sub> frames, const QStringList &gone)
+{
+    for (My_sub &f : frames) {
+        for (int i = int(f.text_list.size()) - 1; i >= 0; --i) {
+            if (!gone.contains(f.text_list[i]))
+                continue;
+            f.text_list.removeAt(i);
+            f.rect_list.removeAt(i);
+        }
+    }
+    return frames;
+}
+
+QStringList textsOf(const QList<Shown> &shown)
+{
+    QStringList texts;
+    for (const Shown &s : shown)
+        texts << s.text;
+    return texts;
 }
 
 } // namespace
@@ -108,6 +160,63 @@ private slots:
         QCOMPARE(frames.last().rect_list, QList<QRect>{kLineBox});
         QCOMPARE(frames[3].text_list, (QStringList{"aaaaaa", "别的"}));
         QCOMPARE(frames[3].rect_list, (QList<QRect>{kLineBox, corners(0, 20, 9, 29)}));
+    }
+
+    // Overlays on runs of any length: one text that stays while other text comes and goes, and
+    // running clocks; runs of changing texts at one place stay.
+    void overlays_data()
+    {
+        QTest::addColumn<QList<My_sub>>("frames");
+        QTest::addColumn<QStringList>("gone");
+
+        const Shown logo{kLogo, 0, 8000, kLogoBox};
+        QTest::newRow("logo throughout 8 s goes") << scenario::sample(QList<Shown>{logo} + subtitlesOf8s(), 300, 8000)
+                                                   << QStringList{kLogo};
+        QTest::newRow("logo throughout 11 frames goes")
+            << scenario::sample({logo, Shown{"Hello there", 600, 2000, scenario::subtitleBox("Hello there")}}, 300, 3000)
+            << QStringList{kLogo};
+        QList<My_sub> misread = scenario::sample(QList<Shown>{Shown{"NEWS 24", 0, 8000, kLogoBox}} + subtitlesOf8s(),
+                                                 300, 8000);
+        for (int i = 0; i < misread.size(); i += 3)
+            misread[i].text_list.replace(0, "NEWS24");
+        QTest::newRow("logo misread now and then goes with its misreads") << misread
+                                                                           << QStringList{"NEWS 24", "NEWS24"};
+        QTest::newRow("logo on 85% of the run stays for the audit")
+            << scenario::sample(QList<Shown>{Shown{kLogo, 1200, 8000, kLogoBox}} + subtitlesOf8s(), 300, 8000)
+            << QStringList();
+        QTest::newRow("logo alone stays") << scenario::sample({logo}, 300, 8000) << QStringList();
+        QTest::newRow("logo and one subtitle throughout both stay")
+            << scenario::sample({logo, Shown{"Hello there", 0, 8000, scenario::subtitleBox("Hello there")}}, 300, 8000)
+            << QStringList();
+
+        // Look-alike lines ("LINE 0" and "LINE 1" are 0.83 alike) 3 s each: subtitles, not a title.
+        const QList<Shown> lines = numbered("LINE ", 0, 6, 3000, scenario::subtitleBox("LINE 0"));
+        QTest::newRow("numbered lines stay") << scenario::sample(lines, 160, 18000) << QStringList();
+        QTest::newRow("numbered lines beside a logo: the logo goes")
+            << scenario::sample(lines + QList<Shown>{Shown{kLogo, 0, 18000, kLogoBox}}, 160, 18000) << QStringList{kLogo};
+        QTest::newRow("counter changing every 3 s beside subtitles stays")
+            << scenario::sample(numbered("Score ", 10, 6, 3000, kClockBox)
+                                    + QList<Shown>{Shown{"Hello there", 4000, 6000, scenario::subtitleBox("Hello there")}},
+                                160, 18000)
+            << QStringList();
+
+        // A clock ticking every second in the corner.
+        const QList<Shown> clock = numbered("22:13:2", 0, 8, 1000, kClockBox);
+        QTest::newRow("running clock goes") << scenario::sample(clock + subtitlesOf8s(), 300, 8000) << textsOf(clock);
+        QTest::newRow("running clock alone stays") << scenario::sample(clock, 300, 8000) << QStringList();
+    }
+
+    void overlays()
+    {
+        QFETCH(QList<My_sub>, frames);
+        QFETCH(QStringList, gone);
+        QList<My_sub> list = frames;
+        PostFilter::stripStaticOverlays(list);
+        const QList<My_sub> want = without(frames, gone);
+        for (int i = 0; i < list.size(); ++i) {
+            QCOMPARE(list[i].text_list, want[i].text_list);
+            QCOMPARE(list[i].rect_list, want[i].rect_list);
+        }
     }
 
     void shortListsAreLeftAlone_data()
@@ -188,12 +297,24 @@ private slots:
         QFETCH(int, vCenterY);
         QFETCH(int, alignment);
         QFETCH(QList<int>, votes);
-        const LayoutStats s = PostFilter::computeLayoutStats(frames);
+        const LayoutStats s = statsOf(frames);
         QCOMPARE(s.medianH, medianH);
         QCOMPARE(s.centerMedian, centerMedian);
         QCOMPARE(s.vCenterY, vCenterY);
         QCOMPARE(int(s.alignment), alignment);
         QCOMPARE((QList<int>{s.leftVotes, s.centerVotes, s.rightVotes}), votes);
+    }
+
+    // A text on screen throughout counts once, like each subtitle: it does not outvote them.
+    void aTextThroughoutCountsOnce()
+    {
+        QList<My_sub> frames = scenario::sample(QList<Shown>{Shown{kLogo, 0, 8000, kLogoBox}} + subtitlesOf8s(), 300, 8000);
+        const LayoutStats s = statsOf(frames);
+        QCOMPARE(s.vCenterY, 639);
+        QCOMPARE(s.centerMedian, 639);
+        QCOMPARE(s.medianH, 48);
+        QCOMPARE(int(s.alignment), int(AlignmentMode::Center));
+        QCOMPARE((QList<int>{s.leftVotes, s.centerVotes, s.rightVotes}), (QList<int>{1, 3, 1}));
     }
 
     void bandsHoldDistinctTrimmedLines()
@@ -203,7 +324,7 @@ private slots:
             boxes(160, {corners(0, 620, 99, 659), corners(0, 0, 99, 19)}, {"甲", ""}),
             My_sub{320, {"丁"}, 1, {}},
         };
-        const LayoutStats s = PostFilter::computeLayoutStats(frames);
+        const LayoutStats s = statsOf(frames);
         QCOMPARE(s.bandTexts.keys(), (QList<int>{0, 31}));
         QCOMPARE(s.bandTexts.value(31), (QSet<QString>{"甲", "乙"}));
         QCOMPARE(s.bandTexts.value(0), (QSet<QString>{""}));

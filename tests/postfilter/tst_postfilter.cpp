@@ -90,6 +90,51 @@ private slots:
         QTest::newRow("logo over 11 s of 23 records is stripped") << many << QStringList() << QList<qint64>();
     }
 
+    // Short clips with an overlay, numbered lines: every subtitle and nothing else.
+    void clips_data()
+    {
+        QTest::addColumn<QList<My_sub>>("input");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<qint64>>("times");   // intime, outtime per block
+
+        using scenario::Shown;
+        const QStringList lines{"Where did you put the keys", "钥匙在桌子上", "Thank you so much"};
+        QList<Shown> subtitles;
+        QList<qint64> times;
+        for (int i = 0; i < lines.size(); ++i) {
+            subtitles << Shown{lines[i], 500 + i * 2500, 2400 + i * 2500, scenario::subtitleBox(lines[i])};
+            times << scenario::firstSample(500 + i * 2500) << scenario::lastSample(2400 + i * 2500);
+        }
+        QTest::newRow("8 s with a logo")
+            << scenario::sample(subtitles + QList<Shown>{Shown{"NEWS 24", 0, 8000, kLogo}}, scenario::kStep, 8000)
+            << lines << times;
+        QTest::newRow("8 s with a handle in the middle top")
+            << scenario::sample(subtitles + QList<Shown>{Shown{"@lqx.films", 0, 8000, scenario::box(640, 40, 170, 46)}},
+                                scenario::kStep, 8000)
+            << lines << times;
+        // The logo on screen from 1.5 s, too late to be an overlay: the layout still keeps it out.
+        QTest::newRow("8 s with a logo from 1.5 s")
+            << scenario::sample(subtitles + QList<Shown>{Shown{"NEWS 24", 1500, 8000, kLogo}}, scenario::kStep, 8000)
+            << lines << times;
+
+        QList<Shown> numbered;
+        QStringList numberedTexts;
+        QList<qint64> numberedTimes;
+        for (int i = 0; i < 6; ++i) {
+            const QString text = QStringLiteral("LINE %1").arg(i);
+            numbered << Shown{text, i * 3000, i * 3000 + 2999, scenario::subtitleBox("LINE 0")};
+            numberedTexts << text;
+            numberedTimes << scenario::firstSample(i * 3000) << scenario::lastSample(i * 3000 + 2999);
+        }
+        QTest::newRow("look-alike numbered lines, 3 s each")
+            << scenario::sample(numbered, scenario::kStep, 18000) << numberedTexts << numberedTimes;
+    }
+
+    void clips()
+    {
+        shortAndEmptyLists();
+    }
+
     void shortAndEmptyLists()
     {
         QFETCH(QList<My_sub>, input);

@@ -7,6 +7,8 @@
 #include "model/raw_sub_dump.h"
 #include "scenario.h"
 
+using scenario::describe;
+
 namespace {
 
 // A block shown by one frame whose lines have boxes of width 200 centred at the given columns.
@@ -24,14 +26,6 @@ QList<My_sub_ok> withBase(const QList<My_sub_ok> &extra)
     for (int i = 0; i < 4; ++i)
         blocks << blk(i * 2000, i * 2000 + 1000, {QStringLiteral("基准%1").arg(i)}, {640});
     return blocks + extra;
-}
-
-QStringList describe(const QList<My_sub_ok> &blocks)
-{
-    QStringList out;
-    for (const My_sub_ok &b : blocks)
-        out << QStringLiteral("%1-%2 %3").arg(b.intime).arg(b.outtime).arg(b.text);
-    return out;
 }
 
 } // namespace

@@ -225,8 +225,13 @@ def raw_dict(key_refs, value_refs):
 
 
 def raw_string(text):
-    b = text.encode("ascii")
+    b = text.encode("ascii") if isinstance(text, str) else bytes(text)
     return _marker(0x50, len(b)) + b
+
+
+def raw_utf16(units):
+    """A UTF-16 text from its code units, which may be unpaired surrogates."""
+    return _marker(0x60, len(units)) + b"".join(struct.pack(">H", u) for u in units)
 
 
 def raw_int(v):

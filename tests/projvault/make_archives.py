@@ -284,6 +284,61 @@ def empty_file():
     return b""
 
 
+def uid_beyond_32_bits():
+    return la.pack_raw([la.raw_array([1]), b"\x87" + (2 ** 32).to_bytes(8, "big")])
+
+
+# --- property-list values the reader reads in place -------------------------------------
+def plist_values():
+    """A dictionary naming each value: texts in both encodings, numbers of every width, and
+    what plistlib never writes (unpaired surrogates, empty UTF-16 texts, 16-byte integers,
+    4-byte reals, keys in UTF-16, a key twice)."""
+    values = [
+        ("ascii", la.raw_string("plain")),
+        ("ascii with nul", la.raw_string(b"ab\x00cd")),
+        ("ascii of 20 bytes", la.raw_string("x" * 20)),
+        ("utf16", la.raw_utf16([0x4E2D, 0x6587])),
+        ("utf16 pair", la.raw_utf16([0xD83C, 0xDFAC])),
+        ("utf16 lone high", la.raw_utf16([0x41, 0xD800, 0x42])),
+        ("utf16 lone low", la.raw_utf16([0x41, 0xDC00, 0x42])),
+        ("utf16 high at end", la.raw_utf16([0x41, 0xD800])),
+        ("utf16 high high low", la.raw_utf16([0xD800, 0xD801, 0xDC00])),
+        ("utf16 empty", la.raw_utf16([])),
+        ("utf16 nul", la.raw_utf16([0x41, 0, 0x42])),
+        ("utf16 of 20 units", la.raw_utf16([0x5B57] * 20)),
+        ("int1", b"\x10\xff"),
+        ("int2", b"\x11\x01\x02"),
+        ("int4", b"\x12\xff\xff\xff\xff"),
+        ("int8 negative", b"\x13" + (2 ** 64 - 5).to_bytes(8, "big")),
+        ("int16", b"\x14" + (7).to_bytes(8, "big") + (2 ** 63 + 9).to_bytes(8, "big")),
+        ("real4", b"\x22" + bytes.fromhex("3fc00000")),
+        ("real8", b"\x23" + bytes.fromhex("400921fb54442d18")),
+        ("true", b"\x09"),
+        ("false", b"\x08"),
+        ("uid1", b"\x80\x07"),
+        ("uid4", b"\x83\xff\xff\xff\xff"),
+        ("data", b"\x43\x00\x01\xff"),
+        ("date", b"\x33" + bytes(8)),
+        ("twice", la.raw_string("first")),
+    ]
+    keys = [name for name, _ in values]
+    objects = [None]  # the dictionary, written last
+    for name, _ in values:
+        objects.append(la.raw_string(name))
+    for _, enc in values:
+        objects.append(enc)
+    n = len(values)
+    # A key written in UTF-16, and "twice" again with another value.
+    objects.append(la.raw_utf16([0x952E]))           # "键"
+    objects.append(la.raw_string("in utf16 key"))
+    objects.append(la.raw_string("second"))
+    utf16_key, utf16_value, second = n * 2 + 1, n * 2 + 2, n * 2 + 3
+    key_refs = list(range(1, n + 1)) + [utf16_key, keys.index("twice") + 1]
+    value_refs = list(range(n + 1, 2 * n + 1)) + [utf16_value, second]
+    objects[0] = la.raw_dict(key_refs, value_refs)
+    return la.pack_raw(objects, ref_size=1)
+
+
 CASES = {
     "two_tasks": two_tasks,
     "boxed_values": boxed_values,
@@ -316,6 +371,8 @@ CASES = {
     "huge_count": huge_count,
     "container_cycle": container_cycle,
     "empty_file": empty_file,
+    "uid_beyond_32_bits": uid_beyond_32_bits,
+    "plist_values": plist_values,
 }
 
 

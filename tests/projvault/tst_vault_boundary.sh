@@ -19,10 +19,10 @@ check "the one symbol is the mangled bridge function" \
 check "it demangles to getVaultMy_video_subORC_List(std::string, std::string&)" \
   grep -Fq 'getVaultMy_video_subORC_List(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >, std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >&)' "$work/demangled"
 
-# Nothing of Qt inside the library; libplist is its own private dependency.
+# Nothing of Qt inside the library, and no property-list library: it reads them itself.
 readelf -d "$lib" >"$work/lib-dynamic"
 check "libprojvault.so needs no Qt" bash -c "! grep -q 'libQt' '$work/lib-dynamic'"
-check "libprojvault.so needs libplist" grep -q 'NEEDED.*libplist-2\.0\.so' "$work/lib-dynamic"
+check "libprojvault.so needs no libplist" bash -c "! grep -q 'libplist' '$work/lib-dynamic'"
 check "the records header includes standard headers only" \
   bash -c "! grep -E '^#include' '$header' | grep -vE '^#include <(cstdint|string|vector)>$'"
 

@@ -76,6 +76,7 @@ void TestVaultDamage::refused_data()
     row("self-referencing object", "self_reference", "cyclic reference");
     row("two-object UID cycle", "uid_cycle", "cyclic reference");
     row("UID past the object table", "uid_past_table", "UID 9999 lies past the object table");
+    row("UID wider than 32 bits", "uid_beyond_32_bits", "object 1 is a damaged UID");
     row("string where an array belongs", "string_for_array", "has no \"NS.objects\" list");
     row("class record of the wrong shape", "class_record_wrong", "has no \"$classname\"");
     row("unknown class", "unknown_class", "unknown class \"LQX_OCR.Something_else\"");

@@ -29,6 +29,23 @@ grep -q -- "-->" "$srt" || fail "SRT without times"
 grep -qi "NEWS CHANNEL" "$srt" && fail "text outside the region was recognised"
 grep -q "100%" "$work/err" || { cat "$work/err" >&2; fail "no progress shown"; }
 
+# A short phone clip with a channel logo, over the whole frame (the default): the subtitles, no logo.
+cp "$fixtures/clips/logo8.mp4" "$work/phone clip.mp4"
+"$repo/scripts/extract" "$work/phone clip.mp4" 2>"$work/err4" || { cat "$work/err4" >&2; fail "extract on a clip with a logo exited with $?"; }
+for line in "Where did you put the keys" "钥匙在桌子上" "Thank you so much"; do
+  grep -qF "$line" "$work/phone clip.srt" || { cat "$work/phone clip.srt" >&2; fail "SRT of the clip lacks '$line'"; }
+done
+[ "$(grep -c -- "-->" "$work/phone clip.srt")" = 3 ] || { cat "$work/phone clip.srt" >&2; fail "not 3 subtitles"; }
+grep -q "CCTV\|电影频道" "$work/phone clip.srt" && fail "the logo came out as a subtitle"
+
+# Text that only flashes: the run completes, writes an empty SRT and says why.
+cp "$fixtures/clips/flash3.mp4" "$work/flash.mp4"
+"$repo/scripts/extract" "$work/flash.mp4" --region 0,500,1280,220 --interval 2 2>"$work/err5" \
+  || { cat "$work/err5" >&2; fail "extract on flashing text exited with $?"; }
+grep -q "3 frames had text, no subtitle block passed the filter" "$work/err5" \
+  || { cat "$work/err5" >&2; fail "no word on the frames with text"; }
+[ ! -s "$work/flash.srt" ] || fail "subtitles from flashing text"
+
 # A file that is no video: non-zero exit with the reason, nothing written.
 echo "not a video" > "$work/broken.mp4"
 if "$repo/scripts/extract" "$work/broken.mp4" 2>"$work/err2"; then fail "a failed task exited 0"; fi

@@ -224,8 +224,11 @@ private slots:
             QVERIFY(o.value("finished").toBool());
             QVERIFY2(o.value("success").toBool(), qPrintable(o.value("outinfo").toString()));
         }
+        // Over the whole frame the caption, on screen throughout while the subtitles come and go, is
+        // an overlay: the subtitles come out, the caption does not.
         const QString whole = squeezed(last[0].value("srtResult").toString());
-        QVERIFY2(whole.contains("newschannel"), qPrintable(whole));
+        QVERIFY2(!whole.contains("newschannel") && whole.contains("lazydog") && whole.contains("quickbrownfox"),
+                 qPrintable(whole));
         for (int i : { 1, 2 }) {
             const QString band = squeezed(last[i].value("srtResult").toString());
             QVERIFY2(!band.contains("newschannel") && band.contains("lazydog") && band.contains("quickbrownfox"),

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -214,7 +215,8 @@ private slots:
         QTest::mouseClick(child(panel, "runpushButton"), Qt::LeftButton);
         QCOMPARE(prompts.titles(), QStringList{QStringLiteral("警告")});
         QCOMPARE(prompts.asked.first().text, QStringLiteral("列表为空,先添加文件"));
-        QCOMPARE(prompts.asked.first().buttons, PromptRequest::YesOnly);
+        QCOMPARE(prompts.asked.first().acceptButton, int(QMessageBox::Yes));
+        QCOMPARE(prompts.asked.first().rejectButton, 0);
         QCOMPARE(ended.count(), 1);
         QVERIFY(!panel.isRunning);
     }
@@ -556,7 +558,8 @@ private slots:
         QCOMPARE(prompts.asked.size(), questions);
         if (questions > 0) {
             QCOMPARE(prompts.asked.first().text, QStringLiteral("自动保存必须设置保存工程文件"));
-            QCOMPARE(prompts.asked.first().buttons, PromptRequest::YesNo);
+            QCOMPARE(prompts.asked.first().acceptButton, int(QMessageBox::Yes));
+            QCOMPARE(prompts.asked.first().rejectButton, int(QMessageBox::No));
             QCOMPARE(prompts.asked.first().defaultButton, PromptRequest::NoDefault);
         }
         if (questions > 1)

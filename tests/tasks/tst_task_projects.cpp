@@ -1,6 +1,7 @@
 // Project files through the panel: save, open, the automatic save's path, damaged and foreign
 // files, moved sources and relinking.
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -285,7 +286,8 @@ private slots:
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.first().text,
                  QStringLiteral("工程版本和本软件版本不一致，可能打不开\n工程版本号:2"));
-        QCOMPARE(prompts.asked.first().buttons, PromptRequest::YesOnly);
+        QCOMPARE(prompts.asked.first().acceptButton, int(QMessageBox::Yes));
+        QCOMPARE(prompts.asked.first().rejectButton, 0);
         QCOMPARE(panel.tasks->tasks.size(), 1);
         QCOMPARE(panel.tasks->tasks.first()->status, 3);
         QCOMPARE(panel.projectPath, path);

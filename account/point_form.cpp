@@ -1,0 +1,81 @@
+#include "account/point_form.h"
+#include "ui_point_form.h"
+
+#include "account/point_cell_form.h"
+#include "account/user_module.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QListWidgetItem>
+#include <QScrollBar>
+#include <QTimer>
+
+PointForm::PointForm(QWidget *parent) : QWidget(parent), ui(new Ui::PointForm), userModule(UserModule::instance())
+{
+    ui->setupUi(this);
+    connect(ui->flushed_pushButton, &QPushButton::clicked, this, &PointForm::reload);
+    connect(userModule, &UserModule::getPointSuccess, this, [this](const QJsonObject &) {
+        ui->point_num_label->setText(QString::number(userModule->pointBalance));
+        loadNextPage();
+    });
+    connect(userModule, &UserModule::getPointFailure, this,
+            [](const QString &message) { qDebug().noquote() << "错误" << message; });
+    connect(ui->listWidget->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == ui->listWidget->verticalScrollBar()->maximum() && !isLoading) {
+            loadNextPage();
+            qDebug() << "加载更多数据";
+        }
+    });
+    connect(userModule, &UserModule::getPointLogFailure, this,
+            [](const QString &message) { qDebug().noquote() << "列表错误" << message; });
+    connect(userModule, &UserModule::getPointLogSuccess, this, &PointForm::addPage);
+}
+
+PointForm::~PointForm()
+{
+    delete ui;
+}
+
+void PointForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void PointForm::reload()
+{
+    ui->listWidget->clear();
+    // A page still on its way belongs to the list just cleared.
+    userModule->cancelPointLog();
+    isLoading = false;
+    nextPageUrl = userModule->firstPointLogAddress();
+    userModule->getPoint();
+}
+
+void PointForm::loadNextPage()
+{
+    if (nextPageUrl.isEmpty() || isLoading)
+        return;
+    isLoading = true;
+    userModule->getPointLog(nextPageUrl);
+}
+
+void PointForm::addPage(const QJsonObject &data)
+{
+    const QJsonArray results = data.value(QStringLiteral("results")).toArray();
+    for (const QJsonValue &value : results) {
+        if (!value.isObject())
+            continue;
+        auto *cell = new PointCellForm(nullptr);
+        cell->setEntry(value.toObject());
+        auto *item = new QListWidgetItem(ui->listWidget);
+        item->setSizeHint(QSize(431, 51));
+        ui->listWidget->setItemWidget(item, cell);
+    }
+    nextPageUrl = data.value(QStringLiteral("next")).toString();
+    isLoading = false;
+    QTimer::singleShot(50, this, [this] {
+        if (!ui->listWidget->verticalScrollBar()->isVisible() && !isLoading)
+            loadNextPage();
+    });
+}

@@ -1,0 +1,58 @@
+#include "account/resetpassword_dialog.h"
+#include "ui_resetpassword_dialog.h"
+
+#include "account/account_prompts.h"
+#include "account/user_module.h"
+#include "model/prompts.h"
+
+ResetpasswordDialog::ResetpasswordDialog(QWidget *parent)
+    : QDialog(parent), ui(new Ui::ResetpasswordDialog), userModule(UserModule::instance())
+{
+    ui->setupUi(this);
+    connect(ui->send_email_pushButton, &QPushButton::clicked, this, &ResetpasswordDialog::onSendCodeClicked);
+    connect(ui->register_pushButton, &QPushButton::clicked, this, &ResetpasswordDialog::onResetClicked);
+}
+
+ResetpasswordDialog::~ResetpasswordDialog()
+{
+    delete ui;
+}
+
+bool ResetpasswordDialog::validateInputs()
+{
+    const bool anyEmpty = ui->email_lineEdit->text().isEmpty() || ui->password_lineEdit->text().isEmpty()
+                          || ui->password_2_lineEdit->text().isEmpty();
+    return AccountPrompts::inputsAccepted(anyEmpty, ui->email_lineEdit->text(), ui->password_lineEdit->text(),
+                                          ui->password_2_lineEdit->text());
+}
+
+void ResetpasswordDialog::onSendCodeClicked()
+{
+    if (!validateInputs())
+        return;
+    QString errorText;
+    if (userModule->getResetPasswordCode(ui->email_lineEdit->text(), errorText) != 0) {
+        AccountPrompts::showFailure(tr("验证码发送失败"), errorText);
+        return;
+    }
+    AccountPrompts::showNotice(tr("验证码发送成功"));
+}
+
+void ResetpasswordDialog::onResetClicked()
+{
+    if (!validateInputs())
+        return;
+    if (ui->emailCode_lineEdit->text().isEmpty()) {
+        AccountPrompts::showRefusal(tr("邮箱验证码不能为空"));
+        return;
+    }
+    QString errorText;
+    if (userModule->resetPassword(ui->email_lineEdit->text(), ui->password_lineEdit->text(),
+                                  ui->emailCode_lineEdit->text(), errorText)
+        != 0) {
+        AccountPrompts::showFailure(tr("重置失败"), errorText, true);
+        return;
+    }
+    AccountPrompts::showNotice(tr("重置成功"));
+    accept();
+}

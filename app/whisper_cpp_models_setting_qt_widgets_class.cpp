@@ -1,0 +1,201 @@
+#include "app/whisper_cpp_models_setting_qt_widgets_class.h"
+
+#include "account/web_pages.h"
+#include "app/download_list_obj.h"
+#include "app/model_storage.h"
+#include "model/global_constants.h"
+#include "model/prompts.h"
+#include "ocr/identification_engine.h"
+#include "job/recognition_lock.h"
+#include "speech/whisper_bin_gpu_strategy.h"
+
+#include <whisper.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstdio>
+
+using namespace GlobalConstants;
+
+namespace {
+
+// The model files offered for download: name, size text.
+const QList<QPair<QString, QString>> kDownloads{
+    {QStringLiteral("ggml-tiny.bin"), QStringLiteral("(77.7MB)")},
+    {QStringLiteral("ggml-tiny.en.bin"), QStringLiteral("English(77.7MB)")},
+    {QStringLiteral("ggml-base.bin"), QStringLiteral("(148MB)")},
+    {QStringLiteral("ggml-base.en.bin"), QStringLiteral("English(148MB)")},
+    {QStringLiteral("ggml-small.bin"), QStringLiteral("(488MB)")},
+    {QStringLiteral("ggml-small.en.bin"), QStringLiteral("English(488MB)")},
+    {QStringLiteral("ggml-medium.bin"), QStringLiteral("(1.53GB)")},
+    {QStringLiteral("ggml-medium.en.bin"), QStringLiteral("English(1.53GB)")},
+    {QStringLiteral("ggml-large-v1.bin"), QStringLiteral("(3.09GB)")},
+    {QStringLiteral("ggml-large.bin"), QStringLiteral("(3.09GB)")},
+};
+
+} // namespace
+
+int listFiles(const QString &folder, QStringList &out)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return -1;
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    if (entries.isEmpty())
+        return -1;
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir())
+            continue;
+        qDebug().noquote() << entry.absoluteFilePath() << ":" << entry.fileName();
+        out << entry.absoluteFilePath();
+    }
+    return 0;
+}
+
+WhisperCPPModelsSettingQtWidgetsClass::WhisperCPPModelsSettingQtWidgetsClass(QWidget *parent)
+    : QWidget(parent), settings(ORGANIZATION_NAME, APPLICATION_NAME)
+{
+    ui.setupUi(this);
+    ui.tabWidget->setCurrentWidget(ui.tab_2);
+    ui.w_isRunGPU_checkBox->setEnabled(false);
+    ui.openTerminalpushButton->setEnabled(false);
+    ui.maxLen_checkBox->setEnabled(false);
+
+    modelSavePath = ModelStorage::storageFolder(settings, WHISPER_MODEL_SAVE_PATH_KEY,
+                                                WHISPER_MODEL_SAVE_PATH_BOOKMARK_KEY, QStringLiteral("whisperModels"));
+    ui.model_save_path_label->setText(modelSavePath);
+    connect(ui.model_save_path_pushButton, &QPushButton::clicked, this,
+            &WhisperCPPModelsSettingQtWidgetsClass::chooseModelSavePath);
+    connect(ui.show_model_path_pushButton, &QPushButton::clicked, this, [this] { ModelStorage::openFolder(modelSavePath); });
+
+    refreshModelList();
+    connect(ui.model_up_pushButton, &QPushButton::clicked, this, &WhisperCPPModelsSettingQtWidgetsClass::refreshModelList);
+    connect(ui.model_selection_comboBox, &QComboBox::currentTextChanged, this,
+            &WhisperCPPModelsSettingQtWidgetsClass::onModelChanged);
+    m_modelHandlerConnected = true;
+    connect(ui.model_load_pushButton, &QPushButton::clicked, this, &WhisperCPPModelsSettingQtWidgetsClass::resetModel);
+    connect(ui.verify_pushButton, &QPushButton::clicked, this, &WhisperCPPModelsSettingQtWidgetsClass::verifyModel);
+
+    {
+        MyIdentification_engine engines;
+        engines.setCurrentEngine(EngineId::Whisper);
+        language = settings.value(WHISPER_MODEL_SELECTION_LANGUAGE_KEY).toString();
+        ui.language_comboBox->clear();
+        int current = 0;
+        const QList<MyEngineLanguage> languages = engines.languageList();
+        for (int i = 0; i < languages.size(); ++i) {
+            ui.language_comboBox->addItem(languages[i].displayName, languages[i].code);
+            if (languages[i].code == language && current == 0)
+                current = i;
+        }
+        ui.language_comboBox->setCurrentIndex(current);
+        connect(ui.language_comboBox, &QComboBox::currentTextChanged, this,
+                &WhisperCPPModelsSettingQtWidgetsClass::onLanguageChanged);
+    }
+
+    // These two connect before they show the stored value: a first start stores the limit 10.
+    connect(ui.maxLen_checkBox, &QCheckBox::stateChanged, this,
+            [this] { settings.setValue(WHISPER_IS_MAX_LEN_KEY, ui.maxLen_checkBox->isChecked()); });
+    ui.maxLen_checkBox->setChecked(settingValue(WHISPER_IS_MAX_LEN_KEY).toBool());
+    connect(ui.maxLen_spinBox, &QSpinBox::valueChanged, this,
+            [this](int value) { settings.setValue(WHISPER_MAX_LEN_NUM_KEY, value); });
+    ui.maxLen_spinBox->setValue(settingValue(WHISPER_MAX_LEN_NUM_KEY).toInt());
+
+    downloads = ModelStorage::makeDownloads(this, kDownloads, settingValue(WHISPER_DOWNLOAD_BASE_KEY).toString(),
+                                            modelSavePath);
+    ModelStorage::showDownloads(ui.DownloadlistWidget, downloads);
+
+    connect(ui.to_web_d_pushButton, &QPushButton::clicked, this, [] { openModelDownloadHelpPage(); });
+
+    ui.w_isRunGPU_checkBox->setChecked(settingValue(WHISPER_IS_RUN_GPU_KEY).toBool());
+    connect(ui.w_isRunGPU_checkBox, &QCheckBox::stateChanged, this,
+            [this] { settings.setValue(WHISPER_IS_RUN_GPU_KEY, ui.w_isRunGPU_checkBox->isChecked()); });
+}
+
+void WhisperCPPModelsSettingQtWidgetsClass::refreshModelList()
+{
+    const QString stored = settings.value(WHISPER_MODEL_SELECTION_NAME_KEY).toString();
+    modelPath = stored;
+    QStringList files;
+    listFiles(modelSavePath, files);
+
+    QComboBox *list = ui.model_selection_comboBox;
+    list->clear();
+    int chosen = 0;
+    for (int k = 0; k < files.size(); ++k) {
+        list->addItem(QFileInfo(files[k]).fileName(), files[k]);
+        if (files[k] == stored)
+            chosen = k;
+    }
+    list->setCurrentIndex(chosen);
+    // The handler writes the choice; the list may already show the chosen entry from before.
+    if (m_modelHandlerConnected)
+        onModelChanged();
+}
+
+void WhisperCPPModelsSettingQtWidgetsClass::onModelChanged()
+{
+    modelPath = ui.model_selection_comboBox->currentData().toString();
+    settings.setValue(WHISPER_MODEL_SELECTION_NAME_KEY, modelPath);
+}
+
+void WhisperCPPModelsSettingQtWidgetsClass::onLanguageChanged()
+{
+    language = ui.language_comboBox->currentData().toString();
+    settings.setValue(WHISPER_MODEL_SELECTION_LANGUAGE_KEY, language);
+}
+
+void WhisperCPPModelsSettingQtWidgetsClass::chooseModelSavePath()
+{
+    ModelStorage::changeFolder(tr("选择保存目录"), settings, WHISPER_MODEL_SAVE_PATH_KEY,
+                               WHISPER_MODEL_SAVE_PATH_BOOKMARK_KEY, modelSavePath, ui.model_save_path_label, downloads,
+                               [this](const QString &path) {
+                                   modelSavePath = path;
+                                   refreshModelList();
+                               });
+}
+
+bool WhisperCPPModelsSettingQtWidgetsClass::verifyModel()
+{
+    whisper_context *context = whisper_init_from_file_with_params(modelPath.toUtf8().constData(),
+                                                                   whisper_context_default_params());
+    const bool loaded = context != nullptr;
+    if (loaded)
+        whisper_free(context);
+    else
+        std::fputs("error: failed to initialize whisper context\n", stderr);
+
+    PromptRequest request;
+    if (loaded) {
+        request.kind = PromptRequest::Plain;
+        request.text = tr("可加载模型") + QLatin1Char('\n') + modelPath;
+    } else {
+        request.kind = PromptRequest::Warning;
+        request.title = tr("不可加载模型");
+        request.text = tr("不可加载模型") + QLatin1Char('\n') + modelPath;
+        request.acceptButton = QMessageBox::Yes;
+    }
+    Prompts::ask(request);
+    return loaded;
+}
+
+void WhisperCPPModelsSettingQtWidgetsClass::resetModel()
+{
+    {
+        RecognitionLockGuard lock(false);
+        if (!lock.owns()) {
+            ModelStorage::tellEngineBusy();
+            return;
+        }
+        if (!verifyModel())
+            return; // the shared context stays loaded
+        Whisper_bin_GPU_strategy::free_whisper_context();
+    }
+    PromptRequest request;
+    request.kind = PromptRequest::Plain;
+    request.text = tr("完成") + QStringLiteral("!\n") + tr("已经重置Whisper模型加载\n");
+    Prompts::ask(request);
+}

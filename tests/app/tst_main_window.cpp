@@ -1,0 +1,266 @@
+// The main window in Chinese: pages and side bar, menu and web pages, the About box, tinted icons,
+// and the question before closing during a batch.
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "model/setting_page_hook.h"
+#include "shell_test_support.h"
+#include "ui_main_window.h"
+
+using namespace ShellTest;
+
+namespace {
+const QString kProductTitle = QStringLiteral("蓝杉视频字幕提取(LQX OCR)");
+const QString kHost = QStringLiteral("https://www.kelvo.test");
+
+QString accented(QString styleSheet)
+{
+    return styleSheet.replace("#0099cc", "#24A5DE");
+}
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    MainWindow *w = nullptr;
+    Prompter prompts;
+    UrlRecorder urls;
+
+    QToolButton *button(const char *name) { return child<QToolButton>(w, name); }
+    QWidget *shownPage() { return w->ui->stackedWidget->currentWidget(); }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationVersion("2.9");
+        QApplication::setQuitOnLastWindowClosed(false);
+        Startup::installHooks();
+        w = MainWindow::getInstance();
+        QVERIFY(w);
+        w->show();
+    }
+
+    void startsOnTheTaskList()
+    {
+        QCOMPARE(MainWindow::getInstance(), w);
+        QCOMPARE(w->objectName(), QString("MainWindow"));
+        QCOMPARE(shownPage(), static_cast<QWidget *>(&w->taskList));
+        QCOMPARE(w->currentPage, 1);
+        QCOMPARE(w->windowTitle(), kProductTitle);
+        QCOMPARE(child<QLabel>(w, "version_label")->text(), QString("2.9"));
+        QCOMPARE(button("lqxocr_toolButton")->styleSheet(), accented(MainWindow::sideButtonSelectedStyleSheet));
+        QVERIFY(button("lqxocr_toolButton")->styleSheet().contains("#24A5DE"));
+        QVERIFY(!button("lqxocr_toolButton")->styleSheet().contains("#0099cc"));
+        QCOMPARE(button("home_toolButton")->styleSheet(), accented(MainWindow::sideButtonStyleSheet));
+        QCOMPARE(w->sideButtons, (QList<QToolButton *>{button("home_toolButton"), button("setting_toolButton"),
+                                                        button("user_toolButton"), button("lqxocr_toolButton")}));
+        // Stack order: home, task list, account, settings.
+        QStackedWidget *stack = w->ui->stackedWidget;
+        QCOMPARE(stack->count(), 4);
+        QCOMPARE(stack->widget(0), w->ui->home_Whm);
+        QCOMPARE(stack->widget(1), static_cast<QWidget *>(&w->taskList));
+        QCOMPARE(stack->widget(2), static_cast<QWidget *>(&w->userWindow));
+        QCOMPARE(stack->widget(3), static_cast<QWidget *>(w->settingsPanel));
+        QCOMPARE(w->settingsPanel->ui.tabWidget->currentIndex(), 2);
+        for (const char *name : {"home_toolButton", "lqxocr_toolButton", "setting_toolButton", "user_toolButton"}) {
+            QCOMPARE(button(name)->size(), QSize(45, 30));
+            QCOMPARE(button(name)->iconSize(), QSize(25, 25));
+            QCOMPARE(button(name)->toolTip(), button(name)->text());
+        }
+        QCOMPARE(button("toMoreTool_toolButton")->iconSize(), QSize(18, 18));
+    }
+
+    // Each side button shows its page, selects itself and names the window.
+    void sideButtonsShowTheirPages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("home") << "home_toolButton" << 0 << "主页";
+        QTest::newRow("settings") << "setting_toolButton" << 2 << "设置";
+        QTest::newRow("user") << "user_toolButton" << 3 << "用户";
+        QTest::newRow("task list") << "lqxocr_toolButton" << 1 << "项目列表";
+    }
+    void sideButtonsShowTheirPages()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, page);
+        QFETCH(QString, title);
+        QTest::mouseClick(button(qPrintable(name)), Qt::LeftButton);
+        QCOMPARE(w->currentPage, page);
+        QCOMPARE(w->windowTitle(), title);
+        const QList<QWidget *> pages{w->ui->home_Whm, &w->taskList, w->settingsPanel, &w->userWindow};
+        QCOMPARE(shownPage(), pages[page]);
+        for (QToolButton *b : std::as_const(w->sideButtons))
+            QCOMPARE(b->styleSheet(), accented(b->objectName() == name ? MainWindow::sideButtonSelectedStyleSheet
+                                                                        : MainWindow::sideButtonStyleSheet));
+        // The more-software button is no page: its look never changes.
+        QCOMPARE(button("toMoreTool_toolButton")->styleSheet(), accented(MainWindow::sideButtonStyleSheet));
+    }
+
+    // The settings button keeps the tab; showSettingPage(2) picks the PaddleOCR tab, 1 the whisper tab.
+    void settingsKeepTheirTab()
+    {
+        QTabWidget *tabs = w->settingsPanel->ui.tabWidget;
+        QTest::mouseClick(button("home_toolButton"), Qt::LeftButton);
+        QCOMPARE(showSettingPage(2), nullptr);
+        QCOMPARE(shownPage(), static_cast<QWidget *>(w->settingsPanel));
+        QCOMPARE(tabs->currentWidget(), w->settingsPanel->ui.ppocr_tab);
+        QCOMPARE(w->windowTitle(), QString("设置"));
+        QTest::mouseClick(button("home_toolButton"), Qt::LeftButton);
+        QTest::mouseClick(button("setting_toolButton"), Qt::LeftButton);
+        QCOMPARE(tabs->currentWidget(), w->settingsPanel->ui.ppocr_tab);
+        showSettingPage(1);
+        QCOMPARE(tabs->currentWidget(), w->settingsPanel->ui.whisper_tab);
+        showSettingPage(7);
+        QCOMPARE(tabs->currentWidget(), w->settingsPanel->ui.whisper_tab);
+    }
+
+    void userButtonOpensTheFirstAccountTab()
+    {
+        w->userWindow.setCurrentTab(2);
+        QTest::mouseClick(button("user_toolButton"), Qt::LeftButton);
+        QCOMPARE(w->userWindow.currentTab(), 0);
+        w->userWindow.setCurrentTab(2);
+        w->showUserPage(-1);
+        QCOMPARE(w->userWindow.currentTab(), 2);
+    }
+
+    // Drawn pixels of every side icon take the accent colour.
+    void iconsAreTinted()
+    {
+        for (const char *name :
+             {"home_toolButton", "lqxocr_toolButton", "setting_toolButton", "user_toolButton", "toMoreTool_toolButton"}) {
+            const QImage image = button(name)->icon().pixmap(QSize(200, 200)).toImage().convertToFormat(QImage::Format_ARGB32);
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (qAlpha(p) == 255) {
+                        ++opaque;
+                        QCOMPARE(QColor(p).name(), QString("#24a5de"));
+                    }
+                }
+            QVERIFY2(opaque > 100, name);
+        }
+    }
+
+    // Menu entries and buttons open their addresses on the maker's web host.
+    void webPagesOpenTheirAddresses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("more software (menu)") << "moreappaction" << kHost + "/apps";
+        QTest::newRow("contact") << "action" << kHost + "/contact";
+        QTest::newRow("about the software") << "action_2" << kHost + "/voruzevez";
+        QTest::newRow("more software (side bar)") << "toMoreTool_toolButton" << kHost + "/apps";
+        QTest::newRow("online extraction") << "pushButton" << "https://tools.kelvo.test/ocr?from=lqx#top";
+    }
+    void webPagesOpenTheirAddresses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        settings().setValue(GlobalConstants::WEB_HOST_KEY, kHost);
+        settings().setValue(GlobalConstants::ONLINE_EXTRACTION_PAGE_KEY, "https://tools.kelvo.test/ocr?from=lqx#top");
+        urls.opened.clear();
+        prompts.clear();
+        if (auto *action = w->findChild<QAction *>(name))
+            action->trigger();
+        else
+            QTest::mouseClick(child<QAbstractButton>(w, qPrintable(name)), Qt::LeftButton);
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl(address)});
+        QVERIFY(prompts.asked.isEmpty());
+    }
+
+    // With the shipped placeholder host nothing reaches the browser: the user is told.
+    void placeholderAddressesAreNotOpened()
+    {
+        settings().remove(GlobalConstants::WEB_HOST_KEY);
+        settings().remove(GlobalConstants::ONLINE_EXTRACTION_PAGE_KEY);
+        urls.opened.clear();
+        prompts.clear();
+        w->findChild<QAction *>("action")->trigger();
+        QTest::mouseClick(child<QPushButton>(w, "pushButton"), Qt::LeftButton);
+        QVERIFY(urls.opened.isEmpty());
+        QCOMPARE(prompts.asked.size(), 2);
+        QVERIFY(prompts.asked[0].text.contains("https://lqxocr.invalid/contact"));
+        QVERIFY(prompts.asked[1].text.contains("tools.lqxocr.invalid"));
+        QCOMPARE(prompts.asked[0].kind, PromptRequest::Warning);
+    }
+
+    void aboutBox()
+    {
+        settings().setValue(GlobalConstants::WEB_HOST_KEY, kHost);
+        prompts.clear();
+        w->findChild<QAction *>("about_action")->trigger();
+        QCOMPARE(prompts.asked.size(), 1);
+        const PromptRequest &about = prompts.asked.first();
+        QCOMPARE(about.title, QString("关于软件"));
+        QCOMPARE(about.text, QString("版本:2.9\n\n更多信息www.kelvo.test\n"));
+        QCOMPARE(about.kind, PromptRequest::Plain);
+        QVERIFY(about.rejectText.isEmpty() && about.rejectButton == 0);
+    }
+
+    // Menu bar entries in order, with their texts.
+    void menus()
+    {
+        QStringList titles;
+        for (QAction *menu : w->menuBar()->actions())
+            titles << menu->text();
+        QCOMPARE(titles, QStringList({"菜单", "更多软件", "联系我们"}));
+        QCOMPARE(w->findChild<QAction *>("about_action")->text(), QString("关于"));
+        QCOMPARE(w->findChild<QAction *>("action_2")->text(), QString("关于软件"));
+    }
+
+    // Closing while a batch runs: No keeps window and batch; Yes stops the batch and closes only
+    // when the batch has ended. Without a batch the window closes at once, unasked.
+    void closeDuringABatch()
+    {
+        prompts.clear();
+        w->taskList.isRunning = true;
+        w->taskList.stopRequests = 0;
+        prompts.answers = {false};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->taskList.stopRequests, 0);
+        QCOMPARE(prompts.asked.size(), 1);
+        const PromptRequest &question = prompts.asked.first();
+        QCOMPARE(question.title, QString("确认"));
+        QCOMPARE(question.text, QString("正在运行！确定要关闭吗？"));
+        QCOMPARE(question.acceptButton, int(QMessageBox::Yes));
+        QCOMPARE(question.rejectButton, int(QMessageBox::No));
+
+        prompts.answers = {true};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->taskList.stopRequests, 1);
+        // A second close while stopping asks nothing more.
+        QVERIFY(!w->close());
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(w->taskList.stopRequests, 1);
+        w->taskList.isRunning = false;
+        emit w->taskList.batchEndedSig();
+        QVERIFY(!w->isVisible());
+
+        // A batch ending later closes nothing.
+        w->show();
+        emit w->taskList.batchEndedSig();
+        QVERIFY(w->isVisible());
+        prompts.clear();
+        QVERIFY(w->close());
+        QVERIFY(prompts.asked.isEmpty());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

@@ -1,0 +1,239 @@
+// The whisper settings page: storage folder, model list and choices, the model check, "load model",
+// and a user's journey from a download by the row to a speech job with the new model.
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/download_custom_item.h"
+#include "app/download_list_obj.h"
+#include "app/whisper_cpp_models_setting_qt_widgets_class.h"
+#include "job/recognition_lock.h"
+#include "shell_test_support.h"
+#include "speech/tiny_whisper_model.h"
+#include "speech/whisper_bin_gpu_strategy.h"
+#include "support/http_file_server.h"
+#include "support/job_test_support.h"
+
+using namespace ShellTest;
+using namespace GlobalConstants;
+
+namespace {
+QStringList itemTexts(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+QString speechFixture(const QString &name)
+{
+    return qEnvironmentVariable("LQX_FIXTURES") + QLatin1Char('/') + name;
+}
+} // namespace
+
+class WhisperPageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    Prompter prompts;
+    UrlRecorder urls;
+    QTemporaryDir m_dir;
+
+    // Loads the shared context from a tiny model of its own, as a finished speech run leaves it.
+    bool loadSharedContext()
+    {
+        const QString model = m_dir.filePath("first/ggml-first.bin");
+        const bool made = QFileInfo::exists(model)
+            || (QDir().mkpath(m_dir.filePath("first")) && TinyWhisperModel::write(model.toStdString(), 3));
+        if (!made)
+            return false;
+        const QVariant chosen = settings().value(WHISPER_MODEL_SELECTION_NAME_KEY);
+        settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, model);
+        std::atomic_bool stop{false};
+        float progress = 0;
+        Whisper_bin_GPU_strategy runner;
+        runner.init_task(speechFixture("speech_two.wav"), 0, 1000, &stop, &progress, "auto");
+        settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, chosen);
+        return Whisper_bin_GPU_strategy::isWhisperContextLoaded();
+    }
+
+private slots:
+    void initTestCase() { registerJobMetaTypes(); }
+
+    void firstStart()
+    {
+        WhisperCPPModelsSettingQtWidgetsClass page;
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/kelvo/lqxocr/whisperModels";
+        QCOMPARE(page.modelSavePath, folder);
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(page.ui.model_save_path_label->text(), folder);
+        QCOMPARE(page.ui.language_comboBox->currentIndex(), 0);
+        QCOMPARE(page.ui.language_comboBox->currentText(), QString("自动"));
+        QCOMPARE(page.ui.language_comboBox->currentData().toString(), QString("auto"));
+        QVERIFY(page.ui.language_comboBox->count() > 50);
+        QCOMPARE(page.ui.model_selection_comboBox->count(), 0);
+        QCOMPARE(settings().allKeys(), QStringList{WHISPER_MAX_LEN_NUM_KEY});
+        QCOMPARE(settings().value(WHISPER_MAX_LEN_NUM_KEY).toInt(), 10);
+        QCOMPARE(page.ui.tabWidget->currentWidget(), page.ui.tab_2);
+        QVERIFY(!page.ui.w_isRunGPU_checkBox->isEnabled() && page.ui.w_isRunGPU_checkBox->isChecked());
+        QVERIFY(!page.ui.maxLen_checkBox->isEnabled() && !page.ui.maxLen_spinBox->isEnabled());
+        QVERIFY(!page.ui.openTerminalpushButton->isEnabled());
+        QCOMPARE(page.downloads.size(), 10);
+        QCOMPARE(page.downloads[0]->name, QString("ggml-tiny.bin"));
+        QCOMPARE(page.downloads[0]->url, QString("https://models.lqxocr.invalid/whisper.cpp/resolve/main/ggml-tiny.bin"));
+        QCOMPARE(page.downloads[9]->text, QString("(3.09GB)"));
+
+        settings().setValue(WEB_HOST_KEY, "https://www.kelvo.test");
+        QTest::mouseClick(page.ui.to_web_d_pushButton, Qt::LeftButton);
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl("https://www.kelvo.test/lqxocrhelp#ManuallyDownloadModel")});
+        settings().remove(WEB_HOST_KEY);
+    }
+
+    // Files in name order, no folders, no hidden partial files; choices store the full path and
+    // the language code; "刷新" after the chosen file is gone stores the first remaining one, or
+    // nothing.
+    void listChooseAndRefresh()
+    {
+        QTemporaryDir storage;
+        for (const char *name : {"ggml-small.bin", "ggml-base.bin", ".ggml-tiny.bin.part"})
+            QVERIFY(writeFile(storage.filePath(name), "x"));
+        QVERIFY(QDir(storage.path()).mkdir("ggml-folder.bin"));
+        settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, storage.path());
+        WhisperCPPModelsSettingQtWidgetsClass page;
+        QComboBox *models = page.ui.model_selection_comboBox;
+        QCOMPARE(itemTexts(models), QStringList({"ggml-base.bin", "ggml-small.bin"}));
+
+        models->setCurrentIndex(1);
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), storage.filePath("ggml-small.bin"));
+        page.ui.language_comboBox->setCurrentIndex(page.ui.language_comboBox->findData("en"));
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_LANGUAGE_KEY).toString(), QString("en"));
+
+        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
+        QCOMPARE(models->currentText(), QString("ggml-small.bin"));
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), storage.filePath("ggml-small.bin"));
+
+        QVERIFY(QFile::remove(storage.filePath("ggml-small.bin")));
+        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), storage.filePath("ggml-base.bin"));
+        QVERIFY(QFile::remove(storage.filePath("ggml-base.bin")));
+        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
+        QCOMPARE(models->count(), 0);
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), QString());
+
+        // The stored language is shown by a new page.
+        WhisperCPPModelsSettingQtWidgetsClass again;
+        QCOMPARE(again.ui.language_comboBox->currentData().toString(), QString("en"));
+    }
+
+    // A file that is no model, or no choice at all: the check warns with the path; "load model"
+    // shows only that warning and the shared context stays loaded.
+    void junkDoesNotLoad_data()
+    {
+        QTest::addColumn<bool>("junk");
+        QTest::newRow("junk file") << true;
+        QTest::newRow("no choice") << false;
+    }
+    void junkDoesNotLoad()
+    {
+        QFETCH(bool, junk);
+        QTemporaryDir storage;
+        if (junk)
+            QVERIFY(writeFile(storage.filePath("ggml-junk.bin"), pattern(100000)));
+        settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, storage.path());
+        settings().remove(WHISPER_MODEL_SELECTION_NAME_KEY);
+        QVERIFY(loadSharedContext());
+        WhisperCPPModelsSettingQtWidgetsClass page;
+        const QString path = junk ? storage.filePath("ggml-junk.bin") : QString();
+        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton); // the shown file becomes the choice
+        QCOMPARE(page.modelPath, path);
+
+        prompts.clear();
+        QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
+        QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        QCOMPARE(prompts.asked.size(), 2);
+        for (const PromptRequest &box : std::as_const(prompts.asked)) {
+            QCOMPARE(box.kind, PromptRequest::Warning);
+            QCOMPARE(box.title, QString("不可加载模型"));
+            QCOMPARE(box.text, "不可加载模型\n" + path);
+            QCOMPARE(box.acceptButton, int(QMessageBox::Yes));
+        }
+        QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
+    }
+
+    // "Load model" is declined while a run holds the shared models: nothing is checked or released.
+    void loadDeclinedWhileTheModelsAreInUse()
+    {
+        QVERIFY(loadSharedContext());
+        WhisperCPPModelsSettingQtWidgetsClass page;
+        QVERIFY(RecognitionLock::acquire(1000)); // as a REST task on a pool thread holds it
+        prompts.clear();
+        QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        RecognitionLock::release();
+        QCOMPARE(prompts.texts(), QStringList{"识别引擎正忙，请稍后再试"});
+        QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
+    }
+
+    // Download by the row, refresh, choose, check, load; a speech job then runs with the new file.
+    void journey()
+    {
+        const QString served = m_dir.filePath("served-tiny.bin");
+        QVERIFY(TinyWhisperModel::write(served.toStdString(), 5));
+        HttpFileServer server;
+        QVERIFY(server.listen());
+        server.serve("/whisper/resolve/main/ggml-tiny.bin", readFile(served));
+        QTemporaryDir storage;
+        settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, storage.path());
+        settings().setValue(WHISPER_DOWNLOAD_BASE_KEY, server.url("/whisper/resolve/main/"));
+        settings().remove(WHISPER_MODEL_SELECTION_NAME_KEY);
+        settings().setValue(WHISPER_MODEL_SELECTION_LANGUAGE_KEY, "en");
+        QVERIFY(loadSharedContext());
+
+        WhisperCPPModelsSettingQtWidgetsClass page;
+        QCOMPARE(page.ui.model_selection_comboBox->count(), 0);
+        DownloadListOBJ *tiny = page.downloads[0];
+        auto *row = qobject_cast<DownloadCustomItem *>(
+            page.ui.DownloadlistWidget->itemWidget(page.ui.DownloadlistWidget->item(0)));
+        QVERIFY(row);
+        QTest::mouseClick(row->ui.pushButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!tiny->isDownloading, 60000);
+        QVERIFY2(tiny->errorText.isEmpty(), qPrintable(tiny->errorText));
+        QVERIFY(tiny->isInstalled);
+        QVERIFY(row->ui.pushButton->isHidden());
+        const QString model = storage.filePath("ggml-tiny.bin");
+        QCOMPARE(fileSha256(model), fileSha256(served));
+
+        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
+        QCOMPARE(itemTexts(page.ui.model_selection_comboBox), QStringList{"ggml-tiny.bin"});
+        page.ui.model_selection_comboBox->setCurrentIndex(0);
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), model);
+
+        prompts.clear();
+        QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
+        QCOMPARE(prompts.texts(), QStringList{"可加载模型\n" + model});
+        QCOMPARE(prompts.asked[0].kind, PromptRequest::Plain);
+        QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
+
+        prompts.clear();
+        QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        QCOMPARE(prompts.texts(), QStringList({"可加载模型\n" + model, "完成!\n已经重置Whisper模型加载\n"}));
+        QVERIFY(!Whisper_bin_GPU_strategy::isWhisperContextLoaded());
+
+        auto job = JobTestSupport::boundJob(speechFixture("speech_two.wav"));
+        QVERIFY(job);
+        QCOMPARE(job->mode, 1);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QVERIFY(done.wait(240000) || !done.isEmpty());
+        QCOMPARE(job->status, 3);
+        QVERIFY(job->whisperRunner);
+        QCOMPARE(job->whisperRunner->modelPath, model);
+        QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
+    }
+};
+
+QTEST_MAIN(WhisperPageTest)
+#include "tst_whisper_page.moc"
