@@ -5,6 +5,7 @@
 
 #include "app/placeholder_pages.h"
 #include "app/setting_spanel_qt_widgets_class.h"
+#include "tasks/task_list_widgets_class.h"
 
 #include <QColor>
 #include <QList>
@@ -22,7 +23,7 @@ class MainWindow;
 // The task list panel and the account window of the main window. Their libraries join the window by
 // naming their classes here; the main window uses only isRunning, clickStopButton, batchEndedSig and
 // setCurrentTab of them.
-using TaskListPage = TaskListPlaceholder;
+using TaskListPage = TaskListWidgetsClass;
 using AccountPage = AccountPlaceholder;
 
 class MainWindow : public QMainWindow

@@ -12,17 +12,6 @@ void centre(QWidget *page, QLabel *label)
 }
 } // namespace
 
-TaskListPlaceholder::TaskListPlaceholder(QWidget *parent) : QWidget(parent)
-{
-    m_label.setText(tr("项目列表"));
-    centre(this, &m_label);
-}
-
-void TaskListPlaceholder::clickStopButton()
-{
-    ++stopRequests;
-}
-
 AccountPlaceholder::AccountPlaceholder(QWidget *parent) : QWidget(parent)
 {
     m_label.setText(tr("用户"));
