@@ -68,7 +68,6 @@ class TestTaskRunner : public QObject
     Q_OBJECT
 
     TaskTest::ScriptedHandler prompts;
-    PPOCR_onnx_strategy unloadedModels; // never loaded: a PaddleOCR job using it cannot start
 
 private slots:
     void initTestCase()
@@ -120,7 +119,8 @@ private slots:
                 job->status = JobStatus::Completed;
                 job->sub_ok_list << My_sub_ok(0, 1000, QStringLiteral("kept"), {});
             } else if (kind == FailsToStart) {
-                job->ocrStrategy = &unloadedModels;
+                // Its source is no video after all: the decoder refuses it and the run cannot start.
+                job->raw_path = fixture("notes.txt");
             } else if (kind == PlayThrough) {
                 job->setEngine(RecognitionMode::PlayThrough);
             }
