@@ -170,12 +170,18 @@ void My_video_subORC::readMediaInfo()
     resolution = resolutionOf(metaData);
     if (!loaded_from_project) {
         status = JobStatus::Waiting;
-        if (timeRange_in == -1)
-            timeRange_in = 0;
-        if (timeRange_out == -1)
-            timeRange_out = duration;
         cropRect = QRect(QPoint(0, 0), resolution);
+    } else {
+        // A stored task keeps what it holds; what it left unset is filled as for a new task.
+        if (status == JobStatus::Unknown)
+            status = JobStatus::Waiting;
+        if (!cropRect.isValid())
+            cropRect = QRect(QPoint(0, 0), resolution);
     }
+    if (timeRange_in == -1)
+        timeRange_in = 0;
+    if (timeRange_out == -1)
+        timeRange_out = duration;
 }
 
 void My_video_subORC::checkTracks()
@@ -187,7 +193,7 @@ void My_video_subORC::checkTracks()
         engine.addEngineId(EngineId::PaddleOcr);
         if (media.audioTracks > 0)
             engine.addEngineId(EngineId::Whisper);
-        if (!loaded_from_project)
+        if (!keepsMode())
             mode = RecognitionMode::SystemOcr;
         if (!languages.isEmpty())
             engine.setLanguage(languages.first());
@@ -196,7 +202,7 @@ void My_video_subORC::checkTracks()
         info = QStringLiteral("File is not supported");
     } else {
         engine.addEngineId(EngineId::Whisper);
-        if (!loaded_from_project) {
+        if (!keepsMode()) {
             mode = RecognitionMode::Whisper;
             QString language = appSettings().value(GlobalConstants::WHISPER_MODEL_SELECTION_LANGUAGE_KEY).toString();
             if (language.isEmpty())
@@ -219,9 +225,15 @@ void My_video_subORC::chooseEngineAndLanguage()
     }
 }
 
+bool My_video_subORC::keepsMode() const
+{
+    // A stored task keeps its engine, unless the number names none this program knows.
+    return loaded_from_project && RecognitionMode::isKnown(mode);
+}
+
 void My_video_subORC::chooseEngine()
 {
-    if (loaded_from_project)
+    if (keepsMode())
         return;
     for (int id : engine.offeredEngineIds) {
         MyWhisperUtils *descriptor = engine.engine(id);

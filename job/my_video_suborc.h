@@ -53,6 +53,7 @@ enum Value : int {
 };
 inline bool isOptical(int mode) { return mode == SystemOcr || mode == PaddleOcr; }
 inline bool isAcoustic(int mode) { return mode == Whisper || mode == RestWhisper; }
+inline bool isKnown(int mode) { return mode >= SystemOcr && mode <= PaddleOcr; }
 }
 
 // Layout of the subtitle text output (My_video_subORC::srt_layout); other values act as SourceOnly.
@@ -209,6 +210,8 @@ private:
     Whisper_bin_GPU_strategy *speechRunner();
     // Text of one block in the current layout and translation language.
     QString blockText(const My_sub_ok &block) const;
+    // True when the media step leaves the engine mode as it is (a stored task with a known mode).
+    bool keepsMode() const;
     // Stops and frees the worker threads; none of them may be destroyed while it runs.
     void releaseWorkers();
 

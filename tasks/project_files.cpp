@@ -119,18 +119,33 @@ void TaskListWidgetsClass::autoSaveProject()
     }
 }
 
+void TaskListWidgetsClass::refuseProject(const QString &path, const QString &reason)
+{
+    qWarning() << "project not opened:" << path << reason;
+    WindowPrompts::warn(this, tr("打开工程失败"), tr("无法打开工程文件：") + path + QStringLiteral("\n") + reason);
+}
+
+void TaskListWidgetsClass::replaceJobs(const QList<My_video_subORC *> &jobs)
+{
+    listView()->clear();
+    const QList<My_video_subORC *> old = tasks->tasks;
+    tasks->tasks.clear();
+    qDeleteAll(old);
+    listView()->rebuildRows();
+    for (My_video_subORC *job : jobs)
+        tasks->addTask(job);
+    listView()->rebuildRows();
+    updateEmptyHint();
+    QTimer::singleShot(kRowRefreshDelayMs, this, [this] { listView()->updateRows(); });
+}
+
 void TaskListWidgetsClass::readProject(const QString &path)
 {
     if (refuseWhileRunning())
         return;
-    auto refuse = [this, &path](const QString &reason) {
-        qWarning() << "project not opened:" << path << reason;
-        WindowPrompts::warn(this, tr("打开工程失败"), tr("无法打开工程文件：") + path + QStringLiteral("\n") + reason);
-    };
-
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        refuse(QFileInfo(path).isDir() ? tr("这是一个文件夹") : file.errorString());
+        refuseProject(path, QFileInfo(path).isDir() ? tr("这是一个文件夹") : file.errorString());
         return;
     }
     TaskListOBJ read(this);
@@ -138,7 +153,7 @@ void TaskListWidgetsClass::readProject(const QString &path)
     in >> read;
     file.close();
     if (in.status() != QDataStream::Ok) {
-        refuse(streamProblem(in.status()));
+        refuseProject(path, streamProblem(in.status()));
         return;
     }
 
@@ -150,12 +165,6 @@ void TaskListWidgetsClass::readProject(const QString &path)
     }
 
     // Only now is the current list replaced.
-    listView()->clear();
-    const QList<My_video_subORC *> old = tasks->tasks;
-    tasks->tasks.clear();
-    qDeleteAll(old);
-    listView()->rebuildRows();
-
     const QList<My_video_subORC *> jobs = read.tasks;
     read.tasks.clear();
     for (My_video_subORC *job : jobs) {
@@ -165,10 +174,7 @@ void TaskListWidgetsClass::readProject(const QString &path)
             qDebug() << "文件不存在,或者没有权限读取";
             job->file_missing = true;
         }
-        tasks->addTask(job);
     }
+    replaceJobs(jobs);
     projectPath = path;
-    listView()->rebuildRows();
-    updateEmptyHint();
-    QTimer::singleShot(kRowRefreshDelayMs, this, [this] { listView()->updateRows(); });
 }

@@ -113,6 +113,11 @@ void TaskListOBJ::runTasks()
     int next = 0;
     while (next < tasks.size()) {
         My_video_subORC *job = tasks.at(next);
+        // A task whose source is missing waits until it is relinked; its path is never opened.
+        if (job->file_missing) {
+            ++next;
+            continue;
+        }
         // A task whose media information is still on its way gets it now.
         if (job->status == JobStatus::Unknown)
             job->ensureMediaInfo();

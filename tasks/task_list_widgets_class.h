@@ -37,6 +37,8 @@ public:
     void saveProject(bool showMessage);
     void autoSaveProject();
     void readProject(const QString &path);
+    // Opens a project archive of the older edition (".lqxocr"): one task per archived task, with its
+    // range, rectangle, frame interval, status, engine and subtitle blocks. The project path stays.
     void importLegacyProject(const QString &path);
 
     TaskQListWidget *listView() const;
@@ -73,6 +75,10 @@ private:
     void resolveOutputDir();
     // True (after telling the user) when the list may not be replaced now.
     bool refuseWhileRunning();
+    // Tells that the project at path was not opened, and why; the list stays as it is.
+    void refuseProject(const QString &path, const QString &reason);
+    // Frees every task of the list (none may be running) and lists jobs, which the list takes over.
+    void replaceJobs(const QList<My_video_subORC *> &jobs);
     void droppedUrls(const QList<QUrl> &urls);
 
     Ui::TaskListWidgetsClassClass ui;

@@ -939,10 +939,6 @@ Once your account is deleted, it cannot be restored.</translation>
         <translation>warning</translation>
     </message>
     <message>
-        <source>暂时不能打开旧版工程文件：</source>
-        <translation>Projects of the older edition cannot be opened yet:</translation>
-    </message>
-    <message>
         <source>文件不完整</source>
         <translation>The file is incomplete</translation>
     </message>
@@ -1029,6 +1025,18 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>正在运行，请先停止再打开工程</source>
         <translation>A batch is running: stop it before opening a project</translation>
+    </message>
+    <message>
+        <source>本工程文件为mac专用工程文件</source>
+        <translation>This project file is a Mac-specific project file</translation>
+    </message>
+    <message>
+        <source>再次保存将另存为mac和win通用的工程</source>
+        <translation>Save again and save as a universal project for Mac and Win</translation>
+    </message>
+    <message>
+        <source>文件中没有可以导入的任务，或者文件已损坏</source>
+        <translation>The file holds no task that can be imported, or it is damaged</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 // Pictures of the batch page: empty, with waiting rows, during a run and while stopping, rows in
-// every state, the context menu, the paste chooser and the boxes the page shows.
+// every state, the context menu, the paste chooser, the boxes the page shows and an older project
+// archive opened.
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMenu>
@@ -154,6 +155,21 @@ private slots:
         boxes.choices = {path};
         boxes.names = {QStringLiteral("tasks_version_warning")};
         QTest::mouseClick(panel.findChild<QPushButton *>("openproject_pushButton"), Qt::LeftButton);
+    }
+
+    // The older edition's notice, then the list the three-task archive gives (one file missing).
+    void legacyImport()
+    {
+        TaskListWidgetsClass panel;
+        panel.resize(805, 505);
+        boxes.choices = {fixture(QStringLiteral("legacy/three_tasks.lqxocr"))};
+        boxes.names = {QStringLiteral("tasks_legacy_notice")};
+        QTest::mouseClick(panel.findChild<QPushButton *>("openproject_pushButton"), Qt::LeftButton);
+        QCOMPARE(panel.tasks->tasks.size(), 3);
+        QVERIFY(TaskTest::waitReady(panel.tasks->tasks.at(0)));
+        QVERIFY(TaskTest::waitReady(panel.tasks->tasks.at(1)));
+        panel.listView()->updateRows();
+        QVERIFY(Screens::save(&panel, QStringLiteral("tasks_legacy_imported")));
     }
 };
 

@@ -367,8 +367,12 @@ private slots:
         TaskListWidgetsClass panel;
         QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
         openThroughButton(panel, path);
-        QCOMPARE(prompts.asked.size(), imported ? 2 : 1);
+        // An older archive that holds no task is named as not opened, after the older edition's
+        // notice; the list stays.
+        QCOMPARE(prompts.asked.size(), imported ? 3 : 1);
         if (imported) {
+            QVERIFY(prompts.asked.at(1).text.startsWith(QStringLiteral("本工程文件为mac专用工程文件")));
+            QCOMPARE(prompts.asked.last().title, QStringLiteral("打开工程失败"));
             QVERIFY(prompts.asked.last().text.contains(path));
             QCOMPARE(panel.tasks->tasks.size(), 1);
             QVERIFY(panel.projectPath.isEmpty());
