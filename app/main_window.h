@@ -3,7 +3,7 @@
 // (home, task list, account, settings), the menu with the About box and the maker's web pages, and
 // the question before closing while a batch runs.
 
-#include "app/placeholder_pages.h"
+#include "account/user_main_window.h"
 #include "app/setting_spanel_qt_widgets_class.h"
 #include "tasks/task_list_widgets_class.h"
 
@@ -24,7 +24,7 @@ class MainWindow;
 // naming their classes here; the main window uses only isRunning, clickStopButton, batchEndedSig and
 // setCurrentTab of them.
 using TaskListPage = TaskListWidgetsClass;
-using AccountPage = AccountPlaceholder;
+using AccountPage = UserMainWindow;
 
 class MainWindow : public QMainWindow
 {

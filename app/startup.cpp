@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "account/update_check.h"
 #include "app/configuration_manager.h"
 #include "app/main_window.h"
 #include "app/setting_spanel_qt_widgets_class.h"
@@ -23,6 +24,7 @@ void Startup::installHooks()
 
 void Startup::checkForUpdates()
 {
+    showUpdateDialog();
 }
 
 bool Startup::installTranslator(QTranslator &translator)

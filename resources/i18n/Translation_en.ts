@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>AccountPlaceholder</name>
-    <message>
-        <source>用户</source>
-        <translation>user</translation>
-    </message>
-</context>
-<context>
     <name>CustomDialog</name>
     <message>
         <source>设备管理</source>

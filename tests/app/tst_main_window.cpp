@@ -130,14 +130,28 @@ private slots:
         QCOMPARE(tabs->currentWidget(), w->settingsPanel->ui.whisper_tab);
     }
 
+    // The side button shows the account window on its first tab; the points tab asks a signed-out
+    // user to sign in (declined here, so no login window opens).
     void userButtonOpensTheFirstAccountTab()
     {
-        w->userWindow.setCurrentTab(2);
+        auto *tabs = w->userWindow.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QVERIFY(tabs);
+        prompts.clear();
+        prompts.answers = {false, false};
+        w->userWindow.setCurrentTab(1);
         QTest::mouseClick(button("user_toolButton"), Qt::LeftButton);
-        QCOMPARE(w->userWindow.currentTab(), 0);
-        w->userWindow.setCurrentTab(2);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(w->ui->stackedWidget->currentWidget(), static_cast<QWidget *>(&w->userWindow));
         w->showUserPage(-1);
-        QCOMPARE(w->userWindow.currentTab(), 2);
+        QCOMPARE(tabs->currentIndex(), 0);
+        w->userWindow.setCurrentTab(1);
+        w->showUserPage(-1);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(prompts.titles().contains(QStringLiteral("获取信息失败")));
+        // Back to the first tab, so that the window shown again later asks nothing.
+        w->userWindow.setCurrentTab(0);
+        w->showTaskListPage();
+        prompts.answers.clear();
     }
 
     // Drawn pixels of every side icon take the accent colour.
