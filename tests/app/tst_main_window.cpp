@@ -245,6 +245,9 @@ private slots:
     // A batch that ends later closes nothing; without a batch the window closes at once, unasked.
     void closeDuringABatch()
     {
+        // Boxes of other pages (the account page asking to sign in) are declined; each close gets
+        // its own answer.
+        prompts.answer = false;
         settings().setValue(GlobalConstants::GENERAL_IS_AUTO_SAVE_PROJECT_KEY, false);
         w->showTaskListPage();
         TaskListWidgetsClass &panel = w->taskList;
@@ -258,31 +261,33 @@ private slots:
             job->frameNumber_orc = 25;
         }
         auto *spinner = child<QWidget>(&panel, "Cancel_pIndicator");
-        prompts.clear();
-        prompts.answers = {false, true};
         bool asked = false;
         connect(panel.tasks, &TaskListOBJ::progress_updataSig, this, [&] {
             if (asked)
                 return;
             asked = true;
             QVERIFY(panel.isRunning);
+            const qsizetype before = prompts.asked.size();
+            prompts.answers = {false};
             QVERIFY(!w->close());
             QVERIFY(w->isVisible());
             QVERIFY(!spinner->isVisible());
-            QCOMPARE(prompts.asked.size(), 1);
-            const PromptRequest &question = prompts.asked.first();
+            QCOMPARE(prompts.asked.size(), before + 1);
+            const PromptRequest question = prompts.asked.last();
             QCOMPARE(question.title, QString("确认"));
             QCOMPARE(question.text, QString("正在运行！确定要关闭吗？"));
             QCOMPARE(question.acceptButton, int(QMessageBox::Yes));
             QCOMPARE(question.rejectButton, int(QMessageBox::No));
 
+            prompts.answers = {true};
             QVERIFY(!w->close());
             QVERIFY(w->isVisible());
             QVERIFY(panel.isRunning);
             QVERIFY(spinner->isVisible()); // stopping
+            QCOMPARE(prompts.asked.size(), before + 2);
             // A second close while stopping asks nothing more.
             QVERIFY(!w->close());
-            QCOMPARE(prompts.asked.size(), 2);
+            QCOMPARE(prompts.asked.size(), before + 2);
         });
         bool threadsEnded = false;
         connect(&panel, &TaskListWidgetsClass::batchEndedSig, this, [&] {
@@ -306,9 +311,8 @@ private slots:
         QCOMPARE(ended.count(), 1);
         QCOMPARE(panel.tasks->tasks.at(1)->status, int(JobStatus::Completed));
         QVERIFY(w->isVisible());
-        QVERIFY(prompts.asked.isEmpty());
         QVERIFY(w->close());
-        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(!prompts.texts().contains(QString("正在运行！确定要关闭吗？")));
     }
 };
 
