@@ -77,13 +77,9 @@ My_video_subORC *jobOf(const VaultMy_video_subORC &record)
 
 void TaskListWidgetsClass::importLegacyProject(const QString &path)
 {
-    if (refuseWhileRunning())
-        return;
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        refuseProject(path, QFileInfo(path).isDir() ? tr("这是一个文件夹") : file.errorString());
+    if (!openProjectFile(file))
         return;
-    }
     file.close();
 
     PromptRequest about;

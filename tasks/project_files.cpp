@@ -139,15 +139,23 @@ void TaskListWidgetsClass::replaceJobs(const QList<My_video_subORC *> &jobs)
     QTimer::singleShot(kRowRefreshDelayMs, this, [this] { listView()->updateRows(); });
 }
 
-void TaskListWidgetsClass::readProject(const QString &path)
+bool TaskListWidgetsClass::openProjectFile(QFile &file)
 {
+    const QString path = file.fileName();
     if (refuseWhileRunning())
-        return;
-    QFile file(path);
+        return false;
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         refuseProject(path, QFileInfo(path).isDir() ? tr("这是一个文件夹") : file.errorString());
-        return;
+        return false;
     }
+    return true;
+}
+
+void TaskListWidgetsClass::readProject(const QString &path)
+{
+    QFile file(path);
+    if (!openProjectFile(file))
+        return;
     TaskListOBJ read(this);
     QDataStream in(&file);
     in >> read;

@@ -13,6 +13,7 @@
 #include "ui_task_list_widgets_class.h"
 
 class My_video_subORC;
+class QFile;
 class TaskListOBJ;
 class TaskQListWidget;
 
@@ -75,6 +76,9 @@ private:
     void resolveOutputDir();
     // True (after telling the user) when the list may not be replaced now.
     bool refuseWhileRunning();
+    // Opens a project file for reading; false (after telling the user) while a batch runs or when it
+    // is no readable file.
+    bool openProjectFile(QFile &file);
     // Tells that the project at path was not opened, and why; the list stays as it is.
     void refuseProject(const QString &path, const QString &reason);
     // Frees every task of the list (none may be running) and lists jobs, which the list takes over.
