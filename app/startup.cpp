@@ -1,9 +1,12 @@
 #include "app/startup.h"
 
+#include "account/translation_vc.h"
 #include "account/update_check.h"
 #include "app/configuration_manager.h"
 #include "app/main_window.h"
 #include "app/setting_spanel_qt_widgets_class.h"
+#include "editor/translation_hook.h"
+#include "editor/video_qt_widgets.h"
 #include "model/global_constants.h"
 #include "model/prompts.h"
 
@@ -20,6 +23,10 @@ void Startup::prepareWindowless()
 void Startup::installHooks()
 {
     installSettingPageHook();
+    // The task list opens editors, and the editor the translation dialog, through hooks: both lie
+    // below the windows they open.
+    installEditorOpener();
+    setTranslationDialogFactory(makeTranslationDialog);
 }
 
 void Startup::checkForUpdates()

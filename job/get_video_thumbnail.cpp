@@ -4,11 +4,14 @@
 #include <QFont>
 #include <QPainter>
 
-#include "media/ffmpeg_media.h"
 
 QImage getVideoThumbnailImage(const QString &path)
 {
-    const MediaProbeResult info = probeMedia(path);
+    return getVideoThumbnailImage(path, probeMedia(path));
+}
+
+QImage getVideoThumbnailImage(const QString &path, const MediaProbeResult &info)
+{
     if (!info.opened) {
         qDebug().noquote() << "Error generating thumbnail: " << info.error;
         return QImage();
@@ -65,7 +68,7 @@ void GetVideoThumbnail::run()
 QPixmap GetVideoThumbnail::getVideoThumbnail_macos()
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QUrl::fromPercentEncoding(url.path().toUtf8());
-    QImage image = getVideoThumbnailImage(path);
+    QImage image = probeKnown ? getVideoThumbnailImage(path, probed) : getVideoThumbnailImage(path);
     if (image.isNull())
         image = thumbnailFallbackImage();
     image = image.scaled(kWidth, kHeight, Qt::KeepAspectRatio, Qt::FastTransformation);

@@ -40,53 +40,59 @@ void drawBoxes(QImage &image, const QList<QRect> &boxes)
 }
 } // namespace
 
-bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage *outimage)
+QImage My_video_subORC::previewCrop(const QImage &frame, const QRect &crop)
 {
-    QImage image = rawimage ? cropped(*rawimage, cropRect) : QImage();
-    if (image.width() == 0 || image.height() == 0) {
-        info = kNoImage;
-        emit err(info);
-        return false;
-    }
-    qDebug() << image.width() << cropRect;
+    const QImage image = cropped(frame, crop);
+    if (image.width() == 0 || image.height() == 0)
+        return QImage();
+    return image;
+}
 
-    QStringList lines;
-    QList<QRect> boxes;
+bool My_video_subORC::previewEngineReady()
+{
     if (mode == RecognitionMode::PaddleOcr || mode == RecognitionMode::SystemOcr) {
         if (!ocrStrategy || (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded)) {
             if (mode == RecognitionMode::PaddleOcr)
                 showPPOCRNotConfigured();
             return false;
         }
-        // The preview runs on the GUI thread: it only tries the recognition lock, never waits.
-        const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        RecognitionLockGuard lock(!onGuiThread);
-        if (!lock.owns()) {
-            info = tr("识别引擎正忙，请稍后再试");
-            emit err(info);
-            return false;
-        }
+    }
+    return true;
+}
+
+void My_video_subORC::reportNoPreviewImage()
+{
+    info = kNoImage;
+    emit err(info);
+}
+
+bool My_video_subORC::recognizePreview(PPOCR_onnx_strategy *strategy, int mode, const QStringList &languages,
+                                       QImage *image, QString *outText, QString *error)
+{
+    QStringList lines;
+    if (RecognitionMode::isOptical(mode) && strategy) {
         QElapsedTimer timer;
         timer.start();
-        image = image.convertToFormat(QImage::Format_ARGB32);
+        QList<QRect> boxes;
+        *image = image->convertToFormat(QImage::Format_ARGB32);
         if (mode == RecognitionMode::PaddleOcr) {
-            InferenceImage input(image, 960, 768, -1);
+            InferenceImage input(*image, 960, 768, -1);
             QList<QStringList> texts;
             QList<QList<QRect>> found;
             QString failure;
-            ocrStrategy->recognizeBatch({&input}, texts, found, &failure);
+            strategy->recognizeBatch({&input}, texts, found, &failure);
             if (!failure.isEmpty()) {
-                info = failure;
-                emit err(info);
+                if (error)
+                    *error = failure;
                 return false;
             }
             lines = texts.value(0);
             boxes = found.value(0);
         } else {
-            ocrStrategy->setAppleOCRLanguages(languages);
-            ocrStrategy->appleOCRRecognize(image, lines, boxes);
+            strategy->setAppleOCRLanguages(languages);
+            strategy->appleOCRRecognize(*image, lines, boxes);
         }
-        drawBoxes(image, boxes);
+        drawBoxes(*image, boxes);
         qDebug() << "时间1: " << timer.elapsed() << " ms";
     }
     QString text;
@@ -94,9 +100,44 @@ bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage 
         text += line + "\n";
     if (outText)
         *outText = text;
+    return true;
+}
+
+bool My_video_subORC::preview_ORC_V2(QImage *rawimage, QString *outText, QImage *outimage)
+{
+    QImage image = previewCrop(rawimage ? *rawimage : QImage(), cropRect);
+    if (image.isNull()) {
+        reportNoPreviewImage();
+        return false;
+    }
+    qDebug() << image.width() << cropRect;
+    if (!previewEngineReady())
+        return false;
+    // The preview runs on the GUI thread: it only tries the recognition lock, never waits.
+    const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    std::unique_ptr<RecognitionLockGuard> lock;
+    if (RecognitionMode::isOptical(mode)) {
+        lock = std::make_unique<RecognitionLockGuard>(!onGuiThread);
+        if (!lock->owns()) {
+            info = busyText();
+            emit err(info);
+            return false;
+        }
+    }
+    QString error;
+    if (!recognizePreview(ocrStrategy, mode, languages, &image, outText, &error)) {
+        info = error;
+        emit err(info);
+        return false;
+    }
     if (outimage)
         *outimage = image;
     return true;
+}
+
+QString My_video_subORC::busyText()
+{
+    return tr("识别引擎正忙，请稍后再试");
 }
 
 bool My_video_subORC::preview_ORC(qint64 time, QString *outText, QImage *outimage)

@@ -120,6 +120,8 @@ void My_video_subORC::onLockGranted()
     RecognitionLock::release();
     if (next) {
         // Stopped while it waited for its turn.
+        if (next == decoder)
+            decoder->releaseSource();
         qDebug() << "取消";
         status = JobStatus::Cancelled;
         emit completedSig();
@@ -133,6 +135,8 @@ void My_video_subORC::cancelWaitForLock()
     if (!s || !s->turn || !s->turn->isWaiting() || !isStop.load(std::memory_order_relaxed))
         return;
     s->turn->cancel();
+    if (decoder && s->pendingWorker == decoder)
+        decoder->releaseSource();
     s->pendingWorker = nullptr;
     qDebug() << "取消";
     status = JobStatus::Cancelled;
@@ -344,11 +348,11 @@ void My_video_subORC::showPPOCRNotConfigured()
 void My_video_subORC::startPlayThrough()
 {
     RunState *state = runState();
-    if (!player || (state->mediaKnown && state->media.videoTracks == 0 && state->media.audioTracks == 0)) {
+    if (raw_path.isEmpty() || (state->mediaKnown && state->media.videoTracks == 0 && state->media.audioTracks == 0)) {
         failStart(info.isEmpty() ? QStringLiteral("File is not supported") : info, NoPrompt);
         return;
     }
-    bindPlayer();
+    mediaPlayer(); // the job's player is made here, where something plays
     qint64 start = qMax<qint64>(0, timeRange_in);
     if (resume_position != 0 && resume_position > timeRange_in && resume_position < timeRange_out)
         start = resume_position;

@@ -10,8 +10,20 @@
 My_video_subORC::My_video_subORC(QObject *parent)
     : QObject(parent)
 {
-    player = new QMediaPlayer();
-    sink = new QVideoSink();
+}
+
+QMediaPlayer *My_video_subORC::mediaPlayer()
+{
+    if (!player) {
+        player = new QMediaPlayer();
+        sink = new QVideoSink();
+        player->setVideoOutput(sink);
+    }
+    // The player follows the job's file (a relink binds another one).
+    const QUrl source = QUrl::fromLocalFile(raw_path);
+    if (!raw_path.isEmpty() && player->source() != source)
+        player->setSource(source);
+    return player;
 }
 
 My_video_subORC::~My_video_subORC()
@@ -30,19 +42,9 @@ double My_video_subORC::sanitizedFrameInterval(double interval)
     return (std::isfinite(interval) && interval >= 1.0) ? interval : 1.0;
 }
 
-void My_video_subORC::bindPlayer()
-{
-    const QUrl source = QUrl::fromLocalFile(raw_path);
-    if (!player || raw_path.isEmpty() || player->source() == source)
-        return;
-    player->setSource(source);
-    player->setVideoOutput(sink);
-}
-
 void My_video_subORC::setVideoPosition(qint64 time)
 {
-    bindPlayer();
-    player->setPosition(time);
+    mediaPlayer()->setPosition(time);
 }
 
 void My_video_subORC::setCropRect(QRect _cropRect)

@@ -94,6 +94,8 @@ public:
     void reloadFile(const QUrl &url);
     // What the last readMediaInfo found in the file.
     const MediaProbeResult &mediaInfo() const;
+    // The job's player on its file, made (with its sink) on the first call.
+    QMediaPlayer *mediaPlayer();
 
     // Run control: the two run starts (called by run_mian), the completion step, post-processing.
     void run_ocr();
@@ -105,6 +107,20 @@ public:
     void showWhisperNotConfigured();
     void showPPOCRNotConfigured();
     void promptPaddleOCRSetup() { showPPOCRNotConfigured(); }
+
+    // A preview in steps, for callers that recognise off the GUI thread. previewCrop cuts a frame to
+    // a crop rectangle on any thread (null when nothing is left; reportNoPreviewImage then gives the
+    // job's info text and err, on the job's thread); previewEngineReady checks the engine on the
+    // job's thread and shows the PaddleOCR prompt when its model is missing; recognizePreview reads
+    // the crop on any thread while the caller holds the recognition lock: the lines each followed by
+    // "\n", and the crop with the found boxes drawn; false with the reason in error.
+    static QImage previewCrop(const QImage &frame, const QRect &crop);
+    void reportNoPreviewImage();
+    bool previewEngineReady();
+    static bool recognizePreview(PPOCR_onnx_strategy *strategy, int mode, const QStringList &languages,
+                                 QImage *image, QString *outText, QString *error);
+    // The text a preview gives while a run holds the recognition lock.
+    static QString busyText();
 
     // Text output (layout srt_layout, translation language = first of translation_languages).
     QString getSRTText() const;
@@ -135,9 +151,11 @@ public:
     static double sanitizedFrameInterval(double interval);
 
     qint16 version = 5;                 // record format version written into project files
-    QMediaPlayer *player = nullptr;     // owned, no QObject parent
+    // The player is made only where something plays (a play-through, setVideoPosition): recognition
+    // and the media information read the file directly. Owned, no QObject parent; null until then.
+    QMediaPlayer *player = nullptr;
     QMediaMetaData metaData;
-    QVideoSink *sink = nullptr;         // owned; the player's video output
+    QVideoSink *sink = nullptr;         // owned; the player's video output, made with it
     QString raw_path;                   // local path of the media file
     QString file_name;
     qint64 timeRange_in = -1;           // ms; -1 unset
@@ -203,9 +221,6 @@ private slots:
     void onWhisperFinished(QList<My_sub_ok> list);
 
 private:
-    // Gives the player the bound file when it does not have it yet (players open their file only
-    // when something plays it).
-    void bindPlayer();
     // The speech runner, made on first use.
     Whisper_bin_GPU_strategy *speechRunner();
     // Text of one block in the current layout and translation language.

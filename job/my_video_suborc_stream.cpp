@@ -59,8 +59,8 @@ QDataStream &operator>>(QDataStream &in, My_video_subORC &job)
 
     job.loaded_from_project = true;
 
-    // Bind the job to its file (player, thumbnail, speech runner). A damaged record is not bound:
-    // its reader drops it. A file that cannot be read now keeps the stored duration.
+    // Bind the job to its file (media information, thumbnail, speech runner). A damaged record is
+    // not bound: its reader drops it. A file that cannot be read now keeps the stored duration.
     if (in.status() == QDataStream::Ok) {
         const qint64 storedDuration = job.duration;
         job.setFile(QString(job.raw_path));

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 
-#include <thread>
 
 #include "ocr/ppocr_onnx_strategy.h"
 #include "ocr/text_detector.h"
@@ -74,48 +73,6 @@ bool RecognitionResources::paddleOcrAvailable()
     return m_paddlePair.isSet() || m_jobStrategyLoaded;
 }
 
-std::vector<std::shared_ptr<PPOCR_onnx_strategy>> RecognitionResources::paddleThreadStrategies(int count)
-{
-    std::lock_guard<std::mutex> making(m_threadPairLoadMutex);
-    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> kept;
-    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> outdated;
-    std::shared_ptr<TextDetector> basis;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        basis = m_paddlePair.detector;
-        if (!basis)
-            return {};
-        if (m_threadPairBasis != basis) {
-            outdated.swap(m_threadStrategies); // freed outside the lock (by the last run that holds them)
-            m_threadPairBasis = basis;
-        }
-        kept = m_threadStrategies;
-    }
-    outdated.clear();
-
-    // Loading a pair takes a few hundred milliseconds: the missing ones load side by side, each with
-    // the thread count of its own sessions.
-    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> made;
-    for (size_t i = kept.size(); i < size_t(count); ++i)
-        made.push_back(std::make_shared<PPOCR_onnx_strategy>(nullptr));
-    std::vector<char> ok(made.size(), 0);
-    std::vector<std::thread> loaders;
-    for (size_t i = 0; i < made.size(); ++i)
-        loaders.emplace_back([&made, &ok, i] { ok[i] = made[i]->loadPrivatePair(1) ? 1 : 0; });
-    for (std::thread &t : loaders)
-        t.join();
-
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_threadPairBasis != basis || m_paddlePair.detector != basis)
-        return kept; // released or replaced meanwhile: the new pairs are not kept
-    for (size_t i = 0; i < made.size(); ++i)
-        if (ok[i])
-            m_threadStrategies.push_back(made[i]);
-    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> list(
-        m_threadStrategies.begin(), m_threadStrategies.begin() + std::min<size_t>(m_threadStrategies.size(), count));
-    return list;
-}
-
 std::vector<std::shared_ptr<PPOCR_onnx_strategy>> RecognitionResources::systemOcrStrategies(const QStringList &languages,
                                                                                             int count)
 {
@@ -171,19 +128,16 @@ PaddleModelPair RecognitionResources::publishedPair()
 void RecognitionResources::releasePair()
 {
     PaddleModelPair pair;
-    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> threadStrategies;
+    PPOCR_onnx_strategy *jobStrategy = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         std::swap(pair, m_paddlePair);
-        threadStrategies.swap(m_threadStrategies);
-        m_threadPairBasis.reset();
-        // The job strategy lets go of the pair too; it takes the next one before its next
-        // recognition. Releases are made under the recognition lock, so no run is using it.
-        if (m_jobStrategy) {
-            m_jobStrategy->rec.reset();
-            m_jobStrategy->det.reset();
-        }
+        jobStrategy = m_jobStrategy.get();
     }
+    // The job strategy lets go of the pair too; it takes the next one before its next recognition.
+    // (Outside this owner's mutex: a recognition that loads holds the strategy's mutex, then this one.)
+    if (jobStrategy)
+        jobStrategy->dropPair();
     // What no run holds any more is freed here.
 }
 
@@ -231,7 +185,6 @@ RecognitionResources::Holdings RecognitionResources::holdings()
     std::lock_guard<std::mutex> guard(m_mutex);
     Holdings h;
     h.paddlePair = m_paddlePair.isSet();
-    h.paddleThreadPairs = int(m_threadStrategies.size());
     for (const auto &entry : m_systemOcr)
         h.systemOcrEngines += int(entry.second.strategies.size());
     h.whisperContext = bool(m_whisperContext);

@@ -1,7 +1,7 @@
 #pragma once
-// The one owner of the recognition models the whole process shares: the PaddleOCR pair, the
-// strategies with pairs of their own that recognise frames side by side, the system text
-// recognition engines of each language set, the whisper context and the voice-activity model.
+// The one owner of the recognition models the whole process shares: the PaddleOCR pair (whose
+// sessions a run's recognition threads use side by side), the system text recognition engines of
+// each language set, the whisper context and the voice-activity model.
 //
 // Everything is held through shared ownership: a run keeps what it uses alive; a release only drops
 // this owner's references, so what no run uses any more is freed at once and the rest when its last
@@ -41,17 +41,12 @@ public:
     PPOCR_onnx_strategy *jobStrategy();
     // Whether PaddleOCR runs here: the models of the settings loaded.
     bool paddleOcrAvailable();
-    // Strategies with model pairs of their own for recognition threads working side by side, each
-    // pair's sessions with one inference thread; as many as could be made, up to count (none while
-    // no shared pair is published). Kept for later runs until the shared pair changes or is
-    // released; pairs missing from the kept ones are loaded side by side.
-    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> paddleThreadStrategies(int count);
     // Strategies whose system text recognition reads the given languages, one per recognition thread;
     // kept per language set (the last few sets used), so their engines load the languages once.
     std::vector<std::shared_ptr<PPOCR_onnx_strategy>> systemOcrStrategies(const QStringList &languages, int count);
 
     // --- releases (made under the recognition lock, so that no run is using what goes) ---
-    // The PaddleOCR pair and the pairs made from it (PPOCR_onnx_strategy::del_PPOCR_instance).
+    // The PaddleOCR pair (PPOCR_onnx_strategy::del_PPOCR_instance).
     void releasePaddleModels();
     // The whisper context (Whisper_bin_GPU_strategy::free_whisper_context).
     void releaseWhisperContext() override;
@@ -66,7 +61,6 @@ public:
     struct Holdings
     {
         bool paddlePair = false;
-        int paddleThreadPairs = 0;
         int systemOcrEngines = 0;
         bool whisperContext = false;
         bool voiceActivityModel = false;
@@ -104,7 +98,6 @@ private:
     std::mutex m_mutex;              // the fields below
     std::mutex m_jobStrategyMutex;   // the making of the job strategy
     std::mutex m_paddleLoadMutex;    // one PaddleOCR pair load at a time
-    std::mutex m_threadPairLoadMutex; // one making of thread pairs at a time
     std::mutex m_whisperLoadMutex;   // one whisper load at a time
     std::mutex m_vadLoadMutex;       // one voice-activity model load at a time
 
@@ -112,8 +105,6 @@ private:
     PaddleModelPair m_paddlePair;
     std::unique_ptr<PPOCR_onnx_strategy> m_jobStrategy;
     bool m_jobStrategyLoaded = false;
-    std::shared_ptr<TextDetector> m_threadPairBasis; // the shared detector the thread pairs follow
-    std::vector<std::shared_ptr<PPOCR_onnx_strategy>> m_threadStrategies;
     std::map<QString, SystemOcrSet> m_systemOcr;
     quint64 m_systemOcrUses = 0;
     std::shared_ptr<whisper_context> m_whisperContext;

@@ -83,16 +83,28 @@ bool VideoDcode::setVideoSource(const QString &path, const QRect &crop, double f
     const double interval = std::isfinite(frameInterval) ? frameInterval : 1.0;
     frameStep = std::max(1, static_cast<int>(std::lround(interval)));
     errorText.clear();
-    const std::unique_ptr<FrameSource> probe = frameSourceFactory ? frameSourceFactory() : nullptr;
-    if (!probe) {
+    m_openedSource.reset();
+    m_openedPath.clear();
+    std::unique_ptr<FrameSource> source = frameSourceFactory ? frameSourceFactory() : nullptr;
+    if (!source) {
         errorText = QStringLiteral("没有帧来源");
         return false;
     }
-    if (!probe->open(path, 1)) {
-        errorText = probe->errorString();
+    if (!source->open(path, 0)) {
+        errorText = source->errorString();
         return false;
     }
+    m_openedSource = std::move(source);
+    m_openedPath = path;
     return true;
+}
+
+void VideoDcode::releaseSource()
+{
+    if (isRunning())
+        return; // the run owns it
+    m_openedSource.reset();
+    m_openedPath.clear();
 }
 
 bool VideoDcode::stopRequested() const
@@ -142,16 +154,25 @@ void VideoDcode::runBatched()
         return;
     }
 
-    const std::unique_ptr<FrameSource> sourceOwner = frameSourceFactory ? frameSourceFactory() : nullptr;
-    if (!sourceOwner) {
-        fail(QStringLiteral("没有帧来源"));
-        return;
+    // The file setVideoSource opened; a run started without it opens the file itself. Either way
+    // the run's source is closed when the run ends.
+    std::unique_ptr<FrameSource> sourceOwner;
+    if (m_openedSource && m_openedPath == videoPath) {
+        sourceOwner = std::move(m_openedSource);
+    } else {
+        m_openedSource.reset();
+        sourceOwner = frameSourceFactory ? frameSourceFactory() : nullptr;
+        if (!sourceOwner) {
+            fail(QStringLiteral("没有帧来源"));
+            return;
+        }
+        if (!sourceOwner->open(videoPath, 0)) {
+            fail(sourceOwner->errorString());
+            return;
+        }
     }
+    m_openedPath.clear();
     FrameSource &source = *sourceOwner;
-    if (!source.open(videoPath, 0)) {
-        fail(source.errorString());
-        return;
-    }
     const double startSec = startMs / 1000.0;
     const double endSec = endMs / 1000.0;
     if (!source.setRange(startSec, endSec)) {
@@ -159,39 +180,22 @@ void VideoDcode::runBatched()
         return;
     }
 
-    // Recognition runs beside decoding on threads of its own, each through a strategy of its own. A
-    // PaddleOCR frame goes through detection then recognition: on three or more cores each thread
-    // gets a model pair of its own from the recognition resources; on fewer, two threads share the
-    // process-wide pair, one detecting while the other recognises. System text recognition has one
+    // Recognition runs beside decoding on threads of its own. PaddleOCR threads all use the job's
+    // strategy, whose one model pair runs several frames at once (each call keeps its tensors to
+    // itself, each session runs a call on its caller's thread). System text recognition has one
     // engine per thread, kept by the recognition resources for the run's languages.
     const int cores = OrtSupport::availableCores();
     int threads = recognitionThreads > 0 ? recognitionThreads : std::clamp(cores, 1, kMaxRecognitionThreads);
-    RecognitionResources &resources = RecognitionResources::instance();
     // Held for the whole run: a release meanwhile frees them only once the run has ended.
     std::vector<std::shared_ptr<PPOCR_onnx_strategy>> heldStrategies;
     std::vector<PPOCR_onnx_strategy *> freeStrategies;
     if (engineId == 4) {
-        // Pairs of their own are read from the files of the shared pair: a pair released since the
-        // job's strategy loaded is taken again first.
-        if (threads >= 3 && strategy->loaded && !PPOCR_onnx_strategy::sharedTextDetector())
-            strategy->loadModel();
-        if (threads >= 3)
-            heldStrategies = resources.paddleThreadStrategies(threads);
-        if (heldStrategies.empty()) {
-            threads = std::min(threads, 2);
-            freeStrategies.push_back(strategy);
-            for (int i = 1; i < threads; ++i) {
-                auto extra = std::make_shared<PPOCR_onnx_strategy>(nullptr);
-                if (!extra->loadModel())
-                    break;
-                heldStrategies.push_back(std::move(extra));
-            }
-        }
+        freeStrategies.assign(size_t(threads), strategy);
     } else {
-        heldStrategies = resources.systemOcrStrategies(ocrLanguages, threads);
+        heldStrategies = RecognitionResources::instance().systemOcrStrategies(ocrLanguages, threads);
+        for (const auto &held : heldStrategies)
+            freeStrategies.push_back(held.get());
     }
-    for (const auto &held : heldStrategies)
-        freeStrategies.push_back(held.get());
     if (freeStrategies.empty())
         freeStrategies.push_back(strategy);
     threads = static_cast<int>(freeStrategies.size());

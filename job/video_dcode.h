@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 #include "media/frame_source.h"
 #include "model/my_sub.h"
@@ -30,9 +31,9 @@ public:
     std::atomic<bool> *stopFlag = nullptr;     // the job's stop flag, not owned
     QStringList ocrLanguages;                  // languages of the system text recognition
 
-    // Recognition threads working side by side on consecutive frames (0: one per core up to 8; with
-    // fewer than three, PaddleOCR runs on the shared pair with two). Frames are reported in order
-    // whatever the count.
+    // Recognition threads working side by side on consecutive frames (0: one per available core, up
+    // to 8). PaddleOCR threads all run the job strategy's one model pair; system text recognition
+    // gets one engine per thread. Frames are reported in order whatever the count.
     int recognitionThreads = 0;
 
     // Makes the source of the frames (by default the FFmpeg source of media files); set it before
@@ -40,8 +41,11 @@ public:
     FrameSourceFactory frameSourceFactory = makeMediaFileSource;
 
     // path, crop (null or empty: the whole frame) and the frame interval (nearest whole number,
-    // at least 1). Checks that the file has a decodable video track; false with errorText when not.
+    // at least 1). Opens the file's video track, which the next run reads (a file is opened once per
+    // run); false with errorText when there is none that can be decoded.
     bool setVideoSource(const QString &path, const QRect &crop, double frameInterval);
+    // Closes the file setVideoSource opened when the run will not happen (stopped before it began).
+    void releaseSource();
 
     QString videoPath;
     QRect cropRect;
@@ -67,4 +71,8 @@ protected:
 private:
     bool stopRequested() const;
     void runBatched();
+
+    // The source setVideoSource opened for the next run; the run takes it.
+    std::unique_ptr<FrameSource> m_openedSource;
+    QString m_openedPath;
 };

@@ -41,7 +41,12 @@ QImage AngleClassifier::resizeImage(const QImage &image) const
 
 void AngleClassifier::imageToInput(const QImage &image)
 {
-    inputData.assign(size_t(3) * imgH * imgW, 0.0f);
+    fillInput(image, inputData);
+}
+
+void AngleClassifier::fillInput(const QImage &image, std::vector<float> &tensor) const
+{
+    tensor.assign(size_t(3) * imgH * imgW, 0.0f);
     if (image.isNull())
         return;
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
@@ -53,9 +58,9 @@ void AngleClassifier::imageToInput(const QImage &image)
         const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < cols; ++x) {
             const size_t at = size_t(y) * imgW + x;
-            inputData[at] = (qRed(line[x]) / 255.0f - 0.5f) * 2.0f;
-            inputData[plane + at] = (qGreen(line[x]) / 255.0f - 0.5f) * 2.0f;
-            inputData[2 * plane + at] = (qBlue(line[x]) / 255.0f - 0.5f) * 2.0f;
+            tensor[at] = (qRed(line[x]) / 255.0f - 0.5f) * 2.0f;
+            tensor[plane + at] = (qGreen(line[x]) / 255.0f - 0.5f) * 2.0f;
+            tensor[2 * plane + at] = (qBlue(line[x]) / 255.0f - 0.5f) * 2.0f;
         }
     }
 }
@@ -77,16 +82,12 @@ int AngleClassifier::run(const QImage &lineImage)
 {
     if (lineImage.isNull() || lineImage.height() <= 0 || lineImage.width() <= 0)
         return 0;
-    imageToInput(resizeImage(lineImage));
-    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
-    const std::array<int64_t, 4> dims{1, 3, imgH, imgW};
-    Ort::Value input =
-        Ort::Value::CreateTensor<float>(memory, inputData.data(), inputData.size(), dims.data(), dims.size());
-    const char *inputName = inputNames.front().c_str();
-    const std::vector<const char *> outputs = OrtSupport::namePointers(outputNames);
-    std::vector<Ort::Value> results =
-        session->Run(Ort::RunOptions{nullptr}, &inputName, &input, 1, outputs.data(), outputs.size());
-    Ort::TensorTypeAndShapeInfo info = results.front().GetTensorTypeAndShapeInfo();
+    // The tensor belongs to this call, so runs may go side by side.
+    std::vector<float> tensor;
+    fillInput(resizeImage(lineImage), tensor);
+    const Ort::Value output = OrtSupport::runFirstOutput(*session, inputNames, outputNames, tensor,
+                                                         {1, 3, imgH, imgW}, "angle classification");
+    const Ort::TensorTypeAndShapeInfo info = output.GetTensorTypeAndShapeInfo();
     const int available = int(std::min<size_t>(info.GetElementCount(), size_t(std::max(classCount, 0))));
-    return bestIndex(results.front().GetTensorData<float>(), available);
+    return bestIndex(output.GetTensorData<float>(), available);
 }

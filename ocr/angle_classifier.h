@@ -25,7 +25,8 @@ public:
     int run(const QImage &lineImage);
     // Scaled to height 48 keeping the aspect ratio, width at most 192.
     QImage resizeImage(const QImage &image) const;
-    // Fills inputData ([1, 3, 48, 192], (v/255 - 0.5) * 2, 0.0 beyond the picture).
+    // Fills inputData ([1, 3, 48, 192], (v/255 - 0.5) * 2, 0.0 beyond the picture). run uses a
+    // tensor of its own call, so runs may go side by side on several threads.
     void imageToInput(const QImage &image);
     // Index of the greatest score, starting from -1.0: the first of equal maxima, 0 when none exceeds -1.
     static int bestIndex(const float *scores, int count);
@@ -40,6 +41,8 @@ public:
     std::vector<std::vector<int64_t>> outputShapes;
 
 private:
+    void fillInput(const QImage &image, std::vector<float> &tensor) const;
+
     std::unique_ptr<Ort::Env> env;
     std::unique_ptr<Ort::SessionOptions> sessionOptions;
     std::unique_ptr<Ort::Session> session;

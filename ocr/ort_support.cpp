@@ -87,6 +87,21 @@ std::vector<const char *> namePointers(const std::vector<std::string> &names)
     return pointers;
 }
 
+Ort::Value runFirstOutput(Ort::Session &session, const std::vector<std::string> &inputNames,
+                          const std::vector<std::string> &outputNames, std::vector<float> &input,
+                          const std::array<int64_t, 4> &dims, const char *model)
+{
+    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
+    Ort::Value tensor = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), dims.data(), dims.size());
+    const char *inputName = inputNames.front().c_str();
+    const std::vector<const char *> outputs = namePointers(outputNames);
+    std::vector<Ort::Value> results =
+        session.Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, outputs.data(), outputs.size());
+    if (results.empty() || !results.front().IsTensor())
+        throw Ort::Exception((std::string("the ") + model + " model gave no tensor").c_str(), ORT_FAIL);
+    return std::move(results.front());
+}
+
 std::basic_string<ORTCHAR_T> modelPath(const QString &path)
 {
     const QByteArray encoded = QFile::encodeName(path);

@@ -5,6 +5,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace OrtSupport {
 
 // Number of processor cores this process may run on (its CPU affinity), at least 1.
 int availableCores();
+
+// Inference threads of each PaddleOCR session: one. A run recognises several frames at once, on
+// threads of its own, through the one shared pair: every call then runs on its caller's thread, no
+// session keeps a pool of threads, and N cores read N frames side by side.
+constexpr int kPaddleIntraOpThreads = 1;
 
 // The intra-op thread count a session gets for a requested count: the request, limited to the
 // available cores; 0 (or less) means every available core.
@@ -30,6 +36,13 @@ std::vector<std::vector<int64_t>> outputShapes(Ort::Session &session);
 
 // Pointers into a list of names, for Session::Run.
 std::vector<const char *> namePointers(const std::vector<std::string> &names);
+
+// Runs session on one float tensor of shape dims over input (the first input name), asking for every
+// output, and returns output 0, whose data is read in place. Throws Ort::Exception, naming `model`,
+// when the session gives no tensor. Calls may run side by side: everything belongs to the call.
+Ort::Value runFirstOutput(Ort::Session &session, const std::vector<std::string> &inputNames,
+                          const std::vector<std::string> &outputNames, std::vector<float> &input,
+                          const std::array<int64_t, 4> &dims, const char *model);
 
 // A model path in the form the runtime opens.
 std::basic_string<ORTCHAR_T> modelPath(const QString &path);

@@ -55,6 +55,36 @@ QString PPOCR_onnx_strategy::resolveModelFolder(const QString &value)
 
 bool PPOCR_onnx_strategy::loadModel()
 {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return loadModelLocked();
+}
+
+void PPOCR_onnx_strategy::dropPair()
+{
+    std::shared_ptr<TextRecognizer> oldRec;
+    std::shared_ptr<TextDetector> oldDet;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        oldRec.swap(rec);
+        oldDet.swap(det);
+    }
+    // Freed here unless a recognition in progress still holds them.
+}
+
+QString PPOCR_onnx_strategy::lastError() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_lastError;
+}
+
+void PPOCR_onnx_strategy::setLastError(const QString &error)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_lastError = error;
+}
+
+bool PPOCR_onnx_strategy::loadModelLocked()
+{
     bool reused = false;
     PaddleModelPair pair;
     if (SharedPaddleModels *holder = sharedPaddleModels()) {
@@ -88,8 +118,9 @@ PaddleModelPair PPOCR_onnx_strategy::loadFromDisk(bool *publish)
     }
 
     PaddleModelPair pair;
-    pair.recognizer = std::make_shared<TextRecognizer>(recPath, keysPath, useGPU);
-    pair.detector = std::make_shared<TextDetector>(detPath, useGPU);
+    // Sessions of one inference thread: a run calls them from several threads at once.
+    pair.recognizer = std::make_shared<TextRecognizer>(recPath, keysPath, useGPU, OrtSupport::kPaddleIntraOpThreads);
+    pair.detector = std::make_shared<TextDetector>(detPath, useGPU, OrtSupport::kPaddleIntraOpThreads);
 
     pair.detector->optimizeRegionWidth = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_W_KEY, 60).toInt();
     pair.detector->optimizeRegionHeight = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_H_KEY, 20).toInt();
@@ -133,6 +164,7 @@ bool PPOCR_onnx_strategy::del_PPOCR_instance()
 
 std::shared_ptr<TextDetector> PPOCR_onnx_strategy::textDetector() const
 {
+    std::lock_guard<std::mutex> guard(m_mutex);
     return loaded ? det : nullptr;
 }
 
@@ -157,48 +189,32 @@ void PPOCR_onnx_strategy::setModelPaths(const QSettings &settings)
     keysPath = folder + QStringLiteral("/keys.txt");
 }
 
-bool PPOCR_onnx_strategy::loadPrivatePair(int intraOpThreads)
+PaddleModelPair PPOCR_onnx_strategy::currentPair(QString *failure)
 {
-    const std::shared_ptr<TextDetector> sharedDet = sharedTextDetector();
-    if (!sharedDet)
-        return false;
-    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-    setModelPaths(settings);
-    auto ownRec = std::make_shared<TextRecognizer>(recPath, keysPath, sharedDet->coreMLInUse, intraOpThreads);
-    auto ownDet = std::make_shared<TextDetector>(detPath, sharedDet->coreMLInUse, intraOpThreads);
-    ownDet->optimizeRegionWidth = sharedDet->optimizeRegionWidth;
-    ownDet->optimizeRegionHeight = sharedDet->optimizeRegionHeight;
-    ownDet->isMergeRect = sharedDet->isMergeRect;
-    if (!ownRec->loaded || !ownDet->loaded)
-        return false;
-    rec = ownRec;
-    det = ownDet;
-    loaded = true;
-    m_privatePair = true;
-    return true;
-}
-
-bool PPOCR_onnx_strategy::ensureCurrentPair()
-{
-    if (m_privatePair)
-        return loaded;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto fail = [&] {
+        *failure = errorText.isEmpty() ? QStringLiteral("PaddleOCR模型未加载") : errorText;
+        return PaddleModelPair();
+    };
     SharedPaddleModels *holder = sharedPaddleModels();
     if (!holder) {
         // No process-wide pair: the strategy's own pair, loaded once.
-        if (rec || det)
-            return loaded;
-        return loadModel();
+        if (!rec && !det)
+            loadModelLocked();
+        return loaded && rec && det ? PaddleModelPair{det, rec} : fail();
     }
     const PaddleModelPair published = holder->publishedPair();
     if (loaded && rec && det && rec == published.recognizer && det == published.detector)
-        return true;
+        return published;
     // The last load from disk failed and nothing was published since: loading again would only
     // repeat the same report for every frame.
     if (!loaded && (rec || det) && !published.isSet())
-        return false;
+        return fail();
     // Never loaded, or the pair this strategy held was released or replaced: take the current one,
     // or load again.
-    return loadModel();
+    if (!loadModelLocked() || !rec || !det)
+        return fail();
+    return PaddleModelPair{det, rec};
 }
 
 int PPOCR_onnx_strategy::recognitionCropWidth(const QSize &cropSize, bool coreML)
@@ -216,7 +232,7 @@ void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &im
 {
     QString failure;
     recognizeBatchChecked(images, texts, boxes, &failure);
-    lastError = failure;
+    setLastError(failure);
     if (error)
         *error = failure;
 }
@@ -233,13 +249,12 @@ void PPOCR_onnx_strategy::recognizeBatchChecked(const std::vector<InferenceImage
     while (boxes.size() < n)
         boxes.append(QList<QRect>());
 
-    if (!ensureCurrentPair()) {
-        *failure = errorText;
-        return;
-    }
     // Held for the whole recognition, whatever happens to the process-wide pair meanwhile.
-    const std::shared_ptr<TextDetector> detector = det;
-    const std::shared_ptr<TextRecognizer> recognizer = rec;
+    const PaddleModelPair pair = currentPair(failure);
+    if (!pair.isSet())
+        return;
+    const std::shared_ptr<TextDetector> detector = pair.detector;
+    const std::shared_ptr<TextRecognizer> recognizer = pair.recognizer;
 
     std::vector<std::vector<QRect>> found = detector->detectBatch(images, 960, 768, 0, failure);
     if (!failure->isEmpty())
@@ -308,20 +323,21 @@ void PPOCR_onnx_strategy::recognizeBatchChecked(const std::vector<InferenceImage
 
 void PPOCR_onnx_strategy::recognize(const QImage &image, QStringList &lines, QList<QRect> &boxes)
 {
-    lastError.clear();
+    setLastError(QString());
     if (image.isNull())
         return;
-    if (!ensureCurrentPair()) {
-        lastError = errorText;
+    QString failure;
+    const PaddleModelPair pair = currentPair(&failure);
+    if (!pair.isSet()) {
+        setLastError(failure);
         return;
     }
-    const std::shared_ptr<TextDetector> detector = det;
-    const std::shared_ptr<TextRecognizer> recognizer = rec;
+    const std::shared_ptr<TextDetector> detector = pair.detector;
+    const std::shared_ptr<TextRecognizer> recognizer = pair.recognizer;
 
-    QString failure;
     QList<QRect> found = detector->detect(image, &failure);
     if (!failure.isEmpty()) {
-        lastError = failure;
+        setLastError(failure);
         return;
     }
     std::stable_sort(found.begin(), found.end(), boxTopLess);

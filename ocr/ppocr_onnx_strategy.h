@@ -8,7 +8,11 @@
 // the pair it uses alive; the process-wide pair lives with the holder that the process's recognition
 // resources install (ocr/paddle_models.h). del_PPOCR_instance only drops the process-wide reference,
 // and a strategy whose pair was released loads again before its next recognition. Destroying a
-// strategy never releases the pair others use. Callers serialise recognitions with the recognition
+// strategy never releases the pair others use.
+//
+// One strategy may recognise on several threads at once (a run's recognition threads all use the
+// job's strategy): each call takes the pair it uses under the strategy's mutex and then runs on its
+// own, the models allowing concurrent runs. Runs of different jobs are serialised by the recognition
 // lock.
 
 #include "ocr/apple_vision_ocr.h"
@@ -23,6 +27,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct InferenceImage;
@@ -39,6 +44,8 @@ public:
     // Uses the process-wide pair when there is one; otherwise loads it from the model folder of the
     // settings and publishes it when both models loaded and all four files exist. Returns loaded.
     bool loadModel();
+    // Lets go of the pair this strategy holds (the next recognition takes the current one).
+    void dropPair();
     void checkModelFiles();
     // Drops the process-wide pair (strategies and runs that hold it keep it until they let go).
     static bool del_PPOCR_instance();
@@ -49,7 +56,7 @@ public:
 
     // Texts and boxes (whole-frame coordinates) per image; entry i belongs to image i. A failure
     // (models not loadable, a runtime error) leaves the entries empty and says why in error (and in
-    // lastError); error is empty after a recognition that ran.
+    // lastError()); error is empty after a recognition that ran. Safe to call from several threads.
     void recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
                         QList<QList<QRect>> &boxes, QString *error = nullptr);
     // One picture: lines of boxes (in the picture's coordinates) joined into line texts.
@@ -62,12 +69,6 @@ public:
     void appleOCRRecognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
                                 QList<QList<QRect>> &boxes);
 
-    // Gives this strategy a model pair of its own, read from the files of the shared pair, whose
-    // sessions use the given number of inference threads; runs that recognise several frames side by
-    // side use such strategies. Needs a published shared pair; false when the pair could not be made.
-    bool loadPrivatePair(int intraOpThreads);
-    bool hasPrivatePair() const { return m_privatePair; }
-
     // The detector this strategy uses (null while not loaded).
     std::shared_ptr<TextDetector> textDetector() const;
     // The process-wide pair (null while none is published).
@@ -78,6 +79,8 @@ public:
     // aspect ratio, cut down to a multiple of 32.
     static int recognitionCropWidth(const QSize &cropSize, bool coreML);
 
+    // The pair in use; changed only under the strategy's mutex (loadModel, dropPair, and a
+    // recognition that finds its pair released). Other threads read it through textDetector().
     std::shared_ptr<TextRecognizer> rec;
     std::shared_ptr<TextDetector> det;
     QSettings settings;
@@ -91,9 +94,10 @@ public:
     QString clsPath;
     QString keysPath;
     AppleVisionOCR appleOCR;
+
     // Why the last recognition of this strategy gave nothing; empty otherwise. A strategy used from
     // several threads at once gets the outcome of each call through the call's error argument.
-    QString lastError;
+    QString lastError() const;
 
 private:
     // The four model file paths from the model-folder setting.
@@ -102,8 +106,14 @@ private:
     PaddleModelPair loadFromDisk(bool *publish);
     void recognizeBatchChecked(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
                                QList<QList<QRect>> &boxes, QString *failure);
-    bool ensureCurrentPair();
-    bool m_privatePair = false;
+    bool loadModelLocked();
+    // The pair a recognition uses: the current one, loaded again when it was released or replaced.
+    // Empty with the reason in failure when none can be had.
+    PaddleModelPair currentPair(QString *failure);
+    void setLastError(const QString &error);
+
+    mutable std::mutex m_mutex; // rec, det, loaded, errorText, the paths and m_lastError during calls
+    QString m_lastError;
 };
 
 // Maps a rectangle found in a copy of image scaled into w x h (keeping the aspect ratio) back to the

@@ -112,24 +112,9 @@ void TextDetector::qimageTovector_v2(const QImage &image, int tensorWidth, int t
     fillPlanarTensor(image, tensorWidth, tensorHeight, slot, table.data());
 }
 
-bool TextDetector::run(int64_t n, int64_t h, int64_t w, std::vector<float> &output, std::vector<int64_t> &shape)
+Ort::Value TextDetector::run(std::vector<float> &input, int64_t n, int64_t h, int64_t w)
 {
-    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
-    const std::array<int64_t, 4> dims{n, 3, h, w};
-    Ort::Value input = Ort::Value::CreateTensor<float>(memory, inputData.data(), inputData.size(), dims.data(),
-                                                       dims.size());
-    const char *inputName = inputNames.front().c_str();
-    const std::vector<const char *> outputs = OrtSupport::namePointers(outputNames);
-    std::vector<Ort::Value> results =
-        session->Run(Ort::RunOptions{nullptr}, &inputName, &input, 1, outputs.data(), outputs.size());
-    if (results.empty() || !results.front().IsTensor())
-        throw Ort::Exception("the detection model gave no tensor", ORT_FAIL);
-    Ort::TensorTypeAndShapeInfo info = results.front().GetTensorTypeAndShapeInfo();
-    shape = info.GetShape();
-    const size_t count = info.GetElementCount();
-    const float *data = results.front().GetTensorData<float>();
-    output.assign(data, data + count);
-    return true;
+    return OrtSupport::runFirstOutput(*session, inputNames, outputNames, input, {n, 3, h, w}, "detection");
 }
 
 std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<InferenceImage *> &images,
@@ -140,7 +125,6 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
         error->clear();
     if (images.empty())
         return result;
-    std::lock_guard<std::mutex> guard(runMutex);
     reportError(QString(), error);
     if (coreMLInUse && coreML) {
         result = coreML->detectBatch(images);
@@ -167,18 +151,22 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
     const size_t n = images.size();
 
     try {
-        inputData.assign(n * slotSize, 0.0f);
+        // The tensors belong to this call: detections of other threads run beside it.
+        std::vector<float> input(n * slotSize, 0.0f);
         for (size_t i = 0; i < n; ++i) {
             const QImage view = images[i] ? images[i]->toQImage() : QImage();
-            qimageTovector_v2(view, W, H, inputData.data() + i * slotSize);
+            qimageTovector_v2(view, W, H, input.data() + i * slotSize);
         }
-        std::vector<float> output;
-        std::vector<int64_t> shape;
-        run(int64_t(n), H, W, output, shape);
-        inputData.clear();
+        const Ort::Value output = run(input, int64_t(n), H, W);
+        const Ort::TensorTypeAndShapeInfo info = output.GetTensorTypeAndShapeInfo();
+        const std::vector<int64_t> shape = info.GetShape();
         if (shape.size() != 4)
             throw Ort::Exception("unexpected shape of the detection output", ORT_FAIL);
         const int64_t N = shape[0], C = shape[1], Ho = shape[2], Wo = shape[3];
+        if (N < 0 || C < 1 || Ho < 0 || Wo < 0 || size_t(N * C * Ho * Wo) > info.GetElementCount())
+            throw Ort::Exception("unexpected size of the detection output", ORT_FAIL);
+        // The maps are read in place.
+        const float *maps = output.GetTensorData<float>();
         // Only the pictures' own pixels are searched: the padding to a multiple of 32 is not.
         const int rows = int(std::min<int64_t>({Ho, imageH, canvasHeight}));
         const int cols = int(std::min<int64_t>({Wo, imageW, canvasWidth}));
@@ -187,9 +175,10 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
         // gives the same boxes as searching the whole canvas, at a fraction of the work.
         const int searchRows = std::min(canvasHeight, rows + 2);
         const int searchCols = std::min(canvasWidth, cols + 2);
+        std::vector<float> canvas;
         for (int64_t b = 0; b < N && b < int64_t(n); ++b) {
             canvas.assign(size_t(searchCols) * searchRows, 0.0f);
-            const float *map = output.data() + size_t(b) * C * Ho * Wo;
+            const float *map = maps + size_t(b) * C * Ho * Wo;
             for (int y = 0; y < rows; ++y)
                 std::memcpy(canvas.data() + size_t(y) * searchCols, map + size_t(y) * Wo, sizeof(float) * cols);
             std::vector<QRect> boxes = extractTextBoxes(canvas.data(), searchRows, searchCols);
@@ -200,7 +189,6 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
             result[size_t(b)] = std::move(boxes);
         }
     } catch (const std::exception &e) {
-        inputData.clear();
         reportError(QString::fromUtf8(e.what()), error);
         qWarning() << "text detection failed:" << e.what();
         for (auto &entry : result)
@@ -211,17 +199,22 @@ std::vector<std::vector<QRect>> TextDetector::detectBatch(const std::vector<Infe
 
 void TextDetector::imageToInput(const QImage &image)
 {
+    fillInput(image, inputData);
+}
+
+void TextDetector::fillInput(const QImage &image, std::vector<float> &input) const
+{
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const int w = argb.width();
     const int h = argb.height();
-    inputData.assign(size_t(3) * w * h, 0.0f);
+    input.assign(size_t(3) * w * h, 0.0f);
     const size_t plane = size_t(w) * h;
     for (int y = 0; y < h; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const int values[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
             for (int c = 0; c < 3; ++c)
-                inputData[c * plane + size_t(y) * w + x] =
+                input[c * plane + size_t(y) * w + x] =
                     float((values[c] / 255.0 - double(normMean[c])) / double(normStd[c]));
         }
     }
@@ -305,7 +298,6 @@ QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask, QStr
         error->clear();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return boxes;
-    std::lock_guard<std::mutex> guard(runMutex);
     reportError(QString(), error);
     if (!session) {
         reportError(QStringLiteral("the text detector is not loaded"), error);
@@ -313,20 +305,23 @@ QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask, QStr
     }
     const QImage canvasImage = letterboxImage(image, QSize(limitSideLength, limitSideLength));
     try {
-        imageToInput(canvasImage);
-        std::vector<float> output;
-        std::vector<int64_t> shape;
-        run(1, canvasImage.height(), canvasImage.width(), output, shape);
-        inputData.clear();
+        std::vector<float> input;
+        fillInput(canvasImage, input);
+        const Ort::Value output = run(input, 1, canvasImage.height(), canvasImage.width());
+        const Ort::TensorTypeAndShapeInfo info = output.GetTensorTypeAndShapeInfo();
+        const std::vector<int64_t> shape = info.GetShape();
         if (shape.size() != 4)
             throw Ort::Exception("unexpected shape of the detection output", ORT_FAIL);
         const int Ho = int(shape[2]);
         const int Wo = int(shape[3]);
+        if (Ho < 0 || Wo < 0 || size_t(Ho) * size_t(Wo) > info.GetElementCount())
+            throw Ort::Exception("unexpected size of the detection output", ORT_FAIL);
+        const float *maps = output.GetTensorData<float>();
         QImage grey(canvasImage.size(), QImage::Format_Grayscale8);
         grey.fill(0);
         for (int y = 0; y < std::min(Ho, grey.height()); ++y) {
             uchar *line = grey.scanLine(y);
-            const float *map = output.data() + size_t(y) * Wo;
+            const float *map = maps + size_t(y) * Wo;
             for (int x = 0; x < std::min(Wo, grey.width()); ++x) {
                 if (withMask)
                     line[x] = map[x] >= binaryThreshold ? 255 : 0;
@@ -346,7 +341,6 @@ QList<QRect> TextDetector::detectSingle(const QImage &image, bool withMask, QStr
             mask = labelAndDrawRegions(mask, downscaleFactor);
         return mergeIntersectingRects(componentRects(mask));
     } catch (const std::exception &e) {
-        inputData.clear();
         reportError(QString::fromUtf8(e.what()), error);
         qWarning() << "text detection failed:" << e.what();
         return {};

@@ -24,6 +24,11 @@ public:
     // Loads the detection model at modelPath ("det.onnx" of a model folder) into a session with
     // intraOpThreads inference threads (0: one per available core). Never throws: a failure leaves
     // loaded false and the reason in statusText.
+    //
+    // The detections may run side by side on several threads: each call keeps its tensors to itself
+    // and the session allows concurrent runs. With one inference thread per session (the default of
+    // the PaddleOCR pair, OrtSupport::kPaddleIntraOpThreads) every call runs on its caller's thread,
+    // and callers that want more speed run several calls at once.
     TextDetector(const QString &modelPath, bool useGPU, int intraOpThreads = 0);
     // Development use: fixed values only, no session; must not be asked to detect.
     TextDetector();
@@ -48,7 +53,8 @@ public:
     // Older single-picture operation thresholding the map into a mask first.
     QList<QRect> detectWithMask(const QImage &image, QString *error = nullptr);
 
-    // Fills inputData with the tensor of one picture of its own size.
+    // Fills inputData with the tensor of one picture of its own size (the detections themselves use
+    // tensors of their own call, never this member).
     void imageToInput(const QImage &image);
     QImage letterboxImage(const QImage &image, const QSize &size) const;
     QImage cropLetterboxContent(const QImage &canvasImage, int width, int height) const;
@@ -67,7 +73,7 @@ public:
     int limitSideLength = 960;
     float normMean[3] = {0.485f, 0.456f, 0.406f};
     float normStd[3] = {0.229f, 0.224f, 0.225f};
-    std::vector<float> inputData;
+    std::vector<float> inputData; // filled by imageToInput only
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;
     int downscaleFactor = 1;
@@ -86,18 +92,19 @@ public:
     int intraOpThreads() const { return m_intraOpThreads; }
 
 private:
-    // Runs the session on inputData shaped [n, 3, h, w]; returns output 0 and its shape.
-    bool run(int64_t n, int64_t h, int64_t w, std::vector<float> &output, std::vector<int64_t> &shape);
+    // Runs the session on input shaped [n, 3, h, w]; returns the session's output 0, whose data is read
+    // in place (it lives as long as the returned value).
+    Ort::Value run(std::vector<float> &input, int64_t n, int64_t h, int64_t w);
     QList<QRect> detectSingle(const QImage &image, bool withMask, QString *error);
+    // The tensor of one picture of its own size, into input.
+    void fillInput(const QImage &image, std::vector<float> &input) const;
 
     std::unique_ptr<Ort::Env> env;
     std::unique_ptr<Ort::SessionOptions> sessionOptions;
     std::unique_ptr<Ort::Session> session;
-    std::vector<float> canvas;
     // Records the outcome of one call: in the call's own error and in lastError.
     void reportError(const QString &message, QString *error);
 
-    std::mutex runMutex;
     mutable std::mutex errorMutex;
     QString m_lastError;
     int m_intraOpThreads = 0;

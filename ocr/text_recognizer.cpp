@@ -29,7 +29,6 @@ TextRecognizer::~TextRecognizer()
 {
     qDebug() << "清理TextRecognizer";
     std::vector<float>().swap(inputData);
-    std::vector<int>().swap(bestIndices);
     std::vector<std::string>().swap(keys);
     coreML.reset();
     session.reset();
@@ -162,46 +161,35 @@ void TextRecognizer::qimageTovector_v2(const QImage &image, int tensorWidth, int
     fillPlanarTensor(image, tensorWidth, tensorHeight, slot, table.data());
 }
 
-bool TextRecognizer::run(int64_t n, int64_t channels, int64_t h, int64_t w, std::vector<float> &output,
-                         std::vector<int64_t> &shape)
-{
-    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
-    const std::array<int64_t, 4> dims{n, channels, h, w};
-    Ort::Value input = Ort::Value::CreateTensor<float>(memory, inputData.data(), inputData.size(), dims.data(),
-                                                       dims.size());
-    const char *inputName = inputNames.front().c_str();
-    const std::vector<const char *> outputs = OrtSupport::namePointers(outputNames);
-    std::vector<Ort::Value> results =
-        session->Run(Ort::RunOptions{nullptr}, &inputName, &input, 1, outputs.data(), outputs.size());
-    if (results.empty() || !results.front().IsTensor())
-        throw Ort::Exception("the recognition model gave no tensor", ORT_FAIL);
-    Ort::TensorTypeAndShapeInfo info = results.front().GetTensorTypeAndShapeInfo();
-    shape = info.GetShape();
-    const float *data = results.front().GetTensorData<float>();
-    output.assign(data, data + info.GetElementCount());
-    return true;
-}
-
-std::vector<std::string> TextRecognizer::decodeOutput(const std::vector<float> &data,
+std::vector<std::string> TextRecognizer::decodeScores(const float *scores, size_t count,
                                                       const std::vector<int64_t> &shape,
-                                                      std::vector<int> *lastClasses)
+                                                      const std::vector<std::string> &dictionary)
 {
     std::vector<std::string> texts;
     if (shape.size() != 3)
         throw Ort::Exception("unexpected shape of the recognition output", ORT_FAIL);
     const int64_t N = shape[0], T = shape[1], C = shape[2];
-    if (N < 0 || T < 0 || C < 0 || size_t(N * T * C) > data.size())
+    if (N < 0 || T < 0 || C < 0 || size_t(N) * size_t(T) * size_t(C) > count)
         throw Ort::Exception("unexpected size of the recognition output", ORT_FAIL);
     std::vector<int> classes(size_t(T), 0);
+    texts.reserve(size_t(N));
     for (int64_t b = 0; b < N; ++b) {
-        const float *item = data.data() + size_t(b * T * C);
+        const float *item = scores + size_t(b) * size_t(T) * size_t(C);
         for (int64_t t = 0; t < T; ++t)
             classes[size_t(t)] = bestClass(item + t * C, C);
-        texts.push_back(ctcDecode(classes, keys));
+        texts.push_back(ctcDecode(classes, dictionary));
     }
-    if (lastClasses)
-        *lastClasses = classes;
     return texts;
+}
+
+std::vector<std::string> TextRecognizer::runAndDecode(std::vector<float> &input, int64_t n, int64_t channels,
+                                                      int64_t h, int64_t w)
+{
+    const Ort::Value output =
+        OrtSupport::runFirstOutput(*session, inputNames, outputNames, input, {n, channels, h, w}, "recognition");
+    const Ort::TensorTypeAndShapeInfo info = output.GetTensorTypeAndShapeInfo();
+    // The scores (time steps x classes per line) are decoded where the runtime left them.
+    return decodeScores(output.GetTensorData<float>(), info.GetElementCount(), info.GetShape(), keys);
 }
 
 std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<InferenceImage *> &images, int width,
@@ -212,7 +200,6 @@ std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<Infere
         error->clear();
     if (images.empty())
         return texts;
-    std::lock_guard<std::mutex> guard(runMutex);
     reportError(QString(), error);
     if (coreMLInUse && coreML)
         return coreML->recognizeBatch(images);
@@ -233,18 +220,14 @@ std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<Infere
         W = 32;
     const size_t slot = size_t(3) * W * H;
     try {
-        inputData.assign(images.size() * slot, -1.0f);
+        // The tensor belongs to this call: recognitions of other threads run beside it.
+        std::vector<float> input(images.size() * slot, -1.0f);
         for (size_t i = 0; i < images.size(); ++i) {
             const QImage view = images[i] ? images[i]->toQImage() : QImage();
-            qimageTovector_v2(view, W, H, inputData.data() + i * slot);
+            qimageTovector_v2(view, W, H, input.data() + i * slot);
         }
-        std::vector<float> output;
-        std::vector<int64_t> shape;
-        run(int64_t(images.size()), 3, H, W, output, shape);
-        inputData.clear();
-        texts = decodeOutput(output, shape, nullptr);
+        texts = runAndDecode(input, int64_t(images.size()), 3, H, W);
     } catch (const std::exception &e) {
-        inputData.clear();
         reportError(QString::fromUtf8(e.what()), error);
         qWarning() << "text recognition failed:" << e.what();
         texts.clear();
@@ -252,54 +235,61 @@ std::vector<std::string> TextRecognizer::recognizeBatch(const std::vector<Infere
     return texts;
 }
 
+QImage TextRecognizer::scaledToHeight(const QImage &image, int height)
+{
+    if (image.isNull() || image.height() <= 0 || height <= 0)
+        return QImage();
+    const int W = std::max(1, int(std::ceil(float(height) * (float(image.width()) / float(image.height())))));
+    return image.scaled(W, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage TextRecognizer::resizeToHeight(const QImage &image)
 {
     if (imgH <= 0)
         imgH = 48;
-    if (image.isNull() || image.height() <= 0)
-        return QImage();
-    const int W = std::max(1, int(std::ceil(float(imgH) * (float(image.width()) / float(image.height())))));
-    return image.scaled(W, imgH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return scaledToHeight(image, imgH);
 }
 
-void TextRecognizer::imageToInput(const QImage &image)
+void TextRecognizer::fillSingleInput(const QImage &scaled, std::vector<float> &input)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = scaled.convertToFormat(QImage::Format_RGB888);
     const int w = rgb.width();
     const int h = rgb.height();
-    imgW = w;
-    inputData.assign(size_t(3) * w * h, -1.0f);
+    input.assign(size_t(3) * w * h, -1.0f);
     const size_t plane = size_t(w) * h;
     for (int y = 0; y < h; ++y) {
         const uchar *line = rgb.constScanLine(y);
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                inputData[c * plane + size_t(y) * w + x] = (float(line[3 * x + c]) / 255.0f - 0.5f) * 2.0f;
+                input[c * plane + size_t(y) * w + x] = (float(line[3 * x + c]) / 255.0f - 0.5f) * 2.0f;
     }
+}
+
+void TextRecognizer::imageToInput(const QImage &image)
+{
+    imgW = image.width();
+    fillSingleInput(image, inputData);
 }
 
 std::string TextRecognizer::recognize(const QImage &image, QString *error)
 {
     if (error)
         error->clear();
-    std::lock_guard<std::mutex> guard(runMutex);
     reportError(QString(), error);
     if (!session || image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::string();
     try {
-        const QImage scaled = resizeToHeight(image);
-        imageToInput(scaled);
+        // A dynamic model height reads 48 rows.
+        const int H = imgH > 0 ? imgH : 48;
+        const QImage scaled = scaledToHeight(image, H);
+        std::vector<float> input;
+        fillSingleInput(scaled, input);
         const int64_t channels = inputShapes.front().size() > 1 && inputShapes.front()[1] > 0
                                      ? inputShapes.front()[1]
                                      : 3;
-        std::vector<float> output;
-        std::vector<int64_t> shape;
-        run(1, channels, imgH, imgW, output, shape);
-        inputData.clear();
-        const std::vector<std::string> texts = decodeOutput(output, shape, &bestIndices);
+        const std::vector<std::string> texts = runAndDecode(input, 1, channels, H, scaled.width());
         return texts.empty() ? std::string() : texts.front();
     } catch (const std::exception &e) {
-        inputData.clear();
         reportError(QString::fromUtf8(e.what()), error);
         qWarning() << "text recognition failed:" << e.what();
         return std::string();

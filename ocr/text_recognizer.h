@@ -20,6 +20,10 @@ class TextRecognizer
 public:
     // Loads rec.onnx and its dictionary into a session with intraOpThreads inference threads (0: one
     // per available core). Never throws: a failure leaves loaded false and the reason in statusText.
+    //
+    // Recognitions may run side by side on several threads: each call keeps its tensors and decoding
+    // to itself (the score tensor is read in place) and the session allows concurrent runs; nothing
+    // of the recogniser changes after loading.
     TextRecognizer(const QString &modelPath, const QString &keysPath, bool useGPU, int intraOpThreads = 0);
     ~TextRecognizer();
     TextRecognizer(const TextRecognizer &) = delete;
@@ -36,6 +40,9 @@ public:
 
     // The text of one line picture of any size (scaled to the model's height).
     std::string recognize(const QImage &image, QString *error = nullptr);
+    // The steps of recognize on their own: the picture scaled to the model's height (a dynamic height
+    // becomes 48 and is written back to imgH), and its tensor into inputData with imgW its width.
+    // recognize itself works on values of its own call and changes no member.
     QImage resizeToHeight(const QImage &image);
     void imageToInput(const QImage &image);
 
@@ -51,16 +58,19 @@ public:
     // Greedy CTC decoding: blanks (0) and repeats skipped, class k is keys[k - 1]; indexes outside the
     // dictionary are skipped.
     static std::string ctcDecode(const std::vector<int> &classes, const std::vector<std::string> &keys);
+    // The texts of a score tensor [N, T, C] read in place, one per item. Throws Ort::Exception for a
+    // shape that does not fit count values.
+    static std::vector<std::string> decodeScores(const float *scores, size_t count, const std::vector<int64_t> &shape,
+                                                 const std::vector<std::string> &keys);
     // The dictionary file: one entry per line (a trailing carriage return removed, empty lines kept),
     // then " ". ok tells whether the file could be read.
     static std::vector<std::string> readDictionary(const QString &path, bool *ok = nullptr);
 
     bool useGPU = false;
-    int imgW = 320;
-    int imgH = 48;
-    std::vector<float> inputData;
+    int imgW = 320;              // width of the last imageToInput
+    int imgH = 48;               // the model's input height (-1: dynamic)
+    std::vector<float> inputData; // tensor of the last imageToInput
     std::vector<std::string> keys;
-    std::vector<int> bestIndices;
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;
     std::vector<std::vector<int64_t>> inputShapes;
@@ -77,10 +87,11 @@ public:
     int intraOpThreads() const { return m_intraOpThreads; }
 
 private:
-    std::vector<std::string> decodeOutput(const std::vector<float> &data, const std::vector<int64_t> &shape,
-                                          std::vector<int> *lastClasses);
-    bool run(int64_t n, int64_t channels, int64_t h, int64_t w, std::vector<float> &output,
-             std::vector<int64_t> &shape);
+    // Runs the session on input shaped [n, channels, h, w] and decodes output 0 in place.
+    std::vector<std::string> runAndDecode(std::vector<float> &input, int64_t n, int64_t channels, int64_t h,
+                                          int64_t w);
+    static QImage scaledToHeight(const QImage &image, int height);
+    static void fillSingleInput(const QImage &scaled, std::vector<float> &input);
 
     std::unique_ptr<Ort::Env> env;
     std::unique_ptr<Ort::SessionOptions> sessionOptions;
@@ -88,7 +99,6 @@ private:
     // Records the outcome of one call: in the call's own error and in lastError.
     void reportError(const QString &message, QString *error);
 
-    std::mutex runMutex;
     mutable std::mutex errorMutex;
     QString m_lastError;
     int m_intraOpThreads = 0;

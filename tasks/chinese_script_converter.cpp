@@ -41,6 +41,11 @@ ChineseScriptConverter *ChineseScriptConverter::instance()
     return g_instance;
 }
 
+bool ChineseScriptConverter::isAvailable()
+{
+    return instance() != nullptr;
+}
+
 std::wstring ChineseScriptConverter::toSimplified(const std::wstring &text)
 {
     ChineseScriptConverter *converter = instance();

@@ -16,6 +16,9 @@ public:
     // converter cannot be made (data missing or damaged) the text comes back unchanged and the next
     // call tries again.
     static std::wstring toSimplified(const std::wstring &text);
+    // Makes the converter when there is none yet; false when it cannot be made (the data is missing
+    // or damaged), so that callers can say that nothing was converted.
+    static bool isAvailable();
 
 private:
     ChineseScriptConverter() = default;

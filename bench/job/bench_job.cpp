@@ -1,83 +1,44 @@
-// The OCR road of a job over a 60 s 720p video: PaddleOCR, frame interval 4, a 1280 x 160 band.
+// The OCR road of a job (PaddleOCR, frame interval 4, the 1280 x 160 band) over the two 60 s 720p
+// clips of bench/common/bench_clips.h, on 1, 2, 4 and 8 cores.
 //
-// Prints, for 1 core up to all cores (the process pins itself to the first N cores, as taskset
-// does, before anything starts threads): sampled frames per second of the whole run, its wall time
-// against the decode-only time of the same frames (decode, cut the band, build the engine inputs),
-// and whether the frames reported and their order are the same as on one core.
+// Every measurement runs in a child process pinned to the first N cores (as taskset does) before
+// anything starts threads, and is repeated: the figures are medians. Per clip and core count it
+// prints sampled frames per second of the run (run_mian to completedSig; models loaded before),
+// the child's peak resident memory, the speed-up over one core, whether every run reported the same
+// frames with the same texts and boxes in the same order as the first one-core run, the character
+// error rate of its blocks against the clip's subtitles, the processor time of the whole child per
+// frame, the share of its cores that other work of the machine took meanwhile ("others", from
+// /proc/stat), the frames per second per core that other work left free ("fr/s/free": flat across
+// the rows when the run scales with the processor time it gets), and the load average before and
+// after the row. Other work slows every figure: on a shared machine read the speed-ups with the
+// "others" column.
 //
-//   bench_job [video]            the video defaults to <build>/fixtures/bench/subs60.mp4 (made here)
-//   bench_job --cores N [video]  one measurement pinned to N cores (used by the driver above)
+//   bench_job [--runs N] [--cores 1,2,4,8] [--clip plain|textured|both]
+//   bench_job --decode-only            decode, cut and scale the sampled frames only, per core count
+//   bench_job --child CORES VIDEO      one measurement (used by the driver above)
 
-#include <QGuiApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
-#include <QSignalSpy>
-#include <QTextStream>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 
+#include "bench/common/bench_band_job.h"
 #include "job/my_video_suborc.h"
-#include "model/prompts.h"
-#include "ocr/inference_image.h"
-#include "media/ffmpeg_media.h"
 #include "job/video_dcode.h"
+#include "media/ffmpeg_media.h"
+#include "ocr/inference_image.h"
 
 namespace {
 
-const QRect kBand(0, 560, 1280, 160);
-constexpr double kInterval = 4;
-
-QString defaultVideo()
-{
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../fixtures/bench/subs60.mp4");
-}
-
-bool makeVideo(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Twenty different lines, a new one every 3 s, each shown for 2.5 s.
-    static const char *const kLines[] = {
-        "The morning train left the station early", "Nobody noticed the letter on the table",
-        "She counted the steps down to the river", "We will meet again before the winter",
-        "His old radio still played the same song", "Bring the lantern and close the door",
-        "The market opens when the bells ring", "Every window in the street was open",
-        "They painted the boat a bright yellow", "Keep the map dry until we reach the hills",
-        "A quiet dog slept under the bench", "The baker sold out of bread by noon",
-        "Turn left at the tower and walk on", "Rain fell softly on the garden wall",
-        "He wrote the numbers in a small notebook", "The bridge was closed for the night",
-        "Our guests arrived with flowers and tea", "Listen to the wind across the field",
-        "The clock in the hall stopped at nine", "Thank you for watching this film"};
-    const QString srtPath = QFileInfo(path).absolutePath() + "/subs60.srt";
-    QFile srt(srtPath);
-    if (!srt.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    auto stamp = [](int ms) {
-        return QString("%1:%2:%3,%4").arg(ms / 3600000, 2, 10, QChar('0')).arg(ms / 60000 % 60, 2, 10, QChar('0'))
-            .arg(ms / 1000 % 60, 2, 10, QChar('0')).arg(ms % 1000, 3, 10, QChar('0'));
-    };
-    for (int i = 0; i < 20; ++i)
-        srt.write(QString("%1\n%2 --> %3\n%4\n\n").arg(i + 1).arg(stamp(i * 3000), stamp(i * 3000 + 2500),
-                                                           QString::fromUtf8(kLines[i])).toUtf8());
-    srt.close();
-    const QString filter = QString("subtitles=%1:force_style='FontName=WenQuanYi Micro Hei,FontSize=24,Outline=2'")
-                               .arg(srtPath);
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "color=c=0x203040:s=1280x720:r=25:d=60", "-vf", filter, "-c:v", "libx264", "-preset",
-                            "ultrafast", "-pix_fmt", "yuv420p", "-g", "50", path});
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
-}
+using BenchClips::kInterval;
 
 void pinToCores(int n)
 {
@@ -88,61 +49,232 @@ void pinToCores(int n)
     sched_setaffinity(0, sizeof(set), &set);
 }
 
-// The producer's share of a run: decode everything, cut and scale every 4th frame.
-double decodeOnlySeconds(const QString &path, int *frames)
+int availableCores()
 {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    return std::max(1, CPU_COUNT(&allowed));
+}
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The producer's share of a run: decode everything, cut and scale every 4th frame.
+int decodeOnly(const QString &path, int cores)
+{
+    pinToCores(cores);
     QElapsedTimer timer;
     timer.start();
     VideoFrameSource source;
     if (!source.open(path) || !source.setRange(0, 60))
-        return -1;
+        return 2;
     int counter = 0;
-    *frames = 0;
+    int frames = 0;
     while (source.next()) {
-        if (counter++ % int(kInterval) == 0) {
-            const QImage cut = source.currentImage(kBand);
+        if (counter++ % kInterval == 0) {
+            const QImage cut = source.currentImage(BenchClips::kBand);
             const QSize size = VideoDcode::inputSizeFor(cut.size());
             InferenceImage image(cut, size.width(), size.height(), qint64(source.currentTimeMs()));
-            ++*frames;
+            ++frames;
         }
     }
-    return timer.elapsed() / 1000.0;
+    std::printf("RESULT %d %d %.3f %ld\n", cores, frames, timer.elapsed() / 1000.0, peakRssKb());
+    return 0;
 }
 
 int measure(const QString &path, int cores)
 {
     pinToCores(cores);
-    Prompts::setNonInteractive(true);
-    registerJobMetaTypes();
-    int decodedFrames = 0;
-    const double decodeSeconds = decodeOnlySeconds(path, &decodedFrames);
-
-    My_video_subORC job{QUrl::fromLocalFile(path)};
-    QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
-    if (!ready.wait(60000))
-        return 2;
-    job.setCropRect(kBand);
-    job.setFrameNumber_orc(kInterval);
-    job.setEngine(4);
-    job.setLanguage("other");
-    QSignalSpy done(&job, &My_video_subORC::completedSig);
-    QElapsedTimer timer;
-    timer.start();
-    job.run_mian();
-    while (done.isEmpty())
-        done.wait(600000);
-    const double wall = timer.elapsed() / 1000.0;
-    if (job.status != 3) {
-        std::fprintf(stderr, "run failed: %s\n", qPrintable(job.info));
+    double wall = 0;
+    const std::unique_ptr<My_video_subORC> run = BenchClips::runBandJob(path, 4, &wall);
+    if (!run)
         return 3;
-    }
-    // A fingerprint of the frames reported, in order.
+    const My_video_subORC &job = *run;
+    // A fingerprint of the frames reported, in order, with their texts and boxes.
     QByteArray all;
-    for (const My_sub &sub : std::as_const(job.sub_list))
-        all += QByteArray::number(sub.time) + ':' + sub.text_list.join('|').toUtf8() + '\n';
-    std::printf("RESULT %d %d %.3f %d %.3f %08x %lld\n", cores, int(job.sub_list.size()), wall, decodedFrames,
-                decodeSeconds, qHash(all), static_cast<long long>(job.sub_ok_list.size()));
+    for (const My_sub &sub : std::as_const(job.sub_list)) {
+        all += QByteArray::number(sub.time) + ':' + sub.text_list.join('|').toUtf8();
+        for (const QRect &r : sub.rect_list)
+            all += ' ' + QByteArray::number(r.x()) + ',' + QByteArray::number(r.y()) + ','
+                   + QByteArray::number(r.width()) + ',' + QByteArray::number(r.height());
+        all += '\n';
+    }
+    QStringList texts;
+    for (const My_sub_ok &block : std::as_const(job.sub_ok_list))
+        texts << block.text;
+    const double cer = BenchClips::characterErrorRate(BenchClips::referenceTranscript(), BenchClips::transcript(texts));
+    std::printf("RESULT %d %d %.3f %ld %016zx %lld %.4f\n", cores, int(job.sub_list.size()), wall, peakRssKb(),
+                qHash(all), static_cast<long long>(job.sub_ok_list.size()), cer);
     return 0;
+}
+
+// Busy time of each processor so far, in seconds (everything but idle and I/O wait, steal included).
+std::vector<double> processorBusySeconds()
+{
+    std::vector<double> busy;
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return busy;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith("cpu") || line.startsWith("cpu "))
+            continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        const int cpu = f[0].mid(3).toInt();
+        if (int(busy.size()) <= cpu)
+            busy.resize(size_t(cpu) + 1, 0.0);
+        double jiffies = 0;
+        for (int i : {1, 2, 3, 6, 7, 8}) // user nice system irq softirq steal
+            jiffies += f.value(i).toDouble();
+        busy[size_t(cpu)] = jiffies / tick;
+    }
+    return busy;
+}
+
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// What one child took: its processor time, and the share of its processors that other work of the
+// machine used meanwhile.
+struct ChildCost
+{
+    double cpuSeconds = 0;
+    double othersShare = 0;
+};
+
+// Runs one child measurement; the fields after "RESULT", empty when it failed.
+QStringList runChild(const QStringList &arguments, int cores = 0, ChildCost *cost = nullptr)
+{
+    const std::vector<double> busyBefore = processorBusySeconds();
+    const double cpuBefore = childrenCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    if (cost) {
+        const double seconds = wall.elapsed() / 1000.0;
+        const std::vector<double> busyAfter = processorBusySeconds();
+        cost->cpuSeconds = childrenCpuSeconds() - cpuBefore;
+        double busy = 0;
+        for (int i = 0; i < cores && size_t(i) < busyAfter.size() && size_t(i) < busyBefore.size(); ++i)
+            busy += busyAfter[size_t(i)] - busyBefore[size_t(i)];
+        cost->othersShare = seconds > 0 && cores > 0 ? std::clamp((busy - cost->cpuSeconds) / (seconds * cores), 0.0, 1.0) : 0;
+    }
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QStringLiteral("RESULT "));
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || at < 0) {
+        std::printf("      child %s failed (%d): %s\n", qPrintable(arguments.join(' ')), child.exitCode(),
+                    qPrintable(QString::fromUtf8(child.readAllStandardError()).right(400)));
+        return {};
+    }
+    return out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' ')).mid(1);
+}
+
+struct Row
+{
+    int cores = 0;
+    std::vector<double> fps, rssMb, walls, cpuPerFrame, othersShare;
+    int frames = 0;
+    bool sameFrames = true;
+    QString blocks, cer;
+    QString loadBefore, loadAfter;
+};
+
+void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
+{
+    const QString path = BenchClips::videoPath(name);
+    std::printf("\nclip %s (%s), PaddleOCR, interval %d, band %dx%d, %d runs per row\n", qPrintable(name),
+                qPrintable(path), kInterval, BenchClips::kBand.width(), BenchClips::kBand.height(), runs);
+    std::printf("%5s %7s %10s %11s %12s %8s %6s %6s %6s %10s %8s %10s  %s\n", "cores", "frames", "frames/s", "(min-max)",
+                "peak RSS MB", "speedup", "same", "blocks", "CER", "cpu ms/fr", "others", "fr/s/free", "load avg before -> after");
+    std::fflush(stdout);
+    QString referencePrint;
+    double oneCoreFps = 0;
+    std::map<int, double> medianFps;
+    std::map<int, double> medianRss;
+    for (int cores : coreCounts) {
+        Row row;
+        row.cores = cores;
+        row.loadBefore = BenchClips::machineLoad();
+        for (int r = 0; r < runs; ++r) {
+            ChildCost cost;
+            const QStringList f = runChild({"--child", QString::number(cores), path}, cores, &cost);
+            if (f.size() < 7) {
+                row.sameFrames = false;
+                continue;
+            }
+            row.frames = f[1].toInt();
+            const double wall = f[2].toDouble();
+            row.walls.push_back(wall);
+            row.fps.push_back(wall > 0 ? row.frames / wall : 0);
+            row.rssMb.push_back(f[3].toDouble() / 1024.0);
+            row.cpuPerFrame.push_back(row.frames > 0 ? 1000.0 * cost.cpuSeconds / row.frames : 0);
+            row.othersShare.push_back(100.0 * cost.othersShare);
+            if (referencePrint.isEmpty())
+                referencePrint = f[4];
+            row.sameFrames = row.sameFrames && f[4] == referencePrint;
+            row.blocks = f[5];
+            row.cer = QString::number(f[6].toDouble() * 100.0, 'f', 1) + '%';
+        }
+        row.loadAfter = BenchClips::machineLoad();
+        const double fps = BenchClips::median(row.fps);
+        const double rss = BenchClips::median(row.rssMb);
+        medianFps[cores] = fps;
+        medianRss[cores] = rss;
+        if (cores == 1)
+            oneCoreFps = fps;
+        const auto [lo, hi] = row.fps.empty() ? std::pair<double, double>(0, 0)
+                                              : std::pair<double, double>(*std::min_element(row.fps.begin(), row.fps.end()),
+                                                                          *std::max_element(row.fps.begin(), row.fps.end()));
+        const QString speedup = oneCoreFps > 0 ? QString::number(fps / oneCoreFps, 'f', 2) + 'x' : QStringLiteral("-");
+        // Frames per second per core that other work left free: what each core we really had gave.
+        const double others = BenchClips::median(row.othersShare);
+        const double freeCores = cores * (1.0 - others / 100.0);
+        std::printf("%5d %7d %10.2f %5.1f-%-5.1f %12.0f %8s %6s %6s %6s %10.0f %7.0f%% %10.2f  %s -> %s\n", cores,
+                    row.frames, fps, lo, hi, rss, qPrintable(speedup), row.sameFrames ? "yes" : "NO",
+                    qPrintable(row.blocks), qPrintable(row.cer), BenchClips::median(row.cpuPerFrame), others,
+                    freeCores > 0 ? fps / freeCores : 0.0, qPrintable(row.loadBefore), qPrintable(row.loadAfter));
+        std::fflush(stdout);
+    }
+    auto fpsAt = [&](int n) { return medianFps.count(n) ? medianFps[n] : 0.0; };
+    if (fpsAt(1) > 0 && fpsAt(2) > 0 && fpsAt(4) > 0 && fpsAt(8) > 0)
+        std::printf("targets: 8 cores / 4 cores %.2f (at least 1), 8 cores / 1 core %.2fx (at least 5x), "
+                    "2 cores / 1 core %.2fx (at least 1.8x), peak RSS on 8 cores %.0f MB (under 600)\n",
+                    fpsAt(8) / fpsAt(4), fpsAt(8) / fpsAt(1), fpsAt(2) / fpsAt(1), medianRss[8]);
+}
+
+void benchDecodeOnly(const QString &name, const QList<int> &coreCounts, int runs)
+{
+    const QString path = BenchClips::videoPath(name);
+    std::printf("\nclip %s: decode, cut the band and build the engine inputs of every 4th frame, no recognition\n",
+                qPrintable(name));
+    std::printf("%5s %7s %10s %14s  %s\n", "cores", "frames", "seconds", "frames/s", "load avg before");
+    for (int cores : coreCounts) {
+        const QString load = BenchClips::machineLoad();
+        std::vector<double> seconds;
+        int frames = 0;
+        for (int r = 0; r < runs; ++r) {
+            const QStringList f = runChild({"--decode-child", QString::number(cores), path});
+            if (f.size() < 3)
+                continue;
+            frames = f[1].toInt();
+            seconds.push_back(f[2].toDouble());
+        }
+        const double s = BenchClips::median(seconds);
+        std::printf("%5d %7d %10.2f %14.1f  %s\n", cores, frames, s, s > 0 ? frames / s : 0.0, qPrintable(load));
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -152,61 +284,50 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int cores = 0;
-    if (args.size() >= 2 && args.first() == "--cores") {
-        cores = args.at(1).toInt();
-        args = args.mid(2);
-    }
-    const QString path = args.isEmpty() ? defaultVideo() : args.first();
-    if (cores > 0) {
+    if (args.size() >= 3 && (args[0] == "--child" || args[0] == "--decode-child")) {
         qSetMessagePattern("");
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return measure(path, cores);
+        return args[0] == "--child" ? measure(args[2], args[1].toInt()) : decodeOnly(args[2], args[1].toInt());
     }
 
-    if (!makeVideo(path)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
-        return 1;
+    int runs = 3;
+    QList<int> coreCounts{1, 2, 4, 8};
+    QStringList clips = BenchClips::names();
+    bool decode = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == "--runs" && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == "--cores" && i + 1 < args.size()) {
+            coreCounts.clear();
+            for (const QString &n : args[++i].split(','))
+                coreCounts << n.toInt();
+        } else if (args[i] == "--clip" && i + 1 < args.size()) {
+            const QString clip = args[++i];
+            if (clip != "both")
+                clips = QStringList{clip};
+        } else if (args[i] == "--decode-only") {
+            decode = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_job [--runs N] [--cores 1,2,4,8] [--clip plain|textured|both] "
+                                 "[--decode-only]\n");
+            return 1;
+        }
     }
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    const int all = std::max(1, CPU_COUNT(&allowed));
-    QList<int> counts{1};
-    for (int n = 2; n < all; n *= 2)
-        counts << n;
-    if (all > 1)
-        counts << all;
-    std::printf("video %s, PaddleOCR, interval %.0f, band %dx%d\n", qPrintable(path), kInterval, kBand.width(),
-                kBand.height());
-    std::printf("%5s %8s %9s %9s %10s %12s %8s %s\n", "cores", "frames", "wall s", "frames/s", "decode s",
-                "decode/wall", "speedup", "same frames");
-    double oneCoreWall = 0;
-    QString oneCorePrint;
-    for (int n : counts) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--cores", QString::number(n), path});
-        child.waitForFinished(-1);
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const int at = out.indexOf("RESULT ");
-        if (child.exitCode() != 0 || at < 0) {
-            std::printf("%5d failed (%d): %s\n", n, child.exitCode(), qPrintable(QString::fromUtf8(child.readAllStandardError())));
-            continue;
+    const int all = availableCores();
+    QList<int> usable;
+    for (int n : std::as_const(coreCounts))
+        if (n >= 1 && n <= all)
+            usable << n;
+    std::printf("%d cores available; load average %s at the start\n", all, qPrintable(BenchClips::machineLoad()));
+    for (const QString &clip : std::as_const(clips)) {
+        if (!BenchClips::make(clip)) {
+            std::fprintf(stderr, "cannot make the %s clip\n", qPrintable(clip));
+            return 1;
         }
-        const QStringList f = out.mid(at).section('\n', 0, 0).split(' ');
-        const int frames = f.value(2).toInt();
-        const double wall = f.value(3).toDouble();
-        const double decode = f.value(5).toDouble();
-        const QString print = f.value(6);
-        if (n == 1) {
-            oneCoreWall = wall;
-            oneCorePrint = print;
-        }
-        std::printf("%5d %8d %9.2f %9.1f %10.2f %11.0f%% %7.2fx %s (%s blocks)\n", n, frames, wall, frames / wall,
-                    decode, 100.0 * decode / wall, oneCoreWall > 0 ? oneCoreWall / wall : 0.0,
-                    oneCorePrint.isEmpty() ? "-" : (print == oneCorePrint ? "yes" : "NO"), qPrintable(f.value(7)));
-        std::fflush(stdout);
+        if (decode)
+            benchDecodeOnly(clip, usable, runs);
+        else
+            benchClip(clip, usable, runs);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Milliseconds per frame of the OCR engines on a 1280 x 160 subtitle band holding a Chinese and an
 // English line: PaddleOCR detection + recognition on one ONNX Runtime thread and on every available
-// core, detection and recognition on their own, and the system text recognition (Tesseract).
+// core, detection and recognition on their own, and the system text recognition (Tesseract). Then
+// the throughput of one model pair called by 1, 2, 4 and 8 threads side by side, with sessions of one
+// inference thread (what a run does) and of one thread per core.
 //
 // Run: build/bin/bench_ocr_engines [iterations]
 
@@ -19,9 +21,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +80,40 @@ Figures measure(int iterations, const std::function<void()> &work)
     return {ms[ms.size() / 2], std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(), ms.front(), cpu};
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+struct Throughput
+{
+    double framesPerSecond;
+    double cpuMsPerFrame; // processor time of the whole process per frame: what side by side costs
+};
+
+// `callers` threads recognising `frames` frames each through one strategy.
+Throughput sideBySide(PPOCR_onnx_strategy &strategy, InferenceImage &image, int callers, int frames)
+{
+    const double cpuStart = processCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < callers; ++c)
+        threads.emplace_back([&] {
+            for (int i = 0; i < frames; ++i) {
+                QList<QStringList> t;
+                QList<QList<QRect>> b;
+                strategy.recognizeBatch({&image}, t, b);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    const double total = double(callers) * frames;
+    return {total / (timer.nsecsElapsed() / 1e9), 1000.0 * (processCpuSeconds() - cpuStart) / total};
+}
+
 void print(const char *what, const Figures &f)
 {
     std::printf("%-42s median %7.1f ms  mean %7.1f ms  best %7.1f ms  caller cpu %7.1f ms\n", what, f.median,
@@ -103,7 +141,8 @@ int main(int argc, char **argv)
     InferenceImage fullImage(band, 1280, 160, 0);
     std::printf("1280x160 band, %d iterations, %d cores available\n", iterations, OrtSupport::availableCores());
 
-    for (int threads : {1, 0})
+    const int cores = OrtSupport::availableCores();
+    for (int threads : {1, cores})
     for (InferenceImage *input : {&oneLine, &runImage, &fullImage}) {
         InferenceImage &image = *input;
         const QImage picture = image.toQImage().copy();
@@ -112,11 +151,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "models did not load: %s\n", qPrintable(strategy.errorText));
             return 1;
         }
-        if (threads > 0) {
-            // The same models with sessions of the requested thread count.
-            strategy.rec = std::make_shared<TextRecognizer>(strategy.recPath, strategy.keysPath, false, threads);
-            strategy.det = std::make_shared<TextDetector>(strategy.detPath, false, threads);
-        }
+        // The same models with sessions of the requested thread count.
+        strategy.rec = std::make_shared<TextRecognizer>(strategy.recPath, strategy.keysPath, false, threads);
+        strategy.det = std::make_shared<TextDetector>(strategy.detPath, false, threads);
         QList<QStringList> texts;
         QList<QList<QRect>> boxes;
         strategy.recognizeBatch({&image}, texts, boxes);
@@ -144,6 +181,31 @@ int main(int argc, char **argv)
                   for (auto &crop : crops)
                       recognizer->recognizeBatch({crop.get()}, 960, 48);
               }));
+    }
+
+    std::printf("\nOne pair called side by side, engine input %lldx%lld: frames per second (processor ms per frame)\n",
+                runImage.width, runImage.height);
+    std::printf("%8s %24s %24s\n", "callers", "1 thread per session",
+                QStringLiteral("%1 per session").arg(cores).toUtf8().constData());
+    {
+        PPOCR_onnx_strategy single;
+        PPOCR_onnx_strategy pooled;
+        if (!single.loadModel() || !pooled.loadModel())
+            return 1;
+        single.rec = std::make_shared<TextRecognizer>(single.recPath, single.keysPath, false, 1);
+        single.det = std::make_shared<TextDetector>(single.detPath, false, 1);
+        pooled.rec = std::make_shared<TextRecognizer>(pooled.recPath, pooled.keysPath, false, cores);
+        pooled.det = std::make_shared<TextDetector>(pooled.detPath, false, cores);
+        for (int callers : {1, 2, 4, 8}) {
+            if (callers > cores)
+                break;
+            const int frames = std::max(4, iterations / 2);
+            const Throughput one = sideBySide(single, runImage, callers, frames);
+            const Throughput many = sideBySide(pooled, runImage, callers, frames);
+            std::printf("%8d %15.1f (%5.0f ms) %15.1f (%5.0f ms)\n", callers, one.framesPerSecond, one.cpuMsPerFrame,
+                        many.framesPerSecond, many.cpuMsPerFrame);
+            std::fflush(stdout);
+        }
     }
 
     PPOCR_onnx_strategy strategy;

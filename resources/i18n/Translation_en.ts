@@ -164,6 +164,74 @@ Once your account is deleted, it cannot be restored.</translation>
     </message>
 </context>
 <context>
+    <name>ExportCaptionsVC</name>
+    <message>
+        <source>保存txt文件</source>
+        <translation>save the txt file</translation>
+    </message>
+    <message>
+        <source>Files (*.txt)</source>
+        <translation>Files (*.txt)</translation>
+    </message>
+    <message>
+        <source>保存srt文件</source>
+        <translation>save the srt file</translation>
+    </message>
+    <message>
+        <source>Files (*.srt)</source>
+        <translation>Files (*.srt)</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1
+%2</source>
+        <translation>Cannot write the file: %1
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>ExportCaptionsVCClass</name>
+    <message>
+        <source>ExportCaptionsVC</source>
+        <translation>ExportCaptionsVC</translation>
+    </message>
+    <message>
+        <source>字幕输出排版方式：</source>
+        <translation>Subtitle output layout method:</translation>
+    </message>
+    <message>
+        <source>仅输出原文</source>
+        <translation>Output only original text</translation>
+    </message>
+    <message>
+        <source>仅输出译文</source>
+        <translation>Output only translated text</translation>
+    </message>
+    <message>
+        <source>输出双语字幕(译文排下方)</source>
+        <translation>Output bilingual subtitles (translation below)</translation>
+    </message>
+    <message>
+        <source>输出双语字幕(译文排上方)</source>
+        <translation>Output bilingual subtitles (above the translated text)</translation>
+    </message>
+    <message>
+        <source>字幕类型：</source>
+        <translation>Subtitle type:</translation>
+    </message>
+    <message>
+        <source>结果预览：</source>
+        <translation>preview:</translation>
+    </message>
+    <message>
+        <source>拷贝</source>
+        <translation>copy</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save the file</translation>
+    </message>
+</context>
+<context>
     <name>GeneralSetting</name>
     <message>
         <source>简体中文</source>
@@ -814,6 +882,20 @@ Once your account is deleted, it cannot be restored.</translation>
     </message>
 </context>
 <context>
+    <name>SRTCustomItemClass</name>
+    <message>
+        <source>译文</source>
+        <translation>Translation</translation>
+    </message>
+</context>
+<context>
+    <name>SRTQListWidget</name>
+    <message>
+        <source>新建字幕块</source>
+        <translation>Create a new subtitle block</translation>
+    </message>
+</context>
+<context>
     <name>ServiceAddress</name>
     <message>
         <source>服务地址未配置: %1</source>
@@ -845,6 +927,37 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>通用设置</source>
         <translation>General Settings</translation>
+    </message>
+</context>
+<context>
+    <name>SrtFindVCClass</name>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>replace</translation>
+    </message>
+    <message>
+        <source>查找内容：</source>
+        <translation>Find content:</translation>
+    </message>
+    <message>
+        <source>替换内容：</source>
+        <translation>Replacement content:</translation>
+    </message>
+    <message>
+        <source>替换全部</source>
+        <translation>Replace All</translation>
+    </message>
+    <message>
+        <source>查找上一处</source>
+        <translation>Find previous location</translation>
+    </message>
+    <message>
+        <source>查找下一处</source>
+        <translation>Find next</translation>
     </message>
 </context>
 <context>
@@ -930,6 +1043,18 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>警告</source>
         <translation>warning</translation>
+    </message>
+    <message>
+        <source>本工程文件为mac专用工程文件</source>
+        <translation>This project file is a Mac-specific project file</translation>
+    </message>
+    <message>
+        <source>再次保存将另存为mac和win通用的工程</source>
+        <translation>Save again and save as a universal project for Mac and Win</translation>
+    </message>
+    <message>
+        <source>文件中没有可以导入的任务，或者文件已损坏</source>
+        <translation>The file holds no task that can be imported, or it is damaged</translation>
     </message>
     <message>
         <source>文件不完整</source>
@@ -1018,18 +1143,6 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>正在运行，请先停止再打开工程</source>
         <translation>A batch is running: stop it before opening a project</translation>
-    </message>
-    <message>
-        <source>本工程文件为mac专用工程文件</source>
-        <translation>This project file is a Mac-specific project file</translation>
-    </message>
-    <message>
-        <source>再次保存将另存为mac和win通用的工程</source>
-        <translation>Save again and save as a universal project for Mac and Win</translation>
-    </message>
-    <message>
-        <source>文件中没有可以导入的任务，或者文件已损坏</source>
-        <translation>The file holds no task that can be imported, or it is damaged</translation>
     </message>
 </context>
 <context>
@@ -1413,6 +1526,108 @@ Costs 1 point</translation>
     <message>
         <source>已退出登录</source>
         <translation>Signed out</translation>
+    </message>
+</context>
+<context>
+    <name>VideoQtWidgets</name>
+    <message>
+        <source>视频时长未知，无法分析字幕位置</source>
+        <translation>The video&apos;s duration is unknown; the subtitle position cannot be analysed</translation>
+    </message>
+    <message>
+        <source>正在分析字幕位置... 请等待</source>
+        <translation>Analyzing subtitle position... Please wait</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>添加SRT字幕文件</source>
+        <translation>Add SRT subtitle file</translation>
+    </message>
+    <message>
+        <source>Files (*.srt)</source>
+        <translation>Files (*.srt)</translation>
+    </message>
+    <message>
+        <source>删除所有字幕内容</source>
+        <translation>Delete all subtitle content</translation>
+    </message>
+    <message>
+        <source>繁体转简体</source>
+        <translation>Traditional to Simplified</translation>
+    </message>
+    <message>
+        <source>繁体转简体不可用：缺少转换数据，字幕未改变</source>
+        <translation>Traditional to Simplified is unavailable: the conversion data is missing; the subtitles are unchanged</translation>
+    </message>
+</context>
+<context>
+    <name>VideoQtWidgetsClass</name>
+    <message>
+        <source>字幕内容</source>
+        <translation>Subtitle content</translation>
+    </message>
+    <message>
+        <source>是否显示字幕</source>
+        <translation>Show subtitles</translation>
+    </message>
+    <message>
+        <source>播放速度</source>
+        <translation>Playback Speed</translation>
+    </message>
+    <message>
+        <source>主要语言</source>
+        <translation>language</translation>
+    </message>
+    <message>
+        <source>根据位置排除错误的识别字幕</source>
+        <translation>Exclude wrongly recognised subtitles by their position</translation>
+    </message>
+    <message>
+        <source>智能过滤字幕</source>
+        <translation>Filter Subtitles</translation>
+    </message>
+    <message>
+        <source>语音端点检测(先人声检测分割再识别)</source>
+        <translation>Voice activity detection (find the speech first, then recognise it)</translation>
+    </message>
+    <message>
+        <source>识别间隔</source>
+        <translation>recognition rate</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>preview</translation>
+    </message>
+    <message>
+        <source>分析字幕位置</source>
+        <translation>Analyze Subtitle Position</translation>
+    </message>
+    <message>
+        <source>应用设置到全部视频</source>
+        <translation>Apply Settings to All Videos</translation>
+    </message>
+    <message>
+        <source>保存返回列表</source>
+        <translation>save return list</translation>
+    </message>
+    <message>
+        <source>添加srt字幕</source>
+        <translation>Add SRT Subtitles</translation>
+    </message>
+    <message>
+        <source>翻译字幕</source>
+        <translation>Translate Subtitles</translation>
+    </message>
+    <message>
+        <source>查找替换</source>
+        <translation>Find and Replace</translation>
+    </message>
+    <message>
+        <source>导出字幕</source>
+        <translation>Export Subtitles</translation>
     </message>
 </context>
 <context>

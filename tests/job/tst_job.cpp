@@ -35,13 +35,17 @@ private slots:
         QCOMPARE(job->resolution, QSize(-1, -1));
         QCOMPARE(job->srt_layout, int(SrtLayout::SourceOnly));
         QVERIFY(job->translation_languages.isEmpty());
-        QVERIFY(job->player && job->sink);
-        QVERIFY(!job->player->parent() && !job->sink->parent());
+        // No player until something plays; then one without parent, its sink with it.
+        QVERIFY(!job->player && !job->sink);
         QVERIFY(!job->whisperRunner && !job->decoder && !job->ocrStrategy);
         QCOMPARE(job->engine.parent(), job);
         QCOMPARE(job->engine.currentEngineId, EngineId::NoEngine);
         QVERIFY(job->thumbnail().isNull());
         QVERIFY(!job->loaded_from_project && !job->file_missing && !job->thumbnail_loaded);
+
+        QVERIFY(job->mediaPlayer() && job->sink);
+        QCOMPARE(job->mediaPlayer(), job->player);
+        QVERIFY(!job->player->parent() && !job->sink->parent());
 
         // The owner frees the job, and the job frees its player.
         QPointer<QMediaPlayer> player = job->player;

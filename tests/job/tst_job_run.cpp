@@ -1,6 +1,7 @@
 // A recognition job end to end: media set-up, OCR runs with both engines, stop, failures, the
 // recognition lock, previews and deleting a job while its threads run.
 #include <QBuffer>
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -174,6 +175,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kRunTimeoutMs);
         QCOMPARE(job->status, 3);
         QVERIFY2(job->info.isEmpty(), qPrintable(job->info));
+        QVERIFY(!job->player); // nothing played
         QCOMPARE(job->sub_list.size(), 100); // 200 frames, every second one, in order
         for (int i = 1; i < job->sub_list.size(); ++i)
             QVERIFY(job->sub_list[i].time > job->sub_list[i - 1].time);
@@ -195,7 +197,11 @@ private slots:
     void decodingThreadReadsAnyFrameSource()
     {
         VideoDcode decoder;
-        decoder.frameSourceFactory = [] { return std::make_unique<DrawnFrames>(); };
+        int sourcesMade = 0;
+        decoder.frameSourceFactory = [&sourcesMade] {
+            ++sourcesMade;
+            return std::make_unique<DrawnFrames>();
+        };
         std::atomic<bool> stop{false};
         decoder.stopFlag = &stop;
         decoder.engineId = 4;
@@ -212,11 +218,56 @@ private slots:
         QVERIFY(decoder.wait(30000));
         QCoreApplication::processEvents(); // the frames queued before completedSig
         QCOMPARE(failed.count(), 0);
+        // The source opened to check the file is the one the run read.
+        QCOMPARE(sourcesMade, 1);
         // Every fifth frame, in order, each with what it shows.
         QCOMPARE(frames.size(), 10);
         for (int i = 0; i < frames.size(); ++i) {
             QCOMPARE(frames[i].time, qint64(i * 200));
             QCOMPARE(frames[i].text_list, QStringList{i < 5 ? QStringLiteral("First second") : QStringLiteral("Second second")});
+        }
+    }
+
+    void sameFramesAtAnyThreadCount()
+    {
+        // Recognition threads share one model pair and finish out of order: whatever their number,
+        // the run reports the same frames with the same texts and boxes, in frame order.
+        auto runWith = [](int threads, QList<My_sub> *frames) {
+            VideoDcode decoder;
+            std::atomic<bool> stop{false};
+            decoder.stopFlag = &stop;
+            decoder.engineId = 4;
+            decoder.strategy = RecognitionResources::instance().jobStrategy();
+            decoder.startMs = 500;
+            decoder.endMs = 7000;
+            decoder.recognitionThreads = threads;
+            if (!decoder.setVideoSource(fixture("subs8.mp4"), kBand, 5))
+                return false;
+            QObject::connect(&decoder, &VideoDcode::addTextSig, &decoder, [frames](My_sub sub) { *frames << sub; });
+            QSignalSpy done(&decoder, &VideoDcode::completedSig);
+            QSignalSpy failed(&decoder, &VideoDcode::failedSig);
+            decoder.start();
+            if (!done.wait(kRunTimeoutMs) || !decoder.wait(30000))
+                return false;
+            QCoreApplication::processEvents();
+            return failed.isEmpty();
+        };
+        QList<My_sub> reference;
+        QVERIFY(runWith(1, &reference));
+        QCOMPARE(reference.size(), 35); // frames 0 to 174 (0 s to 7 s), every fifth
+        int withText = 0;
+        for (const My_sub &sub : std::as_const(reference))
+            withText += sub.text_list.isEmpty() ? 0 : 1;
+        QVERIFY2(withText >= 18, qPrintable(QString::number(withText)));
+        for (int threads : {3, 8}) {
+            QList<My_sub> frames;
+            QVERIFY(runWith(threads, &frames));
+            QCOMPARE(frames.size(), reference.size());
+            for (int i = 0; i < frames.size(); ++i) {
+                QCOMPARE(frames[i].time, reference[i].time);
+                QCOMPARE(frames[i].text_list, reference[i].text_list);
+                QCOMPARE(frames[i].rect_list, reference[i].rect_list);
+            }
         }
     }
 
@@ -334,9 +385,12 @@ private slots:
         auto job = boundJob("subs8.mp4");
         QVERIFY(job);
         job->setEngine(2);
+        QVERIFY(!job->player);
         QSignalSpy done(job.get(), &My_video_subORC::completedSig);
         job->run_mian();
         QCOMPARE(job->status, 2);
+        QVERIFY(job->player); // made where something plays
+        QCOMPARE(job->player->source(), QUrl::fromLocalFile(fixture("subs8.mp4")));
         job->stop_slots();
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(job->status, 5);

@@ -1,11 +1,10 @@
-// The one owner of the shared recognition models: what it keeps, what a release frees, how the pairs
-// of recognition threads are made.
+// The one owner of the shared recognition models: what it keeps, what a release frees, and the one
+// PaddleOCR pair that recognition threads share.
 #include <QDir>
 #include <QSettings>
 #include <QtTest>
 
 #include <memory>
-#include <thread>
 
 #include "job/recognition_lock.h"
 #include "job/recognition_resources.h"
@@ -20,6 +19,19 @@ namespace {
 int processThreads()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Why a recognition of a blank picture through strategy failed; empty when it ran.
+QString recognizeBlank(PPOCR_onnx_strategy *strategy)
+{
+    QImage blank(320, 96, QImage::Format_RGB32);
+    blank.fill(Qt::black);
+    InferenceImage image(blank, 320, 96, 0);
+    QList<QStringList> texts;
+    QList<QList<QRect>> boxes;
+    QString error;
+    strategy->recognizeBatch({&image}, texts, boxes, &error);
+    return error;
 }
 
 } // namespace
@@ -39,28 +51,21 @@ private slots:
 
     void resourcesHoldTheLock() { QCOMPARE(&recognitionLock(), &RecognitionResources::instance().lock()); }
 
-    void threadPairsKeepTheirOwnThreadCount()
+    void oneSharedPairRunsOnItsCallersThreads()
     {
         RecognitionResources &resources = RecognitionResources::instance();
         QVERIFY(resources.paddleOcrAvailable());
-        QVERIFY(resources.jobStrategy()->loadModel());
-        // Four pairs load side by side, each with one inference thread per session: no session gets a
-        // thread pool of its own, whatever the others load meanwhile.
+        PPOCR_onnx_strategy *job = resources.jobStrategy();
+        QVERIFY(job->loadModel());
+        // The sessions keep no thread pools of their own: a run's recognition threads use them side
+        // by side, each call on its caller's thread.
+        QCOMPARE(job->det->intraOpThreads(), 1);
+        QCOMPARE(job->rec->intraOpThreads(), 1);
         const int threadsBefore = processThreads();
-        const std::vector<std::shared_ptr<PPOCR_onnx_strategy>> strategies = resources.paddleThreadStrategies(4);
-        QCOMPARE(int(strategies.size()), 4);
+        const QString error = recognizeBlank(job);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(processThreads(), threadsBefore);
-        for (const auto &strategy : strategies) {
-            QVERIFY(strategy->hasPrivatePair());
-            QCOMPARE(strategy->det->intraOpThreads(), 1);
-            QCOMPARE(strategy->rec->intraOpThreads(), 1);
-        }
-        QCOMPARE(resources.holdings().paddleThreadPairs, 4);
-
-        // Kept for the next run.
-        const auto again = resources.paddleThreadStrategies(4);
-        for (size_t i = 0; i < again.size(); ++i)
-            QCOMPARE(again[i], strategies[i]);
+        QCOMPARE(resources.publishedPair().detector, job->det);
     }
 
     void releaseFreesWhatNoRunHolds()
@@ -71,32 +76,19 @@ private slots:
         std::weak_ptr<TextDetector> shared = resources.publishedPair().detector;
         std::weak_ptr<TextRecognizer> sharedRecognizer = resources.publishedPair().recognizer;
         QVERIFY(!shared.expired());
-        std::vector<std::shared_ptr<PPOCR_onnx_strategy>> pairs = resources.paddleThreadStrategies(3);
-        QCOMPARE(int(pairs.size()), 3);
-        // A run in progress holds the first pair.
-        std::shared_ptr<PPOCR_onnx_strategy> running = pairs[0];
-        std::weak_ptr<TextDetector> runningDetector = running->det;
-        std::weak_ptr<TextDetector> idleDetector = pairs[1]->det;
-        pairs.clear();
+        // A run in progress holds the pair (as a recognition holds what it uses until it returns).
+        PaddleModelPair running = resources.publishedPair();
 
         QVERIFY(PPOCR_onnx_strategy::del_PPOCR_instance());
+        QCOMPARE(resources.holdings().paddlePair, false);
+        QVERIFY(!job->det && !job->rec);
+        QVERIFY(!shared.expired());
+        running = PaddleModelPair();
         QVERIFY(shared.expired());
         QVERIFY(sharedRecognizer.expired());
-        QVERIFY(idleDetector.expired());
-        QVERIFY(!runningDetector.expired());
-        QCOMPARE(resources.holdings().paddlePair, false);
-        QCOMPARE(resources.holdings().paddleThreadPairs, 0);
-        running.reset();
-        QVERIFY(runningDetector.expired());
 
         // The job's strategy loads again before its next recognition, and publishes the new pair.
-        QImage blank(320, 96, QImage::Format_RGB32);
-        blank.fill(Qt::black);
-        InferenceImage image(blank, 320, 96, 0);
-        QList<QStringList> texts;
-        QList<QList<QRect>> boxes;
-        QString error;
-        job->recognizeBatch({&image}, texts, boxes, &error);
+        const QString error = recognizeBlank(job);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(job->loaded);
         QVERIFY(resources.holdings().paddlePair);
@@ -138,7 +130,7 @@ private slots:
         QVERIFY(vad.expired());
         const RecognitionResources::Holdings none = resources.holdings();
         QVERIFY(!none.paddlePair && !none.whisperContext && !none.voiceActivityModel);
-        QCOMPARE(none.paddleThreadPairs + none.systemOcrEngines, 0);
+        QCOMPARE(none.systemOcrEngines, 0);
     }
 };
 

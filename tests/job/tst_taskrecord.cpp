@@ -203,9 +203,11 @@ private slots:
         QCOMPARE(read.isProcessTextV2, job.isProcessTextV2);
         QCOMPARE(read.version, qint16(5));
         QVERIFY(read.loaded_from_project);
-        // the job is bound to its file again (its player opens the file only for a play-through,
-        // its speech runner is made by the first speech run)
-        QVERIFY(read.player);
+        // the job is bound to its file again; its player, made when something plays, plays that file
+        // (its speech runner is made by the first speech run)
+        QCOMPARE(read.raw_path, job.raw_path);
+        QVERIFY(!read.player);
+        QCOMPARE(read.mediaPlayer()->source(), QUrl::fromLocalFile(job.raw_path));
         QSignalSpy thumbnail(&read, &My_video_subORC::loadThumbnail_ok);
         QVERIFY(thumbnail.wait(10000));
         QCOMPARE(read.sub_ok_list.size(), 2);

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(boxes[0].size(), 2);
         QVERIFY2(near(boxes[0][0], kChineseArea), qPrintable(QDebug::toString(boxes[0][0])));
         QVERIFY2(near(boxes[0][1], kEnglishArea), qPrintable(QDebug::toString(boxes[0][1])));
-        QVERIFY(strategy.lastError.isEmpty());
+        QVERIFY(strategy.lastError().isEmpty());
     }
 
     void batchKeepsOneEntryPerImage()
@@ -166,7 +166,7 @@ private slots:
         strategy.recognizeBatch({&image}, texts, boxes);
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts[0].isEmpty());
-        QVERIFY(!strategy.lastError.isEmpty());
+        QVERIFY(!strategy.lastError().isEmpty());
         // A failed load is not repeated frame after frame.
         const QString report = strategy.errorText;
         strategy.recognizeBatch({&image}, texts, boxes);
@@ -180,7 +180,7 @@ private slots:
         boxes.clear();
         strategy.recognizeBatch({&image}, texts, boxes);
         QVERIFY(strategy.loaded);
-        QVERIFY(strategy.lastError.isEmpty());
+        QVERIFY(strategy.lastError().isEmpty());
     }
 
     void gpuSettingIsLeftAloneWithoutAGpu()
@@ -290,28 +290,44 @@ private slots:
         QVERIFY(texts[0].isEmpty());
     }
 
-    void overlappingCallersDoNotCorruptEachOther()
+    void oneStrategyOnSeveralThreads()
     {
-        // Callers normally take the recognition lock; the engines still keep two overlapping
-        // recognitions apart.
+        // A run's recognition threads all use the job's strategy: calls side by side on one strategy
+        // and one model pair give what one thread gives, picture by picture, whichever thread asks.
         const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
-        auto work = [&frame] {
-            PPOCR_onnx_strategy strategy;
-            QStringList all;
-            for (int i = 0; i < 3; ++i) {
-                InferenceImage image(frame, 960, 544, i);
+        PPOCR_onnx_strategy strategy;
+        QVERIFY(strategy.loadModel());
+        const QList<QPair<QImage, QSize>> pictures{
+            {frame, QSize(960, 544)},
+            {frame.copy(0, 500, 1280, 200), QSize(960, 160)},
+            {frame.copy(400, 590, 480, 100), QSize(480, 96)},
+            {QImage(), QSize(960, 160)}, // nothing to read
+        };
+        auto read = [&strategy, &pictures](int first) {
+            QList<QStringList> all;
+            for (qsizetype k = 0; k < pictures.size(); ++k) {
+                const auto &picture = pictures[(k + first) % pictures.size()];
+                InferenceImage image(picture.first, picture.second.width(), picture.second.height(), k);
                 QList<QStringList> texts;
                 QList<QList<QRect>> boxes;
-                strategy.recognizeBatch({&image}, texts, boxes);
-                all += texts.value(0);
+                QString error;
+                strategy.recognizeBatch({&image}, texts, boxes, &error);
+                all << (error.isEmpty() ? texts.value(0) : QStringList{QStringLiteral("failed: ") + error});
             }
             return all;
         };
-        QFuture<QStringList> a = QtConcurrent::run(work);
-        QFuture<QStringList> b = QtConcurrent::run(work);
-        const QStringList expected{kChinese, kEnglish, kChinese, kEnglish, kChinese, kEnglish};
-        QCOMPARE(a.result(), expected);
-        QCOMPARE(b.result(), expected);
+        const QList<QStringList> expected{{kChinese, kEnglish}, {kChinese, kEnglish}, {kEnglish}, {}};
+        QCOMPARE(read(0), expected);
+        QList<QFuture<QList<QStringList>>> readers;
+        for (int t = 0; t < 6; ++t)
+            readers << QtConcurrent::run([&read, t] { return read(t); });
+        for (int t = 0; t < readers.size(); ++t) {
+            QList<QStringList> rotated;
+            for (qsizetype k = 0; k < expected.size(); ++k)
+                rotated << expected[(k + t) % expected.size()];
+            QCOMPARE(readers[t].result(), rotated);
+        }
+        QVERIFY(strategy.lastError().isEmpty());
     }
 
     void singlePictureRecognitionJoinsLines()

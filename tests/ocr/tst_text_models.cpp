@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "support/drawn_text.h"
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -150,6 +152,74 @@ private slots:
         QCOMPARE(lostFailures.load(), 0);
         QCOMPARE(foreignFailures.load(), 0);
         QCOMPARE(wrongTexts.load(), 0);
+    }
+
+    void sideBySideCallsGiveTheResultsOfOneThread()
+    {
+        // Pictures and line crops of different sizes and texts, so that a call reading another
+        // call's tensors, its shape or its scores would give a wrong answer. The reference comes
+        // from one thread; then eight threads call the same detector, recogniser and classifier at
+        // once, each starting at another picture.
+        const QImage frame = fixturePicture(QStringLiteral("two_lines.png"));
+        QVERIFY(!frame.isNull());
+        std::vector<std::unique_ptr<InferenceImage>> pictures;
+        pictures.push_back(std::make_unique<InferenceImage>(frame.copy(0, 500, 1280, 200), 960, 160, 0));
+        pictures.push_back(std::make_unique<InferenceImage>(
+            TestPictures::drawnText(QSize(640, 96), QStringLiteral("Seven quiet rivers")), 640, 96, 0));
+        pictures.push_back(std::make_unique<InferenceImage>(
+            TestPictures::drawnText(QSize(900, 120), QStringLiteral("一二三四五六七八")), 900, 128, 0));
+        pictures.push_back(std::make_unique<InferenceImage>(
+            TestPictures::drawnText(QSize(400, 64), QStringLiteral("42")), 400, 64, 0));
+        std::vector<std::vector<QRect>> boxes;
+        std::vector<std::unique_ptr<InferenceImage>> lines;
+        std::vector<std::string> texts;
+        for (const auto &picture : pictures) {
+            QString error;
+            boxes.push_back(detector->detectBatch({picture.get()}, 960, 768, 0, &error).at(0));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(!boxes.back().empty());
+            const QImage view = picture->toQImage();
+            for (const QRect &box : boxes.back()) {
+                const QImage crop = view.copy(box);
+                const int width = std::max(32, PPOCR_onnx_strategy::recognitionCropWidth(crop.size(), false));
+                lines.push_back(std::make_unique<InferenceImage>(crop, width, 48, -1));
+                texts.push_back(recognizer->recognizeBatch({lines.back().get()}, 960, 48, &error).at(0));
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+            }
+        }
+        QVERIFY(std::find(texts.begin(), texts.end(), std::string("Seven quiet rivers")) != texts.end());
+        AngleClassifier classifier(modelFile("cls.onnx"));
+        const QImage upright = frame.copy(QRect(485, 530, 140, 70));
+        const QImage turned = upright.transformed(QTransform().rotate(180));
+
+        constexpr int kThreads = 8;
+        std::atomic<int> wrongBoxes{0}, wrongTexts{0}, wrongClasses{0}, failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                QString error;
+                for (size_t k = 0; k < 2 * pictures.size(); ++k) {
+                    const size_t i = (k + size_t(t)) % pictures.size();
+                    const auto found = detector->detectBatch({pictures[i].get()}, 960, 768, 0, &error);
+                    failures += error.isEmpty() ? 0 : 1;
+                    wrongBoxes += found.size() == 1 && found[0] == boxes[i] ? 0 : 1;
+                }
+                for (size_t k = 0; k < 12 * lines.size(); ++k) {
+                    const size_t i = (k + size_t(t)) % lines.size();
+                    const auto read = recognizer->recognizeBatch({lines[i].get()}, 960, 48, &error);
+                    failures += error.isEmpty() ? 0 : 1;
+                    wrongTexts += read.size() == 1 && read[0] == texts[i] ? 0 : 1;
+                }
+                for (int k = 0; k < 6; ++k)
+                    wrongClasses += classifier.run((k + t) % 2 ? turned : upright) == (k + t) % 2 ? 0 : 1;
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(wrongBoxes.load(), 0);
+        QCOMPARE(wrongTexts.load(), 0);
+        QCOMPARE(wrongClasses.load(), 0);
     }
 
     void detectorBatchEntries()
