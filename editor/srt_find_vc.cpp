@@ -232,8 +232,10 @@ void SrtFindVC::replaceCurrent()
     }
     const int row = m_matchedRows.at(std::max(0, m_currentMatch));
     showMatch(row);
-    // The row is looked up again when the timer fires: the list may have changed meanwhile.
-    QTimer::singleShot(300, this, [this, row] { highlightInRow(row, ui->find_lineEdit->text(), true); });
+    // The block is looked up again by its uuid when the timer fires: rows may have been inserted or
+    // deleted meanwhile, and a row number would then name another block.
+    const QStringList uuids{m_list ? m_list->rowUuid(row) : QString()};
+    QTimer::singleShot(300, this, [this, uuids] { replaceInBlocks(uuids); });
 }
 
 void SrtFindVC::replaceAll()
@@ -245,8 +247,25 @@ void SrtFindVC::replaceAll()
     // Only the last row shown stays in view: the rows before it are not scrolled to one by one,
     // which would only make and drop row widgets before anything is painted.
     showMatch(m_matchedRows.last());
+    QStringList uuids;
     for (int row : std::as_const(m_matchedRows))
-        QTimer::singleShot(50, this, [this, row] { highlightInRow(row, ui->find_lineEdit->text(), true); });
+        uuids << (m_list ? m_list->rowUuid(row) : QString());
+    QTimer::singleShot(50, this, [this, uuids] { replaceInBlocks(uuids); });
+}
+
+void SrtFindVC::replaceInBlocks(const QStringList &uuids)
+{
+    if (!m_list)
+        return;
+    QHash<QString, int> rowOf;
+    for (int row = 0; row < m_list->count(); ++row)
+        rowOf.insert(m_list->rowUuid(row), row);
+    const QString pattern = ui->find_lineEdit->text();
+    for (const QString &uuid : uuids) {
+        const auto found = rowOf.constFind(uuid);
+        if (!uuid.isEmpty() && found != rowOf.constEnd())
+            highlightInRow(found.value(), pattern, true);
+    }
 }
 
 void SrtFindVC::closeEvent(QCloseEvent *event)

@@ -44,6 +44,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Replaces in the blocks with these uuids, each looked up in the list as it is now.
+    void replaceInBlocks(const QStringList &uuids);
     void onModeClicked(class QAbstractButton *button);
     void search();
     void previous();

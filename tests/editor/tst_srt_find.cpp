@@ -310,6 +310,20 @@ private slots:
         QTRY_COMPARE(bench.texts(), (QStringList{"b1", "b2"}));
     }
 
+    // A row deleted above the matches moves them up: the replacement still lands on the matched
+    // blocks, not on the rows that took their numbers.
+    void replaceAfterARowAboveWasDeleted()
+    {
+        FindBench bench({"a1", "x", "a3", "y"});
+        bench.replaceMode(QStringLiteral("b"));
+        bench.search(QStringLiteral("a"));
+        QCOMPARE(bench.find->matchedRows(), (QList<int>{0, 2}));
+        bench.w<QPushButton>("replace_all_pushButton")->click();
+        bench.job.sub_ok_list.removeFirst();
+        bench.list.refreshList();
+        QTRY_COMPARE(bench.texts(), (QStringList{"x", "b3", "y"}));
+    }
+
 private:
     RecordingHandler m_prompts;
 };
