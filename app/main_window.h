@@ -4,8 +4,8 @@
 // the question before closing while a batch runs.
 
 #include "account/user_main_window.h"
-#include "app/placeholder_pages.h"
 #include "app/setting_spanel_qt_widgets_class.h"
+#include "tasks/task_list_widgets_class.h"
 
 #include <QColor>
 #include <QList>
@@ -23,7 +23,7 @@ class MainWindow;
 // The task list panel and the account window of the main window. Their libraries join the window by
 // naming their classes here; the main window uses only isRunning, clickStopButton, batchEndedSig and
 // setCurrentTab of them.
-using TaskListPage = TaskListPlaceholder;
+using TaskListPage = TaskListWidgetsClass;
 using AccountPage = UserMainWindow;
 
 class MainWindow : public QMainWindow

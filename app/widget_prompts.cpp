@@ -24,7 +24,8 @@ QMessageBox::Icon iconOf(PromptRequest::Kind kind)
 QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **acceptButton,
                               QAbstractButton **alternateButton)
 {
-    auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text);
+    auto *box = new QMessageBox(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton,
+                                request.parent);
     box->setTextFormat(Qt::PlainText);
     if (!request.informativeText.isEmpty()) {
         box->setInformativeText(request.informativeText);
@@ -43,12 +44,30 @@ QMessageBox *Prompts::makeBox(const PromptRequest &request, QAbstractButton **ac
     QAbstractButton *alternate = nullptr;
     if (!request.alternateText.isEmpty())
         alternate = box->addButton(request.alternateText, QMessageBox::ActionRole);
+    QAbstractButton *reject = nullptr;
     if (request.rejectButton != 0)
-        box->addButton(QMessageBox::StandardButton(request.rejectButton));
+        reject = box->addButton(QMessageBox::StandardButton(request.rejectButton));
     else if (!request.rejectText.isEmpty())
-        box->addButton(request.rejectText, QMessageBox::RejectRole);
+        reject = box->addButton(request.rejectText, QMessageBox::RejectRole);
     else if (request.kind == PromptRequest::Question)
-        box->addButton(QMessageBox::Cancel);
+        reject = box->addButton(QMessageBox::Cancel);
+    switch (request.defaultButton) {
+    case PromptRequest::AutomaticDefault:
+        break;
+    case PromptRequest::AcceptDefault:
+        box->setDefaultButton(qobject_cast<QPushButton *>(accept));
+        break;
+    case PromptRequest::RejectDefault:
+        if (reject)
+            box->setDefaultButton(qobject_cast<QPushButton *>(reject));
+        break;
+    case PromptRequest::NoDefault:
+        box->setDefaultButton(static_cast<QPushButton *>(nullptr));
+        for (QAbstractButton *button : box->buttons())
+            if (auto *push = qobject_cast<QPushButton *>(button))
+                push->setAutoDefault(false);
+        break;
+    }
     if (acceptButton)
         *acceptButton = accept;
     if (alternateButton)
@@ -81,19 +100,20 @@ PromptAnswer WidgetPrompts::choose(const PromptRequest &request)
 
 QStringList WidgetPrompts::choosePaths(const FileRequest &request)
 {
+    QWidget *parent = request.parent;
     switch (request.kind) {
     case FileRequest::OpenFile: {
-        const QString p = QFileDialog::getOpenFileName(nullptr, request.title, request.directory, request.filter);
+        const QString p = QFileDialog::getOpenFileName(parent, request.title, request.directory, request.filter);
         return p.isEmpty() ? QStringList() : QStringList{p};
     }
     case FileRequest::OpenFiles:
-        return QFileDialog::getOpenFileNames(nullptr, request.title, request.directory, request.filter);
+        return QFileDialog::getOpenFileNames(parent, request.title, request.directory, request.filter);
     case FileRequest::SaveFile: {
-        const QString p = QFileDialog::getSaveFileName(nullptr, request.title, request.directory, request.filter);
+        const QString p = QFileDialog::getSaveFileName(parent, request.title, request.directory, request.filter);
         return p.isEmpty() ? QStringList() : QStringList{p};
     }
     case FileRequest::Folder: {
-        const QString p = QFileDialog::getExistingDirectory(nullptr, request.title, request.directory);
+        const QString p = QFileDialog::getExistingDirectory(parent, request.title, request.directory);
         return p.isEmpty() ? QStringList() : QStringList{p};
     }
     }

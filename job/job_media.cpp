@@ -42,15 +42,6 @@ QMediaMetaData metaDataOf(const MediaProbeResult &media)
     return data;
 }
 
-// What a regular local file holds; nothing else is opened (a pipe or a device would hold the job's
-// thread, a URL would be read from elsewhere).
-MediaProbeResult probeLocalFile(const QString &path)
-{
-    MediaProbeResult media;
-    media.error = mediaFileProblem(path);
-    return media.error.isEmpty() ? probeMedia(path) : media;
-}
-
 QSize resolutionOf(const QMediaMetaData &data)
 {
     const QVariant value = data.value(QMediaMetaData::Resolution);
@@ -98,28 +89,25 @@ void My_video_subORC::setFile(const QString &path)
     raw_path = path;
     file_name = QFileInfo(path).fileName();
 
-    // What the file holds is known at once, before the thumbnail or anyone else asks for it.
+    // The picture and the media information come from the background pool; whoever needs the media
+    // information before then reads it at once (ensureMediaInfo). The player gets the file only when
+    // a play-through needs it.
     RunState *state = runState();
-    state->media = probeLocalFile(path);
-    state->mediaKnown = true;
-    if (!state->workerBusy(this)) {
-        duration = state->media.durationMs;
-        metaData = metaDataOf(state->media);
-    }
+    state->mediaKnown = false;
+    state->mediaApplied = false;
+    state->mediaRequest = MediaInfoPool::request(this, path, [this](const MediaInfoPool::Result &result) {
+        RunState *s = runState();
+        if (!s->mediaKnown) {
+            s->media = result.media;
+            s->mediaKnown = true;
+        }
+        onThumbnailReady(QPixmap::fromImage(result.thumbnail));
+    });
+}
 
-    // A player exists only once something has played; it follows the file. Only a local file
-    // reaches it: a path written as a URL would make it read from elsewhere.
-    if (player && mediaPathProblem(path).isEmpty())
-        player->setSource(QUrl::fromLocalFile(path));
-
-    auto *thumbnailThread = new GetVideoThumbnail(this);
-    thumbnailThread->url = QUrl::fromLocalFile(path);
-    thumbnailThread->probed = state->media; // the file is not probed a second time
-    thumbnailThread->probeKnown = true;
-    connect(thumbnailThread, &GetVideoThumbnail::outImageSig, this, &My_video_subORC::onThumbnailReady,
-            Qt::QueuedConnection);
-    thumbnailThread->start(QThread::InheritPriority);
-
+Whisper_bin_GPU_strategy *My_video_subORC::speechRunner()
+{
+    // Made by the first speech run: a list of many tasks makes none ahead.
     if (!whisperRunner) {
         whisperRunner = new Whisper_bin_GPU_strategy(nullptr);
         // The recognition lock of a speech run goes back once the runner's thread has ended.
@@ -130,13 +118,27 @@ void My_video_subORC::setFile(const QString &path)
             }
         });
     }
+    return whisperRunner;
+}
+
+void My_video_subORC::ensureMediaInfo()
+{
+    RunState *state = runState();
+    if (state->mediaApplied || raw_path.isEmpty())
+        return;
+    if (!state->mediaKnown) {
+        state->media = probeLocalMedia(raw_path);
+        state->mediaKnown = true;
+    }
+    readMediaInfo();
 }
 
 void My_video_subORC::onThumbnailReady(QPixmap image)
 {
     thumbnail_pixmap = image;
     thumbnail_loaded = true;
-    readMediaInfo();
+    if (!runState()->mediaApplied)
+        readMediaInfo();
     loaded_from_project = false;
     emit loadThumbnail_ok();
 }
@@ -145,13 +147,20 @@ void My_video_subORC::readMediaInfo()
 {
     RunState *state = runState();
     if (!state->mediaKnown || state->media.opened == false) {
-        state->media = probeLocalFile(raw_path);
+        state->media = probeLocalMedia(raw_path);
         state->mediaKnown = true;
     }
     // A run in progress keeps its settings and status: a late thumbnail or a relink changes nothing
     // until it has ended.
     if (state->workerBusy(this) || status == JobStatus::Identifying) {
         qDebug() << "readMediaInfo: a run is in progress, media set-up left for later" << raw_path;
+        return;
+    }
+    state->mediaApplied = true;
+    // A task from a project whose source cannot be read now keeps what the project says; its row
+    // shows the file as missing until it is relinked.
+    if (loaded_from_project && !state->media.opened) {
+        qDebug() << "readMediaInfo: the source of a stored task cannot be read, the task is kept" << raw_path;
         return;
     }
     duration = state->media.durationMs;
@@ -162,12 +171,18 @@ void My_video_subORC::readMediaInfo()
     resolution = resolutionOf(metaData);
     if (!loaded_from_project) {
         status = JobStatus::Waiting;
-        if (timeRange_in == -1)
-            timeRange_in = 0;
-        if (timeRange_out == -1)
-            timeRange_out = duration;
         cropRect = QRect(QPoint(0, 0), resolution);
+    } else {
+        // A stored task keeps what it holds; what it left unset is filled as for a new task.
+        if (status == JobStatus::Unknown)
+            status = JobStatus::Waiting;
+        if (!cropRect.isValid())
+            cropRect = QRect(QPoint(0, 0), resolution);
     }
+    if (timeRange_in == -1)
+        timeRange_in = 0;
+    if (timeRange_out == -1)
+        timeRange_out = duration;
 }
 
 void My_video_subORC::checkTracks()
@@ -179,7 +194,7 @@ void My_video_subORC::checkTracks()
         engine.addEngineId(EngineId::PaddleOcr);
         if (media.audioTracks > 0)
             engine.addEngineId(EngineId::Whisper);
-        if (!loaded_from_project)
+        if (!keepsMode())
             mode = RecognitionMode::SystemOcr;
         if (!languages.isEmpty())
             engine.setLanguage(languages.first());
@@ -189,7 +204,7 @@ void My_video_subORC::checkTracks()
         info = notLocal.isEmpty() ? QStringLiteral("File is not supported") : notLocal;
     } else {
         engine.addEngineId(EngineId::Whisper);
-        if (!loaded_from_project) {
+        if (!keepsMode()) {
             mode = RecognitionMode::Whisper;
             QString language = appSettings().value(GlobalConstants::WHISPER_MODEL_SELECTION_LANGUAGE_KEY).toString();
             if (language.isEmpty())
@@ -212,9 +227,15 @@ void My_video_subORC::chooseEngineAndLanguage()
     }
 }
 
+bool My_video_subORC::keepsMode() const
+{
+    // A stored task keeps its engine, unless the number names none this program knows.
+    return loaded_from_project && RecognitionMode::isKnown(mode);
+}
+
 void My_video_subORC::chooseEngine()
 {
-    if (loaded_from_project)
+    if (keepsMode())
         return;
     for (int id : engine.offeredEngineIds) {
         MyWhisperUtils *descriptor = engine.engine(id);
@@ -279,6 +300,9 @@ void My_video_subORC::reset()
 
 void My_video_subORC::reloadFile(const QUrl &url)
 {
+    // A task relinked to its moved source keeps its settings, status and results.
+    if (file_missing)
+        loaded_from_project = true;
     if (setBookmark(url) == 0)
         qDebug() << "有数据";
     setFile(url.isLocalFile() ? url.toLocalFile() : url.toString());

@@ -205,10 +205,7 @@ void My_video_subORC::run_ocr()
 
 void My_video_subORC::run_whisper()
 {
-    if (!whisperRunner) {
-        failStart(QStringLiteral("load Model failed"), WhisperPrompt);
-        return;
-    }
+    speechRunner();
     info.clear(); // the run's own reason replaces an earlier one
     whisperRunner->init_task(raw_path, timeRange_in, timeRange_out, &isStop, &progress,
                              languages.isEmpty() ? QString() : languages.first());

@@ -4,11 +4,14 @@
 
 #include <QList>
 #include <QMetaObject>
+
+#include <memory>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include "job/get_video_thumbnail.h"
+#include "job/media_info_pool.h"
 #include "job/my_video_suborc.h"
 #include "media/ffmpeg_media.h"
 #include "job/recognition_lock.h"
@@ -17,6 +20,8 @@ struct My_video_subORC::RunState
 {
     MediaProbeResult media;            // what the last probe of raw_path found
     bool mediaKnown = false;
+    bool mediaApplied = false;         // readMediaInfo's media step ran for the bound file
+    std::shared_ptr<MediaInfoRequest> mediaRequest; // the background read of the bound file
 
     bool holdsLock = false;            // this job's run holds the recognition lock
     RecognitionTurn *turn = nullptr;   // the run's place in line for the lock, in the job's event loop

@@ -19,9 +19,12 @@ QMediaPlayer *My_video_subORC::mediaPlayer()
         player = new QMediaPlayer();
         sink = new QVideoSink();
         player->setVideoOutput(sink);
-        if (!raw_path.isEmpty() && mediaPathProblem(raw_path).isEmpty())
-            player->setSource(QUrl::fromLocalFile(raw_path));
     }
+    // The player follows the job's file (a relink binds another one).
+    const QUrl source = QUrl::fromLocalFile(raw_path);
+    // Only a local file reaches it: a path written as a URL would make it read from elsewhere.
+    if (!raw_path.isEmpty() && mediaPathProblem(raw_path).isEmpty() && player->source() != source)
+        player->setSource(source);
     return player;
 }
 

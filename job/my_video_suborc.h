@@ -53,6 +53,7 @@ enum Value : int {
 };
 inline bool isOptical(int mode) { return mode == SystemOcr || mode == PaddleOcr; }
 inline bool isAcoustic(int mode) { return mode == Whisper || mode == RestWhisper; }
+inline bool isKnown(int mode) { return mode >= SystemOcr && mode <= PaddleOcr; }
 }
 
 // Layout of the subtitle text output (My_video_subORC::srt_layout); other values act as SourceOnly.
@@ -77,8 +78,14 @@ public:
 
     // Media set-up. The media information is read synchronously from the file itself.
     int setBookmark(const QUrl &url);          // 0 when a bookmark was made, -1 when not
-    void setFile(const QString &path);         // binds the file; the thumbnail thread runs readMediaInfo
+    // Binds the file: its picture and media information are read in the background (a small shared
+    // pool of threads), after which readMediaInfo runs and loadThumbnail_ok follows.
+    void setFile(const QString &path);
     void readMediaInfo();
+    // Reads the media information now, on the calling thread, when the background read has not
+    // brought it yet, and runs the media step of readMediaInfo once for the bound file. For whatever
+    // needs it at once: a run, a copy of the settings, the editor, a REST task.
+    void ensureMediaInfo();
     void checkTracks();
     void chooseEngine();
     void chooseEngineAndLanguage();            // chooseEngine, make it current, PaddleOCR's first language
@@ -168,7 +175,7 @@ public:
     std::atomic<bool> isStop{false};    // read by the workers through a pointer
     int mode = RecognitionMode::PlayThrough;
     MyIdentification_engine engine{this}; // offered engines, current engine and language
-    Whisper_bin_GPU_strategy *whisperRunner = nullptr; // owned
+    Whisper_bin_GPU_strategy *whisperRunner = nullptr; // owned; made by the first speech run
     PPOCR_onnx_strategy *ocrStrategy = nullptr;        // process-wide, not owned
     VideoDcode *decoder = nullptr;                     // owned; made by the first OCR run
     bool isShowTranslation = false;
@@ -215,8 +222,12 @@ private slots:
     void onWhisperFinished(QList<My_sub_ok> list);
 
 private:
+    // The speech runner, made on first use.
+    Whisper_bin_GPU_strategy *speechRunner();
     // Text of one block in the current layout and translation language.
     QString blockText(const My_sub_ok &block) const;
+    // True when the media step leaves the engine mode as it is (a stored task with a known mode).
+    bool keepsMode() const;
     // Stops and frees the worker threads; none of them may be destroyed while it runs.
     void releaseWorkers();
 

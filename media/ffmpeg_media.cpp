@@ -1,4 +1,5 @@
 #include "media/ffmpeg_media.h"
+#include "media/media_path.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -990,4 +991,11 @@ QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut)
         return QImage();
     }
     return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+MediaProbeResult probeLocalMedia(const QString &path)
+{
+    MediaProbeResult media;
+    media.error = mediaFileProblem(path);
+    return media.error.isEmpty() ? probeMedia(path) : media;
 }

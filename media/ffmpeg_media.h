@@ -40,6 +40,10 @@ struct MediaProbeResult
 // duration (raw streams, files written through a pipe) has its packets read to the end (no decoding).
 MediaProbeResult probeMedia(const QString &path);
 
+// probeMedia for a regular local file only: anything else (a URL, a folder, a pipe, a device) is not
+// opened and gives the reason, so that no thread waits on a pipe nobody writes to.
+MediaProbeResult probeLocalMedia(const QString &path);
+
 // The picture of the first video track at the given time (the first frame at or after it, or the
 // last frame when the time lies beyond the end), upright as the file asks it to be shown, in
 // QImage::Format_RGBA8888. A null image when the file has no decodable video; errorOut gets the reason.

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 struct PromptRequest
 {
     enum Kind { Information, Warning, Critical, Question, Plain }; // Plain: a box without an icon
@@ -25,6 +27,10 @@ struct PromptRequest
     // An accepting standard button is also the default button.
     int acceptButton = 0;
     int rejectButton = 0;
+    // Which button Return presses: the box's own choice, the accepting one, the rejecting one, none.
+    enum DefaultButton { AutomaticDefault, AcceptDefault, RejectDefault, NoDefault };
+    DefaultButton defaultButton = AutomaticDefault;
+    QWidget *parent = nullptr; // the box is modal over this window when given
 };
 
 // The answer to a box: its accepting button, its third button, or anything else (rejecting button,
@@ -37,8 +43,9 @@ struct FileRequest
 
     Kind kind = OpenFile;
     QString title;
-    QString directory;
+    QString directory;   // start folder; for SaveFile also the proposed file name
     QString filter;
+    QWidget *parent = nullptr; // the dialog is modal over this window when given
 };
 
 class PromptHandler

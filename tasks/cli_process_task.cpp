@@ -77,6 +77,8 @@ void CliParser::runProcessTask(const QString &taskId)
 
     // The job belongs to this pool thread: it is made, configured, run, waited for and deleted here.
     auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(record.input));
+    // The media information is read here at once, not behind the window's pictures.
+    job->ensureMediaInfo();
 
     // Configure the job only once its media information is known.
     if (job->status == JobStatus::Unknown) {

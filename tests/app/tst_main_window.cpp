@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -11,6 +12,9 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "job/my_video_suborc.h"
+#include "job/video_dcode.h"
+#include "tasks/task_list_obj.h"
 #include "model/setting_page_hook.h"
 #include "shell_test_support.h"
 #include "ui_main_window.h"
@@ -236,43 +240,79 @@ private slots:
         QCOMPARE(w->findChild<QAction *>("action_2")->text(), QString("关于软件"));
     }
 
-    // Closing while a batch runs: No keeps window and batch; Yes stops the batch and closes only
-    // when the batch has ended. Without a batch the window closes at once, unasked.
+    // Closing while a batch runs (PaddleOCR over two short videos): No keeps window and batch; Yes
+    // stops the batch and the window closes only when the batch has ended, its job threads included.
+    // A batch that ends later closes nothing; without a batch the window closes at once, unasked.
     void closeDuringABatch()
     {
-        prompts.clear();
-        w->taskList.isRunning = true;
-        w->taskList.stopRequests = 0;
-        prompts.answers = {false};
-        QVERIFY(!w->close());
-        QVERIFY(w->isVisible());
-        QCOMPARE(w->taskList.stopRequests, 0);
-        QCOMPARE(prompts.asked.size(), 1);
-        const PromptRequest &question = prompts.asked.first();
-        QCOMPARE(question.title, QString("确认"));
-        QCOMPARE(question.text, QString("正在运行！确定要关闭吗？"));
-        QCOMPARE(question.acceptButton, int(QMessageBox::Yes));
-        QCOMPARE(question.rejectButton, int(QMessageBox::No));
+        // Boxes of other pages (the account page asking to sign in) are declined; each close gets
+        // its own answer.
+        prompts.answer = false;
+        settings().setValue(GlobalConstants::GENERAL_IS_AUTO_SAVE_PROJECT_KEY, false);
+        w->showTaskListPage();
+        TaskListWidgetsClass &panel = w->taskList;
+        const QString video = qEnvironmentVariable("LQX_FIXTURES") + "/tasks/small.mp4";
+        panel.addFiles({video, video});
+        QCOMPARE(panel.tasks->tasks.size(), 2);
+        for (My_video_subORC *job : std::as_const(panel.tasks->tasks)) {
+            QSignalSpy ready(job, &My_video_subORC::loadThumbnail_ok);
+            QVERIFY(job->thumbnail_loaded || ready.wait(60000));
+            job->setEngine(RecognitionMode::PaddleOcr);
+            job->frameNumber_orc = 25;
+        }
+        auto *spinner = child<QWidget>(&panel, "Cancel_pIndicator");
+        bool asked = false;
+        connect(panel.tasks, &TaskListOBJ::progress_updataSig, this, [&] {
+            if (asked)
+                return;
+            asked = true;
+            QVERIFY(panel.isRunning);
+            const qsizetype before = prompts.asked.size();
+            prompts.answers = {false};
+            QVERIFY(!w->close());
+            QVERIFY(w->isVisible());
+            QVERIFY(!spinner->isVisible());
+            QCOMPARE(prompts.asked.size(), before + 1);
+            const PromptRequest question = prompts.asked.last();
+            QCOMPARE(question.title, QString("确认"));
+            QCOMPARE(question.text, QString("正在运行！确定要关闭吗？"));
+            QCOMPARE(question.acceptButton, int(QMessageBox::Yes));
+            QCOMPARE(question.rejectButton, int(QMessageBox::No));
 
-        prompts.answers = {true};
-        QVERIFY(!w->close());
-        QVERIFY(w->isVisible());
-        QCOMPARE(w->taskList.stopRequests, 1);
-        // A second close while stopping asks nothing more.
-        QVERIFY(!w->close());
-        QCOMPARE(prompts.asked.size(), 2);
-        QCOMPARE(w->taskList.stopRequests, 1);
-        w->taskList.isRunning = false;
-        emit w->taskList.batchEndedSig();
+            prompts.answers = {true};
+            QVERIFY(!w->close());
+            QVERIFY(w->isVisible());
+            QVERIFY(panel.isRunning);
+            QVERIFY(spinner->isVisible()); // stopping
+            QCOMPARE(prompts.asked.size(), before + 2);
+            // A second close while stopping asks nothing more.
+            QVERIFY(!w->close());
+            QCOMPARE(prompts.asked.size(), before + 2);
+        });
+        bool threadsEnded = false;
+        connect(&panel, &TaskListWidgetsClass::batchEndedSig, this, [&] {
+            threadsEnded = true;
+            for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
+                threadsEnded = threadsEnded && !(job->decoder && job->decoder->isRunning());
+        });
+        QTest::mouseClick(child<QPushButton>(&panel, "runpushButton"), Qt::LeftButton);
+        QVERIFY(asked);
+        QVERIFY(threadsEnded);
         QVERIFY(!w->isVisible());
+        QVERIFY(!panel.isRunning);
+        QCOMPARE(panel.tasks->tasks.at(0)->status, int(JobStatus::Cancelled));
+        QCOMPARE(panel.tasks->tasks.at(1)->status, int(JobStatus::Waiting));
 
-        // A batch ending later closes nothing.
+        // The next batch runs to its end with the window open, and leaves it open.
         w->show();
-        emit w->taskList.batchEndedSig();
-        QVERIFY(w->isVisible());
         prompts.clear();
+        QSignalSpy ended(&panel, &TaskListWidgetsClass::batchEndedSig);
+        QTest::mouseClick(child<QPushButton>(&panel, "runpushButton"), Qt::LeftButton);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(panel.tasks->tasks.at(1)->status, int(JobStatus::Completed));
+        QVERIFY(w->isVisible());
         QVERIFY(w->close());
-        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(!prompts.texts().contains(QString("正在运行！确定要关闭吗？")));
     }
 };
 

@@ -124,11 +124,12 @@ private slots:
         QFETCH(QList<int>, engines);
         QFETCH(QString, info);
         auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(fixture(file)));
-        // Known before the thumbnail: the duration comes from the file itself.
-        QVERIFY(qAbs(job->duration - out) <= 100);
+        // Read in the background: nothing is known yet.
         QCOMPARE(job->status, 0);
         QSignalSpy ready(job.get(), &My_video_subORC::loadThumbnail_ok);
         QVERIFY(ready.wait(30000));
+        // The duration comes from the file itself.
+        QVERIFY(qAbs(job->duration - out) <= 100);
         QCOMPARE(job->status, status);
         QCOMPARE(job->mode, mode);
         QCOMPARE(job->cropRect, crop);

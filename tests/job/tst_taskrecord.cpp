@@ -204,10 +204,10 @@ private slots:
         QCOMPARE(read.version, qint16(5));
         QVERIFY(read.loaded_from_project);
         // the job is bound to its file again; its player, made when something plays, plays that file
+        // (its speech runner is made by the first speech run)
         QCOMPARE(read.raw_path, job.raw_path);
         QVERIFY(!read.player);
         QCOMPARE(read.mediaPlayer()->source(), QUrl::fromLocalFile(job.raw_path));
-        QVERIFY(read.whisperRunner);
         QSignalSpy thumbnail(&read, &My_video_subORC::loadThumbnail_ok);
         QVERIFY(thumbnail.wait(10000));
         QCOMPARE(read.sub_ok_list.size(), 2);

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Makes the project archives of the older edition that the projvault tests read.
 
-usage: make_archives.py FIXTURES_DIR
+usage: make_archives.py FIXTURES_DIR [--tasks]
 
 One archive per case of the table below, in FIXTURES_DIR/projvault/<case>.lqxocr. The archives
 are written with plistlib in binary form (UIDs as plistlib.UID); what plistlib cannot write is
 packed by hand with legacy_archive.pack_raw. FIXTURES_DIR/projvault/media/ holds the (empty)
-source files the tasks point to.
+source files the tasks point to. With --tasks, the archives that the task list imports are
+written instead, into FIXTURES_DIR/tasks/legacy/, pointing at the task list's media.
 """
 import os
 import sys
@@ -376,7 +377,53 @@ CASES = {
 }
 
 
+# --- archives the task list imports, over real media ----------------------------------------
+def import_archives(tasks_dir):
+    """Archives whose tasks point at the task list's media: FIXTURES_DIR/tasks/legacy/*.lqxocr."""
+    out = os.path.join(tasks_dir, "legacy")
+    os.makedirs(out, exist_ok=True)
+    video = os.path.join(tasks_dir, "small.mp4")  # 3 s, 640 x 360
+    folder = os.path.join(out, "a folder.mp4")
+    pipe = os.path.join(out, "a pipe.mp4")
+    os.makedirs(folder, exist_ok=True)
+    if not os.path.exists(pipe):
+        os.mkfifo(pipe)
+
+    a = la.Archive()
+    blocks = [la.sub_ok(a, S(0.5), S(1.2), "第一句：你好"), la.sub_ok(a, S(1.5), S(2.75), "第二句字幕")]
+    done = la.job(a, path=video, time_range=(S(0.0), S(3.0)), status="3", frame_interval="10",
+                  rect=(0, 280, 640, 80), blocks=blocks, progress=1.0, engine=4)
+    waiting = la.job(a, path=video, time_range=(S(0.5), S(1.5)), status="1", frame_interval="5",
+                     rect=(10.9, 20.2, 100.7, 50.5), engine=4)
+    gone_path = os.path.join(out, "不在这里.mp4")
+    gone = la.job(a, path=gone_path, status="1", rect=(0, 0, 1280, 720), engine=4)
+    tasks = [la.task(a, video, done, state="3"), la.task(a, video, waiting, state="1"),
+             la.task(a, gone_path, gone, state="1")]
+    archives = {"three_tasks": a.to_bytes(la.task_list(a, tasks))}
+
+    # Values the media step has to fill or mend, and sources that are no regular file.
+    a = la.Archive()
+    rows = [
+        (video, la.job(a, path=video, status="0", frame_interval="0", time_range=(S(2.0), (-600, 600)),
+                       rect=(0, 0, 0, 0), engine=9)),
+        (video, la.job(a, path=video, status="2", frame_interval="-3", rect="{{nan, 2}, {3, 4}}", engine=0,
+                       progress=0.4, log_time=S(1.25))),
+        (folder, la.job(a, path=folder, status="1", engine=4)),
+        (pipe, la.job(a, path=pipe, status="1", engine=4)),
+    ]
+    tasks = [la.task(a, path, j, state="1") for path, j in rows]
+    archives["odd_values"] = a.to_bytes(la.task_list(a, tasks))
+    for name, data in archives.items():
+        path = os.path.join(out, name + ".lqxocr")
+        with open(path + ".tmp", "wb") as f:
+            f.write(data)
+        os.replace(path + ".tmp", path)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[2] == "--tasks":
+        import_archives(os.path.join(sys.argv[1], "tasks"))
+        return
     global MEDIA
     out = os.path.join(sys.argv[1], "projvault")
     MEDIA = os.path.join(out, "media")
