@@ -3,6 +3,7 @@
 // to their first stop, popups and widgets found by object name.
 #include <QApplication>
 #include <QGraphicsVideoItem>
+#include <QGraphicsView>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -122,6 +123,17 @@ template <typename T = QWidget>
 T *child(QWidget *parent, const char *name)
 {
     return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+// Drags the crop item with the mouse in the editor's view, from and to scene points.
+inline void dragCrop(VideoQtWidgets *editor, QPoint from, QPoint to)
+{
+    auto *view = child<QGraphicsView>(editor, "graphicsView");
+    QWidget *viewport = view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, view->mapFromScene(from));
+    QTest::mouseMove(viewport, view->mapFromScene((from + to) / 2));
+    QTest::mouseMove(viewport, view->mapFromScene(to));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, view->mapFromScene(to));
 }
 
 // Seeks the editor's (paused) player and waits until the sink shows the frame at that time.

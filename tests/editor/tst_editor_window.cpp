@@ -24,17 +24,6 @@ using JobTestSupport::RecordingHandler;
 
 namespace {
 
-// Drags the crop item with the mouse in the editor's view, from and to scene points.
-void dragCrop(VideoQtWidgets *editor, QPoint from, QPoint to)
-{
-    auto *view = child<QGraphicsView>(editor, "graphicsView");
-    QWidget *viewport = view->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, view->mapFromScene(from));
-    QTest::mouseMove(viewport, view->mapFromScene((from + to) / 2));
-    QTest::mouseMove(viewport, view->mapFromScene(to));
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, view->mapFromScene(to));
-}
-
 QRect itemRect(VideoQtWidgets *editor)
 {
     return editor->cropRectItem()->rect().toRect();
