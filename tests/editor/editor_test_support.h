@@ -16,21 +16,11 @@
 
 #include "editor/srt_find_vc.h"
 #include "editor/video_qt_widgets.h"
-#include "media/media_backend.h"
+#include "support/media_test_main.h"
 #include "job/my_video_suborc.h"
 #include "support/job_test_support.h"
 
-// main() for the editor tests: the editor's player needs the media backend the application chooses,
-// and that choice has to come before the application object.
-#define LQX_EDITOR_TEST_MAIN(TestClass)                                                            \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        AppPaths::selectMediaBackend();                                                            \
-        QApplication app(argc, argv);                                                              \
-        registerJobMetaTypes();                                                                    \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }
+#define LQX_EDITOR_TEST_MAIN(TestClass) LQX_MEDIA_TEST_MAIN(QApplication, TestClass)
 
 namespace EditorTestSupport {
 

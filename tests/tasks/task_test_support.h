@@ -16,24 +16,14 @@
 #include <deque>
 #include <functional>
 
-#include "media/media_backend.h"
+#include "support/media_test_main.h"
 #include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "tasks/task_list_obj.h"
 #include "tasks/task_list_widgets_class.h"
 #include "tasks/task_qlist_widget.h"
 
-// main() of the task list tests: jobs own media players, whose FFmpeg backend is chosen before the
-// application object exists.
-#define TASK_TEST_MAIN(TestClass)                                                                  \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        AppPaths::selectMediaBackend();                                                            \
-        QApplication app(argc, argv);                                                              \
-        registerJobMetaTypes();                                                                    \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }
+#define TASK_TEST_MAIN(TestClass) LQX_MEDIA_TEST_MAIN(QApplication, TestClass)
 
 namespace TaskTest {
 
