@@ -173,8 +173,11 @@ int measureOne(const QString &path, int cores, bool band, bool nearest)
     std::set<QString> found;
     for (const My_sub_ok &block : std::as_const(job.sub_ok_list)) {
         const QString text = block.text.simplified();
-        if (!expected.count(text) || !found.insert(text).second)
+        if (!expected.count(text) || !found.insert(text).second) {
             ++phantom;
+            std::fprintf(stderr, "phantom %s-%s: %s\n", qPrintable(QString::number(block.intime)),
+                         qPrintable(QString::number(block.outtime)), qPrintable(text));
+        }
     }
     const int exact = int(found.size());
     const double decode = decodeOnlySeconds(path, area);
