@@ -9,7 +9,8 @@
 //
 //   bench_resolution [--seconds N] [--nearest] [folder]
 //       clips of N seconds (default 20) are made once in folder (default <build>/fixtures/bench);
-//       --nearest scales cut-outs and line crops by taking the nearest pixel instead of by area.
+//       --nearest scales the frames' cut-outs by taking the nearest pixel instead of by area (line
+//       crops for the recogniser are scaled smoothly either way).
 //   bench_resolution --one <clip> <cores> <band 0|1> <nearest 0|1>   one run (used by the driver)
 
 #include <QCoreApplication>
