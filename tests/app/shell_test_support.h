@@ -16,6 +16,7 @@
 
 #include "model/global_constants.h"
 #include "model/prompts.h"
+#include "support/job_test_support.h"
 
 namespace ShellTest {
 
@@ -43,20 +44,8 @@ public:
         files << r;
         return paths.isEmpty() ? QStringList() : paths.takeFirst();
     }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const PromptRequest &r : asked)
-            t << r.title;
-        return t;
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const PromptRequest &r : asked)
-            t << r.text;
-        return t;
-    }
+    QStringList titles() const { return JobTestSupport::titlesOf(asked); }
+    QStringList texts() const { return JobTestSupport::textsOf(asked); }
     void clear() { asked.clear(); files.clear(); }
 };
 

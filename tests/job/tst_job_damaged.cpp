@@ -15,14 +15,7 @@
 namespace {
 constexpr int kRunTimeoutMs = 240000;
 
-std::vector<SRTEntry> srtOf(const My_video_subORC &job)
-{
-    QByteArray bytes = job.getSRTText().toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QString encoding;
-    return parseSRT(&buffer, encoding);
-}
+using JobTestSupport::srtOf;
 } // namespace
 
 class TestJobDamaged : public QObject

@@ -74,14 +74,7 @@ std::unique_ptr<My_video_subORC> boundJob(const QString &file)
     return JobTestSupport::boundJob(fixture(file));
 }
 
-std::vector<SRTEntry> srtOf(const My_video_subORC &job)
-{
-    QByteArray bytes = job.getSRTText().toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QString encoding;
-    return parseSRT(&buffer, encoding);
-}
+using JobTestSupport::srtOf;
 } // namespace
 
 class TestJobRun : public QObject

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests that drive recognition jobs.
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -7,8 +8,35 @@
 
 #include "job/my_video_suborc.h"
 #include "model/prompts.h"
+#include "model/srt_time.h"
 
 namespace JobTestSupport {
+
+// The titles and the texts of the boxes a prompt handler was asked, in order.
+inline QStringList titlesOf(const QList<PromptRequest> &asked)
+{
+    QStringList t;
+    for (const PromptRequest &r : asked)
+        t << r.title;
+    return t;
+}
+inline QStringList textsOf(const QList<PromptRequest> &asked)
+{
+    QStringList t;
+    for (const PromptRequest &r : asked)
+        t << r.text;
+    return t;
+}
+
+// The job's subtitles as SRT, parsed back into entries.
+inline std::vector<SRTEntry> srtOf(const My_video_subORC &job)
+{
+    QByteArray bytes = job.getSRTText().toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString encoding;
+    return parseSRT(&buffer, encoding);
+}
 
 // Records every question and answers it with `answer`; file dialogs get `paths`.
 class RecordingHandler : public PromptHandler

@@ -19,6 +19,7 @@
 #include "support/media_test_main.h"
 #include "job/my_video_suborc.h"
 #include "model/prompts.h"
+#include "support/job_test_support.h"
 #include "tasks/task_list_obj.h"
 #include "tasks/task_list_widgets_class.h"
 #include "tasks/task_qlist_widget.h"
@@ -64,20 +65,8 @@ public:
         files.pop_front();
         return p;
     }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const PromptRequest &r : asked)
-            t << r.title;
-        return t;
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const PromptRequest &r : asked)
-            t << r.text;
-        return t;
-    }
+    QStringList titles() const { return JobTestSupport::titlesOf(asked); }
+    QStringList texts() const { return JobTestSupport::textsOf(asked); }
     void clear()
     {
         asked.clear();
