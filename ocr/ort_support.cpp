@@ -37,6 +37,10 @@ void configure(Ort::SessionOptions &options, int intraOpThreads)
     // Worker threads sleep between steps instead of spinning: the frame decoder and the interface
     // share the cores with inference, and spinning threads slowed everything down under load.
     options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+    // No memory plans: a plan is kept per input shape (every line width the recogniser sees, every
+    // picture size the detector gets) and each concurrent call holds its planned block whole. On a
+    // whole 4K frame over 8 threads that was 1.5 GB against 1.1 GB without, at the same speed.
+    options.DisableMemPattern();
 }
 
 std::vector<std::string> inputNames(Ort::Session &session)
