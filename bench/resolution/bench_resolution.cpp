@@ -3,9 +3,10 @@
 // over the whole frame and over the bottom band, on 1 core and on all cores.
 //
 // Prints per run: wall time, sampled frames per second, the decode share (decoding and making the
-// detector's pictures alone, against the run's wall time), the process's peak RSS, and how many of
-// the clip's lines came back exactly (with the blocks that match no line). Each run is a process of
-// its own, pinned to its cores as taskset does, so that its peak RSS is its own.
+// detector's pictures alone, against the run's wall time), the process's peak RSS, how many of the
+// clip's lines came back exactly (with the blocks that match no line), and how many of the sampled
+// frames inside a line's time read it exactly. Each run is a process of its own, pinned to its
+// cores as taskset does, so that its peak RSS is its own.
 //
 //   bench_resolution [--seconds N] [--nearest] [folder]
 //       clips of N seconds (default 20) are made once in folder (default <build>/fixtures/bench);
@@ -180,9 +181,28 @@ int measureOne(const QString &path, int cores, bool band, bool nearest)
                          qPrintable(QString::number(block.outtime)), qPrintable(text));
         }
     }
+    // Sampled frames inside a line's time (its first and last 200 ms left out, where a frame may
+    // show the change) and how many of them read that line exactly: the recogniser's own rate,
+    // before the post-filter's majority hides or shows a misreading.
+    int cueFrames = 0, cueExact = 0;
+    for (const My_sub &sub : std::as_const(job.sub_list)) {
+        const qint64 start = sub.time / 3000 * 3000 + 300;
+        const int line = int(sub.time / 3000);
+        if (sub.time < start + 200 || sub.time > start + 2200 || line >= kLineCount
+            || qint64(line) * 3000 + 2400 > job.duration)
+            continue;
+        ++cueFrames;
+        const QString want = QString::fromUtf8(kLines[line]);
+        for (const QString &text : sub.text_list)
+            if (text.simplified() == want) {
+                ++cueExact;
+                break;
+            }
+    }
     const int exact = int(found.size());
     const double decode = decodeOnlySeconds(path, area);
-    std::printf("RESULT %d %.3f %.3f %ld %d %d\n", int(job.sub_list.size()), wall, decode, rss, exact, phantom);
+    std::printf("RESULT %d %.3f %.3f %ld %d %d %d %d\n", int(job.sub_list.size()), wall, decode, rss, exact, phantom,
+                cueExact, cueFrames);
     return 0;
 }
 
@@ -217,8 +237,8 @@ int main(int argc, char **argv)
     const int shown = std::min(kLineCount, (seconds * 1000 - 2400) / 3000 + 1);
     std::printf("%d s clips, PaddleOCR, interval %.0f, cut-outs scaled %s\n", seconds, kInterval,
                 nearest ? "by nearest pixel" : "by area");
-    std::printf("%-10s %-6s %5s %8s %8s %9s %9s %9s %11s %s\n", "size", "area", "cores", "frames", "wall s",
-                "frames/s", "decode %", "peak MB", "exact", "phantoms");
+    std::printf("%-10s %-6s %5s %8s %8s %9s %9s %9s %11s %9s %s\n", "size", "area", "cores", "frames", "wall s",
+                "frames/s", "decode %", "peak MB", "exact", "phantoms", "frames read exactly");
     for (const QSize &size : kSizes) {
         QString clip;
         if (!makeClip(folder, size, seconds, &clip)) {
@@ -243,9 +263,10 @@ int main(int argc, char **argv)
                 const int frames = f.value(1).toInt();
                 const double wall = f.value(2).toDouble();
                 const double decode = f.value(3).toDouble();
-                std::printf("%-10s %-6s %5d %8d %8.2f %9.1f %8.0f%% %9.0f %5d of %-3d %d\n", qPrintable(name),
-                            band ? "band" : "whole", cores, frames, wall, frames / wall, 100.0 * decode / wall,
-                            f.value(4).toDouble() / 1024.0, f.value(5).toInt(), shown, f.value(6).toInt());
+                std::printf("%-10s %-6s %5d %8d %8.2f %9.1f %8.0f%% %9.0f %5d of %-3d %9d %d of %d\n",
+                            qPrintable(name), band ? "band" : "whole", cores, frames, wall, frames / wall,
+                            100.0 * decode / wall, f.value(4).toDouble() / 1024.0, f.value(5).toInt(), shown,
+                            f.value(6).toInt(), f.value(7).toInt(), f.value(8).toInt());
                 std::fflush(stdout);
                 if (all == 1)
                     break;
