@@ -22,7 +22,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include <memory>
 
 #include "bench/common/bench_band_job.h"
+#include "bench/common/bench_process.h"
 #include "job/my_video_suborc.h"
 #include "job/video_dcode.h"
 #include "media/ffmpeg_media.h"
@@ -39,30 +39,8 @@
 namespace {
 
 using BenchClips::kInterval;
-
-void pinToCores(int n)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int i = 0; i < n; ++i)
-        CPU_SET(i, &set);
-    sched_setaffinity(0, sizeof(set), &set);
-}
-
-int availableCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    return std::max(1, CPU_COUNT(&allowed));
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using BenchProcess::peakRssKb;
+using BenchProcess::pinToCores;
 
 // The producer's share of a run: decode everything, cut and scale every 4th frame.
 int decodeOnly(const QString &path, int cores)
@@ -313,7 +291,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const int all = availableCores();
+    const int all = BenchProcess::allowedCores();
     QList<int> usable;
     for (int n : std::as_const(coreCounts))
         if (n >= 1 && n <= all)

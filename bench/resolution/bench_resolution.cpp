@@ -23,11 +23,10 @@
 #include <QProcess>
 #include <QSignalSpy>
 
-#include <sched.h>
-
 #include <cstdio>
 #include <set>
 
+#include "bench/common/bench_process.h"
 #include "job/my_video_suborc.h"
 #include "job/video_dcode.h"
 #include "media/ffmpeg_media.h"
@@ -41,6 +40,8 @@ const char *const kLines[] = {"Perfect day for a long walk", "First coffee, then
                               "See you at the old bridge",   "The wind turned cold by noon",
                               "Seven boats were on the lake", "Call me when you get home"};
 constexpr int kLineCount = int(std::size(kLines));
+// Line i is shown from i x kSlotMs + kCueInMs for kCueMs, when the clip holds that slot.
+constexpr int kSlotMs = 3000, kCueInMs = 300, kCueMs = 2400;
 const QList<QSize> kSizes{{854, 480}, {1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
 
 QRect bandOf(const QSize &size)
@@ -83,9 +84,9 @@ bool makeClip(const QString &folder, const QSize &size, int seconds, QString *pa
         "Style: Default,WenQuanYi Micro Hei,%3,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,%4,"
         "0,2,10,10,%5,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n")
         .arg(size.width()).arg(h).arg(h * 55 / 1000).arg((h + 359) / 360).arg(h * 45 / 1000);
-    for (int t = 0, i = 0; t + 2400 <= seconds * 1000; t += 3000, ++i)
+    for (int t = 0, i = 0; t + kCueMs <= seconds * 1000; t += kSlotMs, ++i)
         text += QStringLiteral("Dialogue: 0,%1,%2,Default,,0,0,0,,%3\n")
-                    .arg(stamp(t + 300), stamp(t + 2700), QString::fromUtf8(kLines[i % kLineCount]));
+                    .arg(stamp(t + kCueInMs), stamp(t + kCueInMs + kCueMs), QString::fromUtf8(kLines[i % kLineCount]));
     f.write(text.toUtf8());
     f.close();
     const QString filter = QStringLiteral("noise=alls=14:allf=u:all_seed=5,scale=%1:%2:flags=bicubic,subtitles=%3")
@@ -96,26 +97,6 @@ bool makeClip(const QString &folder, const QSize &size, int seconds, QString *pa
     return run(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source, "-t",
                                           QString::number(seconds), "-vf", filter, "-c:v", "libx264", "-preset",
                                           "veryfast", "-crf", "23", "-g", "25", "-pix_fmt", "yuv420p", *path});
-}
-
-void pinToCores(int n)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int i = 0; i < n; ++i)
-        CPU_SET(i, &set);
-    sched_setaffinity(0, sizeof(set), &set);
-}
-
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 // Decoding and the detector's pictures alone, as the run makes them.
@@ -142,7 +123,7 @@ double decodeOnlySeconds(const QString &path, const QRect &band)
 
 int measureOne(const QString &path, int cores, bool band, bool nearest)
 {
-    pinToCores(cores);
+    BenchProcess::pinToCores(cores);
     Prompts::setNonInteractive(true);
     registerJobMetaTypes();
     if (nearest)
@@ -163,7 +144,7 @@ int measureOne(const QString &path, int cores, bool band, bool nearest)
     while (done.isEmpty())
         done.wait(600000);
     const double wall = timer.elapsed() / 1000.0;
-    const long rss = peakRssKb();
+    const long rss = BenchProcess::peakRssKb();
     if (job.status != JobStatus::Completed) {
         std::fprintf(stderr, "run failed: %s\n", qPrintable(job.info));
         return 3;
@@ -186,10 +167,10 @@ int measureOne(const QString &path, int cores, bool band, bool nearest)
     // before the post-filter's majority hides or shows a misreading.
     int cueFrames = 0, cueExact = 0;
     for (const My_sub &sub : std::as_const(job.sub_list)) {
-        const qint64 start = sub.time / 3000 * 3000 + 300;
-        const int line = int(sub.time / 3000);
-        if (sub.time < start + 200 || sub.time > start + 2200 || line >= kLineCount
-            || qint64(line) * 3000 + 2400 > job.duration)
+        const int line = int(sub.time / kSlotMs);
+        const qint64 start = qint64(line) * kSlotMs + kCueInMs;
+        if (sub.time < start + 200 || sub.time > start + kCueMs - 200 || line >= kLineCount
+            || qint64(line) * kSlotMs + kCueMs > job.duration)
             continue;
         ++cueFrames;
         const QString want = QString::fromUtf8(kLines[line]);
@@ -230,11 +211,8 @@ int main(int argc, char **argv)
         ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../fixtures/bench"))
         : args.first();
 
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    const int all = std::max(1, CPU_COUNT(&allowed));
-    const int shown = std::min(kLineCount, (seconds * 1000 - 2400) / 3000 + 1);
+    const int all = BenchProcess::allowedCores();
+    const int shown = std::min(kLineCount, (seconds * 1000 - kCueMs) / kSlotMs + 1);
     std::printf("%d s clips, PaddleOCR, interval %.0f, cut-outs scaled %s\n", seconds, kInterval,
                 nearest ? "by nearest pixel" : "by area");
     std::printf("%-10s %-6s %5s %8s %8s %9s %9s %9s %11s %9s %s\n", "size", "area", "cores", "frames", "wall s",
