@@ -7,6 +7,24 @@
 
 namespace AccountPrompts {
 
+DisabledWhileWaiting::DisabledWhileWaiting(const QList<QWidget *> &widgets)
+{
+    for (QWidget *widget : widgets) {
+        if (widget && widget->isEnabled()) {
+            widget->setEnabled(false);
+            m_disabled.append(widget);
+        }
+    }
+}
+
+DisabledWhileWaiting::~DisabledWhileWaiting()
+{
+    for (const QPointer<QWidget> &widget : std::as_const(m_disabled)) {
+        if (widget)
+            widget->setEnabled(true);
+    }
+}
+
 QString refusal(bool anyRequiredEmpty, const QString &email, const QString &password, const QString &confirmation)
 {
     static const QRegularExpression emailForm(

@@ -2,9 +2,26 @@
 // The message boxes that the account dialogs share, and the local checks of the registration and
 // password-reset dialogs.
 
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace AccountPrompts {
+
+// Disables the widgets while it lives (a blocking request of their dialog is on its way, so that
+// no second request starts inside the wait) and enables again those that were enabled.
+class DisabledWhileWaiting
+{
+public:
+    explicit DisabledWhileWaiting(const QList<QWidget *> &widgets);
+    ~DisabledWhileWaiting();
+    DisabledWhileWaiting(const DisabledWhileWaiting &) = delete;
+    DisabledWhileWaiting &operator=(const DisabledWhileWaiting &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_disabled;
+};
 
 // The first refusal for the inputs, in this order: an empty input among the required ones, an
 // e-mail address of the wrong form, a confirmation that differs from the password, a password

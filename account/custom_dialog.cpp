@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -82,7 +83,14 @@ void CustomDialog::fillDeviceList(const QJsonArray &devices)
 
 void CustomDialog::onUnbindButtonClicked(int deviceId, QString device_uuid)
 {
-    const AccountReply reply = userModule->unbindWebDevice(deviceId);
+    AccountReply reply;
+    {
+        // Every unbind button waits for the answer, and the dialog stays open meanwhile.
+        const QScopedValueRollback<bool> busy(waiting, true);
+        const QList<QPushButton *> buttons = findChildren<QPushButton *>(QStringLiteral("unbind_pushButton"));
+        const AccountPrompts::DisabledWhileWaiting disabled(QList<QWidget *>(buttons.begin(), buttons.end()));
+        reply = userModule->unbindWebDevice(deviceId);
+    }
     if (!reply.sent)
         return; // no token: the client has said so
     QString reason;
@@ -97,4 +105,10 @@ void CustomDialog::onUnbindButtonClicked(int deviceId, QString device_uuid)
     }
     AccountPrompts::showNotice(message);
     reloadDevices();
+}
+
+void CustomDialog::reject()
+{
+    if (!waiting)
+        QDialog::reject();
 }

@@ -26,8 +26,11 @@ public:
 
 public slots:
     void onUnbindButtonClicked(int deviceId, QString device_uuid);
+    // Does not close while an unbinding waits for its answer.
+    void reject() override;
 
 private:
+    bool waiting = false;
     QVBoxLayout *rowsLayout;
     UserModule *userModule;
 };

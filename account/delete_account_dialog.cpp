@@ -6,6 +6,7 @@
 #include "model/prompts.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
 
 DeleteAccountDialog::DeleteAccountDialog(QWidget *parent)
     : QDialog(parent), ui(new Ui::DeleteAccountDialog), userModule(UserModule::instance())
@@ -42,7 +43,13 @@ void DeleteAccountDialog::confirmDelete()
 
 void DeleteAccountDialog::deleteAccount(const QString &password)
 {
-    const AccountReply reply = userModule->deleteAccount(password);
+    AccountReply reply;
+    {
+        // The button waits for the answer, and the dialog stays open meanwhile.
+        const QScopedValueRollback<bool> busy(waiting, true);
+        const AccountPrompts::DisabledWhileWaiting disabled({ui->del_cl_pushButton, ui->password_lineEdit});
+        reply = userModule->deleteAccount(password);
+    }
     if (!reply.sent)
         return; // nobody signed in: the client has said so
     QString reason;
@@ -54,4 +61,10 @@ void DeleteAccountDialog::deleteAccount(const QString &password)
     }
     userModule->signOut();
     AccountPrompts::showNotice(tr("成功") + QStringLiteral("\n") + tr("删除账号成功"));
+}
+
+void DeleteAccountDialog::reject()
+{
+    if (!waiting)
+        QDialog::reject();
 }

@@ -21,8 +21,11 @@ public:
     void confirmDelete();
     // The request and its outcome.
     void deleteAccount(const QString &password);
+    // Does not close while the deletion waits for its answer.
+    void reject() override;
 
 private:
+    bool waiting = false;
     Ui::DeleteAccountDialog *ui;
     UserModule *userModule;
 };

@@ -57,6 +57,8 @@ LoginWindow::LoginWindow(QWidget *parent)
         awaitingAnswer = false;
         Prompts::inform(tr("登录失败"), message, PromptRequest::Warning);
     });
+    // The password typed for a session that has ended is not kept.
+    connect(userModule, &UserModule::signOutSuccess, this, &LoginWindow::forgetPassword);
 }
 
 LoginWindow::~LoginWindow()
@@ -91,5 +93,14 @@ void LoginWindow::saveEmail()
 void LoginWindow::hideEvent(QHideEvent *event)
 {
     awaitingAnswer = false;
+    // Nobody finds the password in the dialog once it is closed, hidden or shown.
+    forgetPassword();
     QDialog::hideEvent(event);
+}
+
+void LoginWindow::forgetPassword()
+{
+    ui->passwordLineEdit->clear();
+    ui->showpassword_checkBox->setChecked(false);
+    ui->passwordLineEdit->setEchoMode(QLineEdit::Password);
 }

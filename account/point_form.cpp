@@ -29,6 +29,12 @@ PointForm::PointForm(QWidget *parent) : QWidget(parent), ui(new Ui::PointForm), 
     connect(userModule, &UserModule::getPointLogFailure, this,
             [](const QString &message) { qDebug().noquote() << "列表错误" << message; });
     connect(userModule, &UserModule::getPointLogSuccess, this, &PointForm::addPage);
+    // The balance and log of an account whose session ended are not shown any longer.
+    connect(userModule, &UserModule::signOutSuccess, this, &PointForm::clear);
+    connect(userModule, &UserModule::UpdataDataSig, this, [this] {
+        if (!userModule->isLoggedIn() && !userModule->hasToken())
+            clear();
+    });
 }
 
 PointForm::~PointForm()
@@ -44,12 +50,23 @@ void PointForm::showEvent(QShowEvent *event)
 
 void PointForm::reload()
 {
+    clear();
+    // Nobody signed in: the page says so instead of asking the service.
+    if (!userModule->hasToken())
+        return;
+    ui->point_num_label->setText(tr("未加载..."));
+    nextPageUrl = userModule->firstPointLogAddress();
+    userModule->getPoint();
+}
+
+void PointForm::clear()
+{
     ui->listWidget->clear();
     // A page still on its way belongs to the list just cleared.
     userModule->cancelPointLog();
     isLoading = false;
-    nextPageUrl = userModule->firstPointLogAddress();
-    userModule->getPoint();
+    nextPageUrl.clear();
+    ui->point_num_label->setText(userModule->hasToken() ? tr("未加载...") : tr("未登录"));
 }
 
 void PointForm::loadNextPage()

@@ -22,8 +22,11 @@ public:
 
     // Requests the page at nextPageUrl unless none is left or one is in flight.
     void loadNextPage();
-    // Clears the list and asks for the balance again; the log follows the balance.
+    // Clears the list and asks for the balance again; the log follows the balance. Without a token
+    // nothing is asked and the balance reads "未登录".
     void reload();
+    // Empties the balance and the log (after a sign-out).
+    void clear();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,6 +5,8 @@
 #include "account/user_module.h"
 #include "model/prompts.h"
 
+#include <QScopedValueRollback>
+
 ResetpasswordDialog::ResetpasswordDialog(QWidget *parent)
     : QDialog(parent), ui(new Ui::ResetpasswordDialog), userModule(UserModule::instance())
 {
@@ -31,7 +33,13 @@ void ResetpasswordDialog::onSendCodeClicked()
     if (!validateInputs())
         return;
     QString errorText;
-    if (userModule->getResetPasswordCode(ui->email_lineEdit->text(), errorText) != 0) {
+    int result = -1;
+    {
+        const QScopedValueRollback<bool> busy(waiting, true);
+        const AccountPrompts::DisabledWhileWaiting disabled(buttons());
+        result = userModule->getResetPasswordCode(ui->email_lineEdit->text(), errorText);
+    }
+    if (result != 0) {
         AccountPrompts::showFailure(tr("验证码发送失败"), errorText);
         return;
     }
@@ -47,12 +55,28 @@ void ResetpasswordDialog::onResetClicked()
         return;
     }
     QString errorText;
-    if (userModule->resetPassword(ui->email_lineEdit->text(), ui->password_lineEdit->text(),
-                                  ui->emailCode_lineEdit->text(), errorText)
-        != 0) {
+    int result = -1;
+    {
+        const QScopedValueRollback<bool> busy(waiting, true);
+        const AccountPrompts::DisabledWhileWaiting disabled(buttons());
+        result = userModule->resetPassword(ui->email_lineEdit->text(), ui->password_lineEdit->text(),
+                                           ui->emailCode_lineEdit->text(), errorText);
+    }
+    if (result != 0) {
         AccountPrompts::showFailure(tr("重置失败"), errorText, true);
         return;
     }
     AccountPrompts::showNotice(tr("重置成功"));
     accept();
+}
+
+QList<QWidget *> ResetpasswordDialog::buttons() const
+{
+    return {ui->send_email_pushButton, ui->register_pushButton};
+}
+
+void ResetpasswordDialog::reject()
+{
+    if (!waiting)
+        QDialog::reject();
 }

@@ -21,8 +21,14 @@ public:
     bool validateInputs();
     void onSendCodeClicked();
     void onResetClicked();
+    // Does not close while a request waits for its answer.
+    void reject() override;
 
 private:
+    // The two buttons that send a request; both wait for the answer of either.
+    QList<QWidget *> buttons() const;
+
+    bool waiting = false;
     Ui::ResetpasswordDialog *ui;
     UserModule *userModule;
 };

@@ -79,11 +79,16 @@ bool TokenStore::save(const QString &token)
     return writeFile(token);
 }
 
-void TokenStore::clear()
+bool TokenStore::clear()
 {
-    if (m_backend == Backend::SecretService)
-        DesktopSecrets::clear(kSecretItem);
+    // The file copy goes whatever the keyring says; a keyring that keeps the token is reported,
+    // since the next start would find it there and sign the user in again.
     removeFile();
+    if (m_backend == Backend::SecretService && !DesktopSecrets::clear(kSecretItem)) {
+        qWarning().noquote() << "The account token could not be removed from the desktop keyring";
+        return false;
+    }
+    return !QFile::exists(filePath());
 }
 
 void TokenStore::moveLegacyValue()

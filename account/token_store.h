@@ -24,8 +24,9 @@ public:
     QString load();
     // Stores the token; false when it could be stored nowhere.
     bool save(const QString &token);
-    // Removes the token from every place it may be kept.
-    void clear();
+    // Removes the token from every place it may be kept; false (with a warning) when a place still
+    // holds it, so that the caller can tell the user (the file copy is removed in any case).
+    bool clear();
 
     // The device-bound encoding: each UTF-8 byte of the token XOR the SHA-256 digest of the device
     // identifier (cycled), as Base64. It keeps the token from being read at a glance, nothing more.

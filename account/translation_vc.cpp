@@ -16,7 +16,7 @@ const QStringList kPreferredCodes{QStringLiteral("zh"), QStringLiteral("en"), QS
 
 void addLanguage(QComboBox *box, const Al_Language &language)
 {
-    box->addItem(language.zh, QVariant::fromValue(language));
+    box->addItem(language.displayName(), QVariant::fromValue(language));
 }
 
 // Makes the first item whose language has the code current; false when none has.
@@ -60,6 +60,7 @@ void TranslationVC::setTask(My_video_subORC *job)
         ui->isMultilingualTr_checkBox->setChecked(true);
     connect(ui->isMultilingualTr_checkBox, &QCheckBox::stateChanged, this, [this](int) {
         task->isShowTranslation = ui->isMultilingualTr_checkBox->isChecked();
+        task->markChanged();
         emit leavingPage();
     });
     initLanguageBoxes();
@@ -98,12 +99,14 @@ void TranslationVC::initLanguageBoxes()
         qDebug().noquote() << "Selected Language (Separator): " << language.code;
         qDebug().noquote() << "Selected Language (Separator): " << language.zh;
         task->source_language = language.code;
+        task->markChanged();
         showPreview();
     });
     connect(ui->target_comboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         task->isShowTranslation = true;
         const Al_Language language = ui->target_comboBox->itemData(index).value<Al_Language>();
         task->setTranslationLanguage(language.code);
+        task->markChanged();
         qDebug().noquote() << "目标语言" << task->translation_languages;
         showPreview();
     });
@@ -159,6 +162,7 @@ void TranslationVC::onTranslationCompleted(bool success, int statusCode, QString
                 translated.insert(key, task->sub_ok_list.at(i).translations.value(language));
         }
         task->fromTranslationJson(language, translated);
+        task->markChanged();
         close();
         AccountPrompts::showNotice(tr("翻译成功") + errorMessage);
         return;

@@ -36,7 +36,9 @@ UserInfoWindow::~UserInfoWindow()
 
 void UserInfoWindow::requestUserInfo()
 {
-    userModule->getUserInfo();
+    // Nobody signed in: there is nothing to ask for (the account page says so).
+    if (userModule->hasToken())
+        userModule->getUserInfo();
 }
 
 void UserInfoWindow::showEvent(QShowEvent *event)

@@ -16,7 +16,7 @@ public:
     explicit UserInfoWindow(QWidget *parent = nullptr);
     ~UserInfoWindow() override;
 
-    // Asks the account client for the user data.
+    // Asks the account client for the user data, when it holds a token.
     void requestUserInfo();
 
 protected:

@@ -82,6 +82,8 @@ void UserMainWindow::updateLoginButton()
         return;
     const bool signedIn = userModule->isLoggedIn();
     ui->loan_pushButton->setText(signedIn ? tr("退出登录") : tr("登录"));
+    // Says that nobody is signed in (a kept token being tried counts as nobody yet).
+    ui->label->setText(signedIn ? QString() : tr("未登录"));
     ui->re_pushButton->setVisible(!signedIn);
     ui->device_pushButton->setVisible(signedIn);
     ui->deleteU_pushButton->setVisible(signedIn);
@@ -130,6 +132,11 @@ void UserMainWindow::askToSignInAgainForUserData(const QString &message)
     box.text = tr("需要重新登录才能继续");
     // The service's reason, when it gave one (a call made without a token carries none).
     box.informativeText = message.trimmed();
+    if (box.informativeText.isEmpty() && !userModule->isLoggedIn() && !userModule->hasToken()) {
+        // No session to renew: nobody is signed in.
+        box.title = tr("未登录");
+        box.text = tr("没有登录的账号，请先登录");
+    }
     box.acceptText = tr("去登录");
     box.rejectText = tr("取消");
     if (Prompts::ask(box))

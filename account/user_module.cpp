@@ -1,13 +1,16 @@
 #include "account/user_module.h"
 
+#include "account/account_prompts.h"
 #include "account/login_window.h"
 #include "account/service_address.h"
 #include "model/global_constants.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QSysInfo>
@@ -26,6 +29,14 @@ constexpr int kBlockingTimeoutMs = 5000;
 // The fixed identifier of an installation whose machine has no unique id: 25 lower-case letters
 // followed by the client type.
 const QString kFallbackDeviceLetters = QStringLiteral("lqxocrdeviceidentifierxyz");
+
+// The key of the one-way hash that turns the machine's unique id into the identifier this
+// application sends: the same machine gives the same identifier every time, other applications
+// hashing the same id with their own keys get unrelated ones, and the id cannot be read back. It
+// identifies the application; it is no secret.
+const QByteArray kDeviceIdKey = QByteArrayLiteral("LQXOCR device identifier 5e0c9b7a-3f21-4d86-a6b2-91d4c8e07f13");
+// Bytes of the hash kept (128 bits, written as 32 hexadecimal digits like the machine id).
+constexpr int kDeviceIdBytes = 16;
 
 const char *const kLoginPath = "api/v2/user/login/";
 const char *const kRegisterCodePath = "api/v1/user/mailcode/";
@@ -124,7 +135,7 @@ UserModule::UserModule(QObject *parent)
       m_deviceName(QSysInfo::machineHostName()),
       m_clientType(GlobalConstants::CLIENT_TYPE),
       m_pointLogManager(new QNetworkAccessManager(this)),
-      m_tokenStore(m_deviceUuid)
+      m_tokenStore(localDeviceKey())
 {
     m_token = m_tokenStore.load();
     connect(&m_manager, &QNetworkAccessManager::finished, this, &UserModule::handleALLResponse);
@@ -133,8 +144,21 @@ UserModule::UserModule(QObject *parent)
 
 QString UserModule::buildDeviceUuid()
 {
-    const QByteArray unique = QSysInfo::machineUniqueId();
-    const QString hex = QString::fromLatin1(unique.toHex());
+    return deviceUuidFor(QSysInfo::machineUniqueId(), QSysInfo::productType());
+}
+
+QString UserModule::deviceUuidFor(const QByteArray &machineId, const QString &productType)
+{
+    if (machineId.isEmpty())
+        return kFallbackDeviceLetters + GlobalConstants::CLIENT_TYPE;
+    const QByteArray hash =
+        QMessageAuthenticationCode::hash(machineId, kDeviceIdKey, QCryptographicHash::Sha256).left(kDeviceIdBytes);
+    return QString::fromLatin1(hash.toHex()) + QLatin1Char('_') + productType;
+}
+
+QString UserModule::localDeviceKey()
+{
+    const QString hex = QString::fromLatin1(QSysInfo::machineUniqueId().toHex());
     if (hex.isEmpty())
         return kFallbackDeviceLetters + GlobalConstants::CLIENT_TYPE;
     return hex + QLatin1Char('_') + QSysInfo::productType();
@@ -467,6 +491,7 @@ void UserModule::dropSession()
         .setValue(GlobalConstants::ACCOUNT_LEGACY_TOKEN_KEY, QString());
     m_signedIn = false;
     m_token.clear();
+    pointBalance = 0;
     ++m_generation;
     emit UpdataDataSig();
 }
@@ -787,11 +812,16 @@ void UserModule::saveToken(const QString &token)
 
 void UserModule::signOut()
 {
-    m_tokenStore.clear();
+    if (!m_tokenStore.clear()) {
+        // A place kept the token: the next start would sign in with it. The user hears of it.
+        AccountPrompts::showFailure(tr("退出登录"), tr("无法删除保存的登录凭据，下次启动时可能会再次自动登录。"
+                                                    "请在系统的密钥环（如“密码和密钥”）中删除 LQXOCR 的条目。"));
+    }
     QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME)
         .setValue(GlobalConstants::ACCOUNT_LEGACY_TOKEN_KEY, QString());
     m_signedIn = false;
     m_token.clear();
+    pointBalance = 0;
     ++m_generation;
     emit signOutSuccess();
     emit UpdataDataSig();

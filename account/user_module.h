@@ -74,6 +74,8 @@ public:
     // Local sign-out: nothing is sent; the stored token is removed.
     void signOut();
     bool isLoggedIn() const { return m_signedIn; }
+    // True while a token is held: signed in, or a token kept from an earlier run not yet tried.
+    bool hasToken() const { return !m_token.isEmpty(); }
     // With a token kept from an earlier run and nobody signed in: one token refresh, whose success
     // counts as signed in and whose refusal drops the kept token. Does nothing otherwise.
     void resumeSession();
@@ -97,8 +99,14 @@ public:
     // The balance of the last successful point-balance reply.
     int pointBalance = 0;
 
-    // The installation's identifier: the machine's unique id in hexadecimal, "_", the OS product type.
+    // The installation's identifier as sent to the service ("device_uuid"): a keyed one-way hash
+    // (HMAC-SHA256, first 128 bits in hexadecimal) of the machine's unique id, "_", the OS product
+    // type. Stable on one machine; the machine's id never leaves it.
     static QString buildDeviceUuid();
+    static QString deviceUuidFor(const QByteArray &machineId, const QString &productType);
+    // The key material of the token store, which stays on this machine: the machine's unique id in
+    // hexadecimal, "_", the OS product type (the form that older installs stored tokens under).
+    static QString localDeviceKey();
 
 signals:
     void net_errorFailure(QString errorMessage);

@@ -23,6 +23,9 @@ int main(int argc, char *argv[])
     }
     if (requested == CliParser::Mode::Windowless)
         Startup::prepareWindowless();
+    // Clients of the REST interface must never take the descriptors that media files, models and
+    // threads need: the process may open as many as the system lets it.
+    LocalHttpServer::raiseFileLimit();
     AppPaths::selectMediaBackend();
 
     QApplication app(argc, argv);
@@ -30,13 +33,18 @@ int main(int argc, char *argv[])
     installWidgetPrompts();
     Startup::installHooks();
 
-    if (CliParser::handleCommandLine() != -1)
+    const int mode = CliParser::handleCommandLine();
+    if (mode == 0)
         return QApplication::exec();
+    if (mode > 0)
+        return mode; // windowless, but it cannot serve: the reason is on standard error
 
     QTimer::singleShot(2000, Qt::CoarseTimer, &app, &Startup::checkForUpdates);
 
     QTranslator translator;
     Startup::installTranslator(translator);
+    QTranslator qtTranslator;
+    Startup::installQtTranslator(qtTranslator);
     const QIcon icon(QStringLiteral(":/new/1_1image/Resource/image/App Store-512@2x.png"));
     QApplication::setWindowIcon(icon);
 

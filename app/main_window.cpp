@@ -5,8 +5,10 @@
 #include "model/prompts.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDebug>
 #include <QImage>
 #include <QMenuBar>
@@ -177,28 +179,54 @@ void MainWindow::showTaskListPage()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_closeApproved || !taskList.isRunning) {
-        event->accept();
+    if (!m_closeApproved && taskList.isRunning) {
+        // A batch runs: the window closes only after it has really ended (its job threads finished).
+        event->ignore();
+        if (m_closeAfterBatch)
+            return; // already asked and stopping
+        PromptRequest request;
+        request.kind = PromptRequest::Question;
+        request.title = tr("确认");
+        request.text = tr("正在运行！确定要关闭吗？");
+        request.acceptButton = QMessageBox::Yes;
+        request.rejectButton = QMessageBox::No;
+        if (!Prompts::ask(request))
+            return;
+        m_closeAfterBatch = true;
+        taskList.clickStopButton();
+        if (taskList.isRunning)
+            return; // onBatchEnded closes the window again
+        m_closeAfterBatch = false; // stopped at once
+    }
+    // What only the project file would keep is offered for saving first.
+    if (!taskList.saveChangesFirst(tr("任务列表有未保存的更改（添加或编辑的任务、粘贴的设置、识别结果）。关闭之前是否保存工程？"))) {
+        event->ignore();
         return;
     }
-    // A batch runs: the window closes only after it has really ended (its job threads finished).
-    event->ignore();
-    if (m_closeAfterBatch)
-        return; // already asked and stopping
-    PromptRequest request;
-    request.kind = PromptRequest::Question;
-    request.title = tr("确认");
-    request.text = tr("正在运行！确定要关闭吗？");
-    request.acceptButton = QMessageBox::Yes;
-    request.rejectButton = QMessageBox::No;
-    if (!Prompts::ask(request))
+    // The application goes with its main window: every other window (editors, find windows, dialogs
+    // without a parent) closes too, and the event loop ends.
+    if (!closeOtherWindows()) {
+        event->ignore();
         return;
-    m_closeAfterBatch = true;
-    taskList.clickStopButton();
-    if (!taskList.isRunning) { // stopped at once
-        m_closeAfterBatch = false;
-        event->accept();
     }
+    event->accept();
+    if (QGuiApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
+}
+
+bool MainWindow::closeOtherWindows()
+{
+    QList<QPointer<QWidget>> others;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            others << window;
+    for (const QPointer<QWidget> &window : std::as_const(others))
+        if (window)
+            window->close();
+    for (const QPointer<QWidget> &window : std::as_const(others))
+        if (window && window->isVisible())
+            return false; // a window that declined to close keeps the application open
+    return true;
 }
 
 void MainWindow::onBatchEnded()

@@ -21,8 +21,8 @@ class MainWindow;
 }
 
 // The task list panel and the account window of the main window. Their libraries join the window by
-// naming their classes here; the main window uses only isRunning, clickStopButton, batchEndedSig and
-// setCurrentTab of them.
+// naming their classes here; the main window uses only isRunning, clickStopButton, batchEndedSig,
+// saveChangesFirst and setCurrentTab of them.
 using TaskListPage = TaskListWidgetsClass;
 using AccountPage = UserMainWindow;
 
@@ -71,6 +71,8 @@ private slots:
 private:
     explicit MainWindow(QWidget *parent);
     void onBatchEnded();
+    // Closes every other visible top-level window; false when one of them stays open.
+    bool closeOtherWindows();
 
     // Yes was answered: the window closes once the batch has ended.
     bool m_closeAfterBatch = false;

@@ -165,11 +165,9 @@ void PPOCRSettingQtWidgetsClass::onGpuToggled()
         return;
     }
     if (ui.isRunGPU_checkBox->isChecked() && !isAppleCoreMLAvailable()) {
-        // These two texts are shown untranslated.
-        Prompts::inform(QStringLiteral("警告"), QStringLiteral("电脑系统必须大于macOS 14.0\n才能启用GPU加速"),
-                        PromptRequest::Warning);
+        Prompts::inform(tr("警告"), tr("电脑系统必须大于macOS 14.0\n才能启用GPU加速"), PromptRequest::Warning);
         setCheckedQuietly(ui.isRunGPU_checkBox, false);
-        Prompts::inform(QStringLiteral("警告"), QStringLiteral("电脑没有检查GPU设备！"), PromptRequest::Warning);
+        Prompts::inform(tr("警告"), tr("电脑没有检查GPU设备！"), PromptRequest::Warning);
         setCheckedQuietly(ui.isRunGPU_checkBox, false);
     }
     settings.setValue(PPOCR_IS_RUN_GPU_KEY, ui.isRunGPU_checkBox->isChecked());

@@ -184,15 +184,21 @@ bool WhisperCPPModelsSettingQtWidgetsClass::verifyModel()
 
 void WhisperCPPModelsSettingQtWidgetsClass::resetModel()
 {
+    // The check loads a context of its own and needs no lock: its box waits for the user while
+    // REST tasks and batch runs go on. The lock is held for the release alone, never across a box.
+    if (!verifyModel())
+        return; // the shared context stays loaded
+    bool released = false;
     {
         RecognitionLockGuard lock(false);
-        if (!lock.owns()) {
-            ModelStorage::tellEngineBusy();
-            return;
+        if (lock.owns()) {
+            Whisper_bin_GPU_strategy::free_whisper_context();
+            released = true;
         }
-        if (!verifyModel())
-            return; // the shared context stays loaded
-        Whisper_bin_GPU_strategy::free_whisper_context();
+    }
+    if (!released) {
+        ModelStorage::tellEngineBusy();
+        return;
     }
     PromptRequest request;
     request.kind = PromptRequest::Plain;

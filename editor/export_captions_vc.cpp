@@ -13,7 +13,7 @@
 ExportCaptionsVC::ExportCaptionsVC(QWidget *parent) : QDialog(parent), ui(new Ui::ExportCaptionsVCClass)
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("导出"));
+    setWindowTitle(tr("导出"));
     connect(ui->copy_pushButton, &QPushButton::clicked, this, &ExportCaptionsVC::onCopyClicked);
     connect(ui->save_pushButton, &QPushButton::clicked, this, &ExportCaptionsVC::onSaveClicked);
 }
@@ -61,8 +61,10 @@ void ExportCaptionsVC::onLayoutClicked(QAbstractButton *button)
         m_chosenLayout = SrtLayout::TranslationOverSource;
     else if (name == QLatin1String("outRawradioButton"))
         m_chosenLayout = SrtLayout::SourceOnly;
-    if (m_task)
+    if (m_task && m_task->srt_layout != m_chosenLayout) {
         m_task->setSRTLayout(m_chosenLayout);
+        m_task->markChanged();
+    }
     refreshPreview();
     qDebug() << "Selected option:" << button->text();
 }
@@ -81,7 +83,7 @@ void ExportCaptionsVC::onTypeClicked(QAbstractButton *button)
 
 void ExportCaptionsVC::warnEmpty()
 {
-    Prompts::inform(QStringLiteral("导出失败！"), QStringLiteral("内容为空"), PromptRequest::Warning);
+    Prompts::inform(tr("导出失败！"), tr("内容为空"), PromptRequest::Warning);
 }
 
 void ExportCaptionsVC::onCopyClicked()
@@ -92,7 +94,7 @@ void ExportCaptionsVC::onCopyClicked()
         return;
     }
     QGuiApplication::clipboard()->setText(text);
-    showAutoCloseMessage(QStringLiteral("拷贝完成"));
+    showAutoCloseMessage(tr("拷贝完成"));
 }
 
 void ExportCaptionsVC::onSaveClicked()
@@ -111,21 +113,23 @@ void ExportCaptionsVC::onSaveClicked()
         request.title = tr("保存srt文件");
         request.filter = tr("Files (*.srt)");
     }
+    request.parent = this;
+    request.fileKind = FileKind::Export;
     const QString path = Prompts::choosePaths(request).value(0);
     if (path.isEmpty())
         return;
     // Written whole or not at all: an existing file is replaced only once the new one is complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        Prompts::inform(QStringLiteral("导出失败！"), tr("无法写入文件：%1\n%2").arg(path, file.errorString()),
+        Prompts::inform(tr("导出失败！"), tr("无法写入文件：%1\n%2").arg(path, file.errorString()),
                         PromptRequest::Warning);
         return;
     }
     file.write(text.toUtf8());
     if (!file.commit()) {
-        Prompts::inform(QStringLiteral("导出失败！"), tr("无法写入文件：%1\n%2").arg(path, file.errorString()),
+        Prompts::inform(tr("导出失败！"), tr("无法写入文件：%1\n%2").arg(path, file.errorString()),
                         PromptRequest::Warning);
         return;
     }
-    showAutoCloseMessage(QStringLiteral("完成"));
+    showAutoCloseMessage(tr("完成"));
 }

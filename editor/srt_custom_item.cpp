@@ -120,8 +120,10 @@ void SRTCustomItem::writeTime(bool in)
         accepted = false;
     if (accepted) {
         setBorder(field, kGreen);
-        if (block)
+        if (block && (in ? block->intime : block->outtime) != ms) {
             (in ? block->intime : block->outtime) = ms;
+            m_task->markChanged();
+        }
         if (m_state)
             (in ? m_state->refusedIn : m_state->refusedOut) = QString();
         return;
@@ -164,7 +166,7 @@ void SRTCustomItem::initContextMenus()
         field->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field, &QWidget::customContextMenuRequested, this, [this, field](const QPoint &pos) {
             QMenu *menu = field->createStandardContextMenu();
-            connect(menu->addAction(QStringLiteral("插入当前时间点")), &QAction::triggered, this,
+            connect(menu->addAction(tr("插入当前时间点")), &QAction::triggered, this,
                     [this, field] { insertCurrentPosition(field); });
             showMenu(field, menu, pos);
         });
@@ -172,7 +174,7 @@ void SRTCustomItem::initContextMenus()
     ui.textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.textEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu *menu = ui.textEdit->createStandardContextMenu(pos);
-        connect(menu->addAction(QStringLiteral("识别当前时间内容")), &QAction::triggered, this,
+        connect(menu->addAction(tr("识别当前时间内容")), &QAction::triggered, this,
                 &SRTCustomItem::insertRecognisedText);
         showMenu(ui.textEdit, menu, pos);
     });

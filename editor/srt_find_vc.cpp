@@ -39,7 +39,7 @@ bool textMatches(const QString &text, const QRegularExpression &expression)
 SrtFindVC::SrtFindVC(QWidget *parent) : QWidget(parent), ui(new Ui::SrtFindVCClass)
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("查找和替换"));
+    setWindowTitle(tr("查找和替换"));
     ui->replace_lineEdit->hide();
     ui->replace_all_pushButton->hide();
     ui->replace_now_pushButton->hide();
@@ -193,7 +193,7 @@ void SrtFindVC::search()
     if (!m_matchedRows.isEmpty())
         ui->next_pushButton->click();
     else
-        informUser(QStringLiteral("没有查到 %1 匹配内容").arg(pattern));
+        informUser(tr("没有查到 %1 匹配内容").arg(pattern));
 }
 
 void SrtFindVC::showMatch(int row)
@@ -207,7 +207,7 @@ void SrtFindVC::showMatch(int row)
 void SrtFindVC::previous()
 {
     if (m_matchedRows.isEmpty()) {
-        informUser(QStringLiteral("先查找"));
+        informUser(tr("先查找"));
         return;
     }
     m_currentMatch = m_currentMatch <= 0 ? int(m_matchedRows.size()) - 1 : m_currentMatch - 1;
@@ -217,7 +217,7 @@ void SrtFindVC::previous()
 void SrtFindVC::next()
 {
     if (m_matchedRows.isEmpty()) {
-        informUser(QStringLiteral("请先查找"));
+        informUser(tr("请先查找"));
         return;
     }
     m_currentMatch = m_currentMatch + 1 >= m_matchedRows.size() ? 0 : m_currentMatch + 1;
@@ -227,7 +227,7 @@ void SrtFindVC::next()
 void SrtFindVC::replaceCurrent()
 {
     if (m_matchedRows.isEmpty()) {
-        informUser(QStringLiteral("请先查找"));
+        informUser(tr("请先查找"));
         return;
     }
     const int row = m_matchedRows.at(std::max(0, m_currentMatch));
@@ -241,7 +241,7 @@ void SrtFindVC::replaceCurrent()
 void SrtFindVC::replaceAll()
 {
     if (m_matchedRows.isEmpty()) {
-        informUser(QStringLiteral("请先查找"));
+        informUser(tr("请先查找"));
         return;
     }
     // Only the last row shown stays in view: the rows before it are not scrolled to one by one,

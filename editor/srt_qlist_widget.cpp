@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QTextEdit>
 
+#include "editor/block_list_edits.h"
 #include "editor/srt_custom_item.h"
 #include "editor/subtitle_row_state.h"
 #include "editor/video_qt_widgets.h"
@@ -19,6 +21,8 @@ namespace {
 const QSize kRowSize(423, 93);
 constexpr int kUuidRole = Qt::UserRole + 1;
 constexpr qint64 kNewBlockMs = 3000;
+// Edits that Ctrl+Z can take back.
+constexpr int kUndoLimit = 100;
 } // namespace
 
 SRTQListWidget::SRTQListWidget(QWidget *parent) : QListWidget(parent)
@@ -27,6 +31,11 @@ SRTQListWidget::SRTQListWidget(QWidget *parent) : QListWidget(parent)
     setStyleSheet(QStringLiteral("QListWidget::item:selected {background-color: rgba(34, 69, 65, 71);border: 3px "
                                  "solid rgb(62, 103, 152);border-radius:3px;}"));
     setUniformItemSizes(true);
+    m_edits.setUndoLimit(kUndoLimit);
+    // In the list and on its rows' buttons; a row's text fields take Ctrl+Z back for their own edits.
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, &SRTQListWidget::undoLastEdit);
 }
 
 SRTQListWidget::~SRTQListWidget()
@@ -119,6 +128,57 @@ void SRTQListWidget::refreshList()
     setCurrentRow(m_rememberedRow < count() ? m_rememberedRow : -1);
     locker.unlock();
     updateRowWidgets();
+}
+
+bool SRTQListWidget::rowsMatchJob() const
+{
+    const QList<My_sub_ok> blocks = m_task ? m_task->sub_ok_list : QList<My_sub_ok>();
+    if (blocks.size() != count())
+        return false;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (blocks.at(i).uuid != rowUuid(int(i)))
+            return false;
+    }
+    return true;
+}
+
+std::function<void(int row)> SRTQListWidget::rebuildAfterEdit()
+{
+    return [list = QPointer<SRTQListWidget>(this)](int row) {
+        if (!list)
+            return;
+        list->m_rememberedRow = row >= 0 ? row : std::max(0, list->currentRow());
+        list->refreshList();
+    };
+}
+
+void SRTQListWidget::deleteAllBlocks()
+{
+    if (!m_task || m_task->sub_ok_list.isEmpty())
+        return;
+    m_edits.push(new DeleteAllBlocksEdit(m_task, rebuildAfterEdit()));
+}
+
+int SRTQListWidget::convertTexts(const std::function<QString(const QString &)> &convert)
+{
+    if (!m_task)
+        return 0;
+    auto *edit = new ConvertBlocksEdit(m_task, rebuildAfterEdit(), convert);
+    const int changed = edit->changedCount();
+    if (changed == 0) {
+        delete edit;
+        return 0;
+    }
+    m_edits.push(edit);
+    return changed;
+}
+
+bool SRTQListWidget::undoLastEdit()
+{
+    if (!m_task || !m_edits.canUndo())
+        return false;
+    m_edits.undo();
+    return true;
 }
 
 SRTCustomItem *SRTQListWidget::createItemWidget(My_video_subORC *task, QString uuid)
@@ -313,6 +373,7 @@ void SRTQListWidget::onAddObj(QString uuid)
     viewport()->update();
     setCurrentRow(m_rememberedRow);
     locker.unlock();
+    m_task->markChanged();
     updateRowWidgets();
 }
 
@@ -338,7 +399,11 @@ void SRTQListWidget::onDelObj(QString uuid)
     qDebug() << "out" << blocks.size() << count();
     refreshIndexesFrom(i);
     locker.unlock();
+    m_edits.push(new DeleteBlockEdit(m_task, rebuildAfterEdit(), i, removed));
+    m_task->markChanged();
     updateRowWidgets();
+    // The trash button's row is gone: the list keeps the focus, so that Ctrl+Z brings the block back.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void SRTQListWidget::showEmptyListMenu(QPoint globalPos)
@@ -353,6 +418,7 @@ void SRTQListWidget::showEmptyListMenu(QPoint globalPos)
         block.outtime = kNewBlockMs;
         m_task->sub_ok_list.append(block);
         refreshList();
+        m_task->markChanged();
     });
     menu->popup(globalPos);
 }

@@ -14,6 +14,9 @@
 #include <QListWidget>
 #include <QMutex>
 #include <QPointer>
+#include <QUndoStack>
+
+#include <functional>
 
 class My_video_subORC;
 struct My_sub_ok;
@@ -35,6 +38,19 @@ public:
 
     // Rebuilds every row from the job; the remembered row becomes current.
     void refreshList();
+    // True when the rows show the job's blocks, in the job's order.
+    bool rowsMatchJob() const;
+
+    // Edits that Ctrl+Z in the list takes back, the last first: a block's deletion (its row's trash
+    // button), deleteAllBlocks and convertTexts. Each marks the job changed and rebuilds the rows.
+    void deleteAllBlocks();
+    // Every text becomes convert(text); returns how many texts changed (none: nothing to take back).
+    int convertTexts(const std::function<QString(const QString &)> &convert);
+    // Takes back the last of those edits; false when there is none.
+    bool undoLastEdit();
+    bool canUndoEdit() const { return m_edits.canUndo(); }
+    // Forgets the edits (the job's blocks were replaced elsewhere).
+    void clearEdits() { m_edits.clear(); }
     // A row widget for the block with that uuid, connected to the list.
     SRTCustomItem *createItemWidget(My_video_subORC *task, QString uuid);
 
@@ -79,6 +95,8 @@ protected:
 
 private:
     QListWidgetItem *makeItem(const QString &uuid);
+    // What an undoable edit runs when the job's list changed: the rows are rebuilt.
+    std::function<void(int row)> rebuildAfterEdit();
     // Makes widgets for the rows in view and lets go of the others.
     void updateRowWidgets();
     void releaseRowWidget(QListWidgetItem *item);
@@ -95,4 +113,5 @@ private:
     bool m_updatingWidgets = false;
     QString m_language;
     bool m_showTranslation = false;
+    QUndoStack m_edits;
 };

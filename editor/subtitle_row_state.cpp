@@ -82,8 +82,10 @@ void SubtitleRowState::writeText()
         return;
     }
     My_sub_ok *block = findSubOkByUuid(m_task, m_uuid);
-    if (block && block->text != text)
+    if (block && block->text != text) {
         block->text = text;
+        m_task->markChanged();
+    }
 }
 
 void SubtitleRowState::writeTranslation()
@@ -94,6 +96,8 @@ void SubtitleRowState::writeTranslation()
         return;
     }
     My_sub_ok *block = findSubOkByUuid(m_task, m_uuid);
-    if (block && block->translations.value(m_language) != text)
+    if (block && block->translations.value(m_language) != text) {
         block->translations.insert(m_language, text);
+        m_task->markChanged();
+    }
 }

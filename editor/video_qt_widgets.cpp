@@ -2,6 +2,7 @@
 // recognition options and closing.
 #include "editor/video_qt_widgets.h"
 
+#include <QApplication>
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCloseEvent>
@@ -13,6 +14,9 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -42,6 +46,10 @@ constexpr qint64 kFirstStopAfterMs = 100;
 constexpr int kSoundOnDelayMs = 50;
 constexpr qint64 kArrowStepMs = 2000;
 constexpr int kViewInset = 30;
+// Room left around the window for its frame and title bar when it is fitted to the screen.
+constexpr int kFrameAllowanceX = 16;
+constexpr int kFrameAllowanceY = 48;
+const QString kPauseIcon = QStringLiteral(":/new/prefix1/Resource/image/iconsetUI/pause.svg");
 } // namespace
 
 VideoQtWidgets::VideoQtWidgets(QWidget *parent) : QWidget(parent)
@@ -49,8 +57,14 @@ VideoQtWidgets::VideoQtWidgets(QWidget *parent) : QWidget(parent)
     form.setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     form.Previewmagelabel->installEventFilter(this);
+    // The picture follows the view's size also when the window keeps its own (the subtitle panel
+    // shown or hidden, a label growing).
+    form.graphicsView->installEventFilter(this);
     form.graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form.graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_playIcon = form.pushButton_2->icon();
+    m_pauseIcon = QIcon(kPauseIcon);
+    installShortcuts();
 }
 
 VideoQtWidgets::~VideoQtWidgets()
@@ -69,7 +83,27 @@ My_video_subORC *VideoQtWidgets::task() const
 bool VideoQtWidgets::loadTask(My_video_subORC *job)
 {
     initTask(job);
+    fitToScreen();
     return true;
+}
+
+void VideoQtWidgets::fitToScreen()
+{
+    // The screen of the window it is opened from (the task list), else its own.
+    const QWidget *from = QApplication::activeWindow();
+    const QScreen *shownOn = from && from != this ? from->screen() : screen();
+    if (!shownOn)
+        return;
+    const QRect area = shownOn->availableGeometry();
+    const QSize room(area.width() - kFrameAllowanceX, area.height() - kFrameAllowanceY);
+    // The form's size where it fits, never below what the controls need, never beyond the screen.
+    QSize size = this->size().boundedTo(room).expandedTo(minimumSizeHint());
+    size = size.boundedTo(area.size());
+    resize(size);
+    const QPoint centre = area.center();
+    move(std::clamp(centre.x() - size.width() / 2, area.left(), std::max(area.left(), area.right() - size.width())),
+         std::clamp(centre.y() - (size.height() + kFrameAllowanceY) / 2, area.top(),
+                    std::max(area.top(), area.bottom() - size.height() - kFrameAllowanceY)));
 }
 
 void VideoQtWidgets::initTask(My_video_subORC *job)
@@ -77,6 +111,7 @@ void VideoQtWidgets::initTask(My_video_subORC *job)
     m_task = job;
     if (!job)
         return;
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
     setWindowTitle(job->file_name);
     // The editor goes with its job.
     connect(job, &QObject::destroyed, this, &QWidget::close);
@@ -128,8 +163,10 @@ void VideoQtWidgets::initTask(My_video_subORC *job)
 
     form.FrameNumber_double->setValue(job->frameNumber_orc);
     connect(form.FrameNumber_double, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        if (m_task)
+        if (m_task && m_task->frameNumber_orc != value) {
             m_task->frameNumber_orc = value;
+            markJobChanged();
+        }
     });
 
     connect(form.Preview_pushButton, &QPushButton::clicked, this, &VideoQtWidgets::previewRecognition);
@@ -139,13 +176,17 @@ void VideoQtWidgets::initTask(My_video_subORC *job)
 
     form.checkBox_subtitle_filtering->setChecked(job->isProcessTextV2);
     connect(form.checkBox_subtitle_filtering, &QCheckBox::clicked, this, [this](bool checked) {
-        if (m_task)
+        if (m_task) {
             m_task->isProcessTextV2 = checked;
+            markJobChanged();
+        }
     });
     form.checkBox_VAD->setChecked(job->isVAD);
     connect(form.checkBox_VAD, &QCheckBox::clicked, this, [this](bool checked) {
-        if (m_task)
+        if (m_task) {
             m_task->isVAD = checked;
+            markJobChanged();
+        }
     });
 
     connect(form.pushButton_analyzepos, &QPushButton::clicked, this, &VideoQtWidgets::analyzeSubPosUI);
@@ -156,10 +197,25 @@ void VideoQtWidgets::initTask(My_video_subORC *job)
     connect(form.LtoolButton, &QPushButton::clicked, this, &VideoQtWidgets::shuttleForward);
     connect(form.JtoolButton, &QPushButton::clicked, this, &VideoQtWidgets::shuttleBackward);
 
-    // A run started or ended while the editor is open locks or frees the recognition settings.
-    connect(job, &My_video_subORC::progress_updata, this, &VideoQtWidgets::updateSettingsLock);
-    connect(job, &My_video_subORC::completedSig, this, &VideoQtWidgets::updateSettingsLock);
+    // The analysis writes the rectangle it found into the job.
+    connect(this, &VideoQtWidgets::analysisFinished, this, [this](QRect found) {
+        if (!found.isNull())
+            markJobChanged();
+    });
+    connect(player, &QMediaPlayer::playbackStateChanged, this, &VideoQtWidgets::showPlaybackState);
+
+    // What happens to the job elsewhere shows here: a run that starts locks the recognition settings
+    // and hides the blocks it will replace, a run that ends shows its blocks, a reset or pasted
+    // settings show in the controls.
+    connect(job, &My_video_subORC::progress_updata, this, &VideoQtWidgets::followJob);
+    connect(job, &My_video_subORC::completedSig, this, &VideoQtWidgets::followJob);
+    connect(job->changes(), &JobChanges::changedSig, this, &VideoQtWidgets::followJob);
+    connect(job, &My_video_subORC::loadThumbnail_ok, this, &VideoQtWidgets::followJob);
     updateSettingsLock();
+    updateMediaControls();
+    // The range shows at once, also where the player never reports a position.
+    showRange();
+    m_shownCrop = job->cropRect;
 
     setFocus(Qt::OtherFocusReason);
     player->play();
@@ -204,6 +260,25 @@ void VideoQtWidgets::onEngineChanged()
     if (current >= 0)
         form.LanguagescomboBox->setCurrentIndex(current);
     updateEngineControls();
+    markJobChanged();
+}
+
+void VideoQtWidgets::showJobEngine()
+{
+    const QSignalBlocker engines(form.engine_type_comboBox);
+    const QSignalBlocker languagesBlocked(form.LanguagescomboBox);
+    const int engine = form.engine_type_comboBox->findData(m_task->engine.currentEngineId);
+    if (engine >= 0 && engine != form.engine_type_comboBox->currentIndex()) {
+        form.engine_type_comboBox->setCurrentIndex(engine);
+        form.LanguagescomboBox->clear();
+        const QList<MyEngineLanguage> languages = m_task->engine.languageList();
+        for (const MyEngineLanguage &language : languages)
+            form.LanguagescomboBox->addItem(language.displayName, language.code);
+    }
+    const int language = form.LanguagescomboBox->findData(m_task->engine.currentLanguage);
+    if (language >= 0)
+        form.LanguagescomboBox->setCurrentIndex(language);
+    updateEngineControls();
 }
 
 void VideoQtWidgets::onLanguageChanged()
@@ -213,6 +288,55 @@ void VideoQtWidgets::onLanguageChanged()
     const QString code = form.LanguagescomboBox->currentData().toString();
     m_task->setLanguage(code);
     qDebug() << "language" << code;
+    markJobChanged();
+}
+
+void VideoQtWidgets::markJobChanged()
+{
+    if (!m_task || m_quiet)
+        return;
+    const QScopedValueRollback<bool> announcing(m_announcing, true);
+    m_task->markChanged();
+}
+
+void VideoQtWidgets::updateMediaControls()
+{
+    if (!m_task)
+        return;
+    // A file with sound only has no picture to crop or to search for subtitles.
+    const bool picture = !m_task->mediaInfo().isAudioOnly();
+    if (cropItem)
+        cropItem->setVisible(picture);
+    form.pushButton_analyzepos->setVisible(picture);
+}
+
+void VideoQtWidgets::followJob()
+{
+    if (!m_task || m_closed || m_announcing)
+        return;
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
+    updateSettingsLock();
+    updateMediaControls();
+    showJobEngine();
+    if (qAbs(form.FrameNumber_double->value() - m_task->frameNumber_orc) >= 0.05) {
+        const QSignalBlocker blocked(form.FrameNumber_double);
+        form.FrameNumber_double->setValue(m_task->frameNumber_orc);
+    }
+    form.checkBox_subtitle_filtering->setChecked(m_task->isProcessTextV2);
+    form.checkBox_VAD->setChecked(m_task->isVAD);
+    if (m_task->cropRect != m_shownCrop)
+        fitCropToVideo();
+    if (m_task->timeRange_in != m_shownIn || m_task->timeRange_out != m_shownOut)
+        showRange();
+    showSubtitlePanel();
+}
+
+void VideoQtWidgets::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Coming back from another window: whatever was changed there shows now.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followJob();
 }
 
 void VideoQtWidgets::updateEngineControls()
@@ -297,14 +421,33 @@ void VideoQtWidgets::firstStop()
     firstStopDone = true;
     // The range is shown, not written: writing it back would clear the job's recognised frames and
     // its resume position, and the fractions would shift the points by rounding.
-    const qint64 duration = player->duration();
-    const qint64 in = m_task ? std::max<qint64>(0, m_task->timeRange_in) : 0;
-    const qint64 out = m_task && m_task->timeRange_out >= 0 ? m_task->timeRange_out : duration;
-    form.horizontalSlider->setOutValue(double(out) / duration);
-    form.horizontalSlider->setInValue(double(in) / duration);
+    showRange();
+}
+
+qint64 VideoQtWidgets::mediaDuration() const
+{
+    const qint64 playerDuration = player ? player->duration() : 0;
+    if (playerDuration > 0)
+        return playerDuration;
+    return m_task ? m_task->duration : 0;
+}
+
+void VideoQtWidgets::showRange()
+{
+    if (!m_task)
+        return;
+    const qint64 duration = mediaDuration();
+    const qint64 in = std::max<qint64>(0, m_task->timeRange_in);
+    const qint64 out = m_task->timeRange_out >= 0 ? m_task->timeRange_out : duration;
+    if (duration > 0) {
+        form.horizontalSlider->setOutValue(double(out) / duration);
+        form.horizontalSlider->setInValue(double(in) / duration);
+    }
     form.in_timelabel->setText(timeText(in));
     form.out_timelabel->setText(timeText(out));
     form.horizontalSlider->update();
+    m_shownIn = m_task->timeRange_in;
+    m_shownOut = m_task->timeRange_out;
 }
 
 void VideoQtWidgets::play()
@@ -316,7 +459,49 @@ void VideoQtWidgets::play()
         player->pause();
     else
         player->play();
-    setFocus(Qt::OtherFocusReason);
+}
+
+void VideoQtWidgets::showPlaybackState()
+{
+    const bool playing = player && player->playbackState() == QMediaPlayer::PlayingState;
+    form.pushButton_2->setIcon(playing ? m_pauseIcon : m_playIcon);
+}
+
+void VideoQtWidgets::stepBackward()
+{
+    if (player)
+        m_seeker->seek(player->position() - kArrowStepMs);
+}
+
+void VideoQtWidgets::stepForward()
+{
+    if (player)
+        m_seeker->seek(player->position() + kArrowStepMs);
+}
+
+void VideoQtWidgets::installShortcuts()
+{
+    const struct
+    {
+        Qt::Key key;
+        void (VideoQtWidgets::*action)();
+        bool repeats;
+    } keys[] = {{Qt::Key_Space, &VideoQtWidgets::play, false},
+                {Qt::Key_I, &VideoQtWidgets::setInPoint, false},
+                {Qt::Key_O, &VideoQtWidgets::setOutPoint, false},
+                {Qt::Key_J, &VideoQtWidgets::shuttleBackward, false},
+                {Qt::Key_L, &VideoQtWidgets::shuttleForward, false},
+                {Qt::Key_Left, &VideoQtWidgets::stepBackward, true},
+                {Qt::Key_Right, &VideoQtWidgets::stepForward, true}};
+    for (const auto &key : keys) {
+        // A window shortcut goes before the focused widget's own handling of the key (a button's
+        // Space, a list's or a slider's arrows), but not before a text field that takes the key for
+        // typing.
+        auto *shortcut = new QShortcut(QKeySequence(key.key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(key.repeats);
+        connect(shortcut, &QShortcut::activated, this, key.action);
+    }
 }
 
 void VideoQtWidgets::shuttleForward()
@@ -350,12 +535,10 @@ void VideoQtWidgets::keyPressEvent(QKeyEvent *event)
         setOutPoint();
         break;
     case Qt::Key_Left:
-        if (player)
-            m_seeker->seek(player->position() - kArrowStepMs);
+        stepBackward();
         break;
     case Qt::Key_Right:
-        if (player)
-            m_seeker->seek(player->position() + kArrowStepMs);
+        stepForward();
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -378,6 +561,8 @@ void VideoQtWidgets::setInPoint()
     const qint64 in = m_task->timeRange_out >= 0 ? std::min(p, m_task->timeRange_out) : p;
     m_task->setInTimeRange(in);
     form.in_timelabel->setText(timeText(in));
+    m_shownIn = m_task->timeRange_in;
+    markJobChanged();
 }
 
 void VideoQtWidgets::setOutPoint()
@@ -391,6 +576,8 @@ void VideoQtWidgets::setOutPoint()
     const qint64 out = std::max(p, std::max<qint64>(0, m_task->timeRange_in));
     m_task->setoutTimeRange(out);
     form.out_timelabel->setText(timeText(out));
+    m_shownOut = m_task->timeRange_out;
+    markJobChanged();
 }
 
 qint64 VideoQtWidgets::seekToFraction(double fraction, QLabel *label)
@@ -403,14 +590,20 @@ qint64 VideoQtWidgets::seekToFraction(double fraction, QLabel *label)
 
 void VideoQtWidgets::onSliderIn(double fraction)
 {
-    if (player && m_task)
-        m_task->setInTimeRange(seekToFraction(fraction, form.in_timelabel));
+    if (!player || !m_task)
+        return;
+    m_task->setInTimeRange(seekToFraction(fraction, form.in_timelabel));
+    m_shownIn = m_task->timeRange_in;
+    markJobChanged();
 }
 
 void VideoQtWidgets::onSliderOut(double fraction)
 {
-    if (player && m_task)
-        m_task->setoutTimeRange(seekToFraction(fraction, form.out_timelabel));
+    if (!player || !m_task)
+        return;
+    m_task->setoutTimeRange(seekToFraction(fraction, form.out_timelabel));
+    m_shownOut = m_task->timeRange_out;
+    markJobChanged();
 }
 
 void VideoQtWidgets::onSliderNow(double fraction)
@@ -446,6 +639,7 @@ void VideoQtWidgets::fitCropToVideo()
     cropSceneRect = CropGeometry::jobToScene(m_task->cropRect, videoResolution(), videoRect);
     cropItem->setRect(cropSceneRect);
     cropItem->update();
+    m_shownCrop = m_task->cropRect;
 }
 
 void VideoQtWidgets::onCropUpdate(QRect rect)
@@ -466,7 +660,11 @@ void VideoQtWidgets::onCropUpdate(QRect rect)
     QRect job = CropGeometry::sceneToJob(*cut, resolution, videoRect);
     if (resolution.width() > 0 && resolution.height() > 0)
         job &= QRect(QPoint(0, 0), resolution);
+    const bool moved = job != m_task->cropRect;
     m_task->setCropRect(job);
+    m_shownCrop = m_task->cropRect;
+    if (moved)
+        markJobChanged();
 }
 
 void VideoQtWidgets::layoutVideoItem()
@@ -483,6 +681,11 @@ void VideoQtWidgets::layoutVideoItem()
 void VideoQtWidgets::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitVideoToView();
+}
+
+void VideoQtWidgets::fitVideoToView()
+{
     if (!videoItem)
         return;
     layoutVideoItem();

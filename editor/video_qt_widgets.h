@@ -4,9 +4,13 @@
 // slider, offers the job's recognition options and a preview of what the engine reads, finds the
 // subtitle band by analysis, and, for a completed job, the subtitle panel: the block list, SRT
 // import, tools, export, translation and find and replace. Every change is written into the job at
-// once; the editor never starts the job's run. The window deletes itself when closed and closes
-// when its job goes.
+// once, and announced as a change of the job (My_video_subORC::markChanged); the editor never starts
+// the job's run. It follows its job: a reset, a run or pasted settings show in its controls and its
+// subtitle panel as soon as they happen. The window deletes itself when closed and closes when its
+// job goes. It opens within the screen, and its keys (Space, I, O, J, L, Left, Right) work wherever
+// the focus is, except in a field being typed into.
 
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -96,6 +100,11 @@ public:
     const QString &previewMarkup() const { return previewHtml; }
     // Whether the job's recognition settings are locked because its run is in progress.
     bool areSettingsLocked() const { return m_settingsLocked; }
+    // Brings every control and the subtitle panel in line with the job, where they differ: what
+    // another window changed (a reset, a run, pasted settings) shows here. Writes nothing into the job.
+    void followJob();
+    // Gives the window a size and place within the available area of its screen.
+    void fitToScreen();
 
 signals:
     void closeSig();
@@ -112,6 +121,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -133,6 +143,21 @@ private:
     void onSliderNow(double fraction);
     void shuttleForward();
     void shuttleBackward();
+    void stepBackward();
+    void stepForward();
+    // The keys of the window, as shortcuts: a focused button or list does not take them, a field
+    // being typed into does.
+    void installShortcuts();
+    void showPlaybackState();
+    // The in and out points of the job on the slider and in the labels.
+    void showRange();
+    qint64 mediaDuration() const;
+    // The engine and language of the job in their combo boxes, without writing them back.
+    void showJobEngine();
+    // A picture to crop and analyse, or only sound.
+    void updateMediaControls();
+    // The job was changed here: it is announced (not while the controls are being filled).
+    void markJobChanged();
     void updateSettingsLock();
     // Crop geometry.
     QSize videoResolution() const;
@@ -140,12 +165,17 @@ private:
     QRect pictureRect() const;
     void onCropUpdate(QRect rect);
     void layoutVideoItem();
+    // The video item and the crop item laid out for the view's current size.
+    void fitVideoToView();
     // Preview.
     // Takes the shown frame and reads it on the pool; for the preview the picture is prepared there too.
     bool startRecognition(QObject *receiver, bool forPreview, RecognitionDone done);
     void showPreviewTooltip();
+    void showPreviewText(const QString &text);
     // Subtitle panel.
     void setupSubtitlePanel();
+    // Shows the panel with the job's blocks when the job is completed, hides it otherwise.
+    void showSubtitlePanel();
     void addSrtFile();
     void showSubtitleTools();
     void convertToSimplified();
@@ -155,7 +185,7 @@ private:
     void openFindWindow();
     // Analysis.
     SubtitlePositionAnalysis::Hooks analysisHooks(const std::shared_ptr<std::atomic<bool>> &cancelFlag);
-    void onAnalysisFinished(QRect result);
+    void onAnalysisFinished(QRect result, bool cancelled);
     void releasePlayer();
 
     Ui::VideoQtWidgetsClass form;
@@ -171,6 +201,14 @@ private:
 
     bool m_settingsLocked = false;
     bool m_closed = false;
+    bool m_quiet = false;        // the controls are being filled from the job: nothing is announced
+    bool m_announcing = false;   // an edit made here is being announced: the editor need not follow it
+    bool m_panelShown = false;   // the subtitle panel shows the job's blocks
+    QRect m_shownCrop;           // the job's crop rectangle as the crop item last showed or wrote it
+    qint64 m_shownIn = -2;       // the job's in and out points as the slider last showed them
+    qint64 m_shownOut = -2;
+    QIcon m_playIcon;
+    QIcon m_pauseIcon;
     QMenu *m_toolsMenu = nullptr;
     QList<QPointer<QWidget>> m_openWindows; // find windows and dialogs opened from here
     PlayerFrameCapture *m_capture = nullptr;

@@ -16,6 +16,7 @@
 #include "ocr/ppocr_onnx_strategy.h"
 #include "job/recognition_lock.h"
 #include "ocr/text_detector.h"
+#include "ocr/text_recognizer.h"
 
 namespace {
 constexpr int kLockPollMs = 100;
@@ -33,13 +34,20 @@ SubtitlePositionAnalysis::Hooks VideoQtWidgets::analysisHooks(const std::shared_
     const std::shared_ptr<PlayerFrameCapture::Channel> channel = m_capture ? m_capture->channel() : nullptr;
     // The frame is taken on the GUI thread and turned into a picture here, on the pool.
     const int rotation = videoRotation();
-    hooks.capture = [channel, rotation](qint64 timeMs) {
-        return channel ? videoFrameImage(PlayerFrameCapture::capture(channel, timeMs), rotation) : QImage();
+    hooks.capture = [channel, rotation](qint64 timeMs, qint64 *shownMs) {
+        if (!channel)
+            return QImage();
+        const QVideoFrame frame = PlayerFrameCapture::capture(channel, timeMs);
+        *shownMs = frame.isValid() && frame.startTime() >= 0 ? frame.startTime() / 1000 : -1;
+        return videoFrameImage(frame, rotation);
     };
-    // The detector is the process-wide one; the task keeps it alive while it runs.
+    // The models are the process-wide ones; the task keeps them alive while it runs.
     std::shared_ptr<TextDetector> detector;
-    if (m_task && m_task->ocrStrategy)
+    std::shared_ptr<TextRecognizer> recognizer;
+    if (m_task && m_task->ocrStrategy) {
         detector = m_task->ocrStrategy->textDetector();
+        recognizer = m_task->ocrStrategy->textRecognizer();
+    }
     hooks.detect = [detector, cancelFlag](const QImage &frame, QList<QRect> *boxes) {
         if (!detector)
             return false;
@@ -57,6 +65,31 @@ SubtitlePositionAnalysis::Hooks VideoQtWidgets::analysisHooks(const std::shared_
         for (const QRect &box : found.front())
             boxes->append(input.mapRectToSource(box));
         return true;
+    };
+    hooks.read = [recognizer, cancelFlag](const QImage &frame, const QList<QRect> &boxes) {
+        QStringList texts;
+        if (!recognizer)
+            return texts;
+        while (!RecognitionLock::acquire(kLockPollMs)) {
+            if (*cancelFlag)
+                return texts;
+        }
+        // Each line as a run reads it: cut from the frame, scaled to the recogniser's height, padded.
+        for (const QRect &box : boxes) {
+            const QRect area = box.intersected(frame.rect());
+            QString failure;
+            std::vector<std::string> read;
+            if (!area.isEmpty() && PPOCR_onnx_strategy::recognitionCropWidth(area.size(), false) > 0) {
+                const QImage line = PPOCR_onnx_strategy::recognitionLine(
+                    frame.copy(area).scaled(PPOCR_onnx_strategy::recognitionCropSize(area.size()), Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation));
+                InferenceImage input(line, line.width(), 48, -1);
+                read = recognizer->recognizeBatch({&input}, line.width(), 48, &failure);
+            }
+            texts.append(read.empty() ? QString() : QString::fromStdString(read.front()));
+        }
+        RecognitionLock::release();
+        return texts;
     };
     hooks.random = [](int low, int high) { return int(QRandomGenerator::global()->bounded(low, high + 1)); };
     return m_hookDecorator ? m_hookDecorator(hooks) : hooks;
@@ -119,8 +152,10 @@ void VideoQtWidgets::analyzeSubPosUI()
         return SubtitlePositionAnalysis::analyze(duration, cancelled, progress, hooks);
     });
     auto *watcher = new QFutureWatcher<QRect>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, dialogGuard] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, dialogGuard, cancelFlag] {
         const QRect result = watcher->result();
+        // Read before the dialog closes: closing it counts as a cancel.
+        const bool cancelled = *cancelFlag;
         watcher->deleteLater();
         if (dialogGuard) {
             dialogGuard->setValue(100);
@@ -128,16 +163,21 @@ void VideoQtWidgets::analyzeSubPosUI()
             dialogGuard->deleteLater();
         }
         m_analysisCancel.reset();
-        onAnalysisFinished(result);
+        onAnalysisFinished(result, cancelled);
     });
     watcher->setFuture(future);
 }
 
-void VideoQtWidgets::onAnalysisFinished(QRect result)
+void VideoQtWidgets::onAnalysisFinished(QRect result, bool cancelled)
 {
-    // Only a job that still exists gets the rectangle.
+    // A cancelled analysis leaves the rectangle as it was, whatever it had found so far; only a job
+    // that still exists gets the rectangle.
+    if (cancelled)
+        result = QRect();
     if (!result.isNull() && m_task)
         m_task->setCropRect(result);
     fitCropToVideo();
+    if (result.isNull() && !cancelled)
+        Prompts::inform(QString(), tr("没有找到字幕位置，裁剪区域保持不变"));
     emit analysisFinished(result);
 }

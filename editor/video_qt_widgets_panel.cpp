@@ -20,20 +20,11 @@
 
 void VideoQtWidgets::setupSubtitlePanel()
 {
-    if (m_task->status == JobStatus::Completed) {
-        form.listWidget->setTask(m_task, this);
-        form.listWidget->refreshList();
-        connect(form.listWidget, &SRTQListWidget::setVideoPosition, this, [this](qint64 time) {
-            if (m_seeker)
-                m_seeker->seek(time);
-        });
-        form.isShowSub_checkBox->show();
-        form.label_4->show();
-    } else {
-        form.dockWidget->hide();
-        form.label_4->hide();
-        form.isShowSub_checkBox->hide();
-    }
+    connect(form.listWidget, &SRTQListWidget::setVideoPosition, this, [this](qint64 time) {
+        if (m_seeker)
+            m_seeker->seek(time);
+    });
+    showSubtitlePanel();
     connect(form.add_srtfile_button, &QPushButton::clicked, this, &VideoQtWidgets::addSrtFile);
     connect(form.export_button, &QPushButton::clicked, this, &VideoQtWidgets::openExportDialog);
     connect(form.toolButton, &QToolButton::clicked, this, &VideoQtWidgets::showSubtitleTools);
@@ -41,6 +32,37 @@ void VideoQtWidgets::setupSubtitlePanel()
     connect(form.find_pushButton, &QPushButton::clicked, this, &VideoQtWidgets::openFindWindow);
     connect(form.isShowSub_checkBox, &QCheckBox::clicked, this,
             [this](bool checked) { form.label_4->setVisible(!checked); });
+}
+
+void VideoQtWidgets::showSubtitlePanel()
+{
+    // The panel exists for a completed job. A job that is reset or run again leaves it (its blocks
+    // are gone or about to be replaced); a job that completes brings it with its new blocks.
+    const bool completed = m_task && m_task->status == JobStatus::Completed;
+    if (completed) {
+        if (!m_panelShown) {
+            form.listWidget->setTask(m_task, this);
+            form.listWidget->clearEdits();
+            form.listWidget->refreshList();
+        } else if (!form.listWidget->rowsMatchJob()) {
+            // Blocks replaced elsewhere: the rows show them, and what Ctrl+Z would bring back is gone.
+            form.listWidget->clearEdits();
+            form.listWidget->refreshList();
+        }
+        form.dockWidget->show();
+        form.isShowSub_checkBox->show();
+        form.label_4->setVisible(!form.isShowSub_checkBox->isChecked());
+    } else {
+        if (m_panelShown) {
+            form.listWidget->setTask(nullptr, this);
+            form.listWidget->clearEdits();
+            form.listWidget->refreshList();
+        }
+        form.dockWidget->hide();
+        form.label_4->hide();
+        form.isShowSub_checkBox->hide();
+    }
+    m_panelShown = completed;
 }
 
 void VideoQtWidgets::refreshSubtitleList()
@@ -67,6 +89,8 @@ void VideoQtWidgets::addSrtFile()
     request.kind = FileRequest::OpenFile;
     request.title = tr("添加SRT字幕文件");
     request.filter = tr("Files (*.srt)");
+    request.parent = this;
+    request.fileKind = FileKind::Subtitles;
     const QPointer<VideoQtWidgets> self(this);
     const QString path = Prompts::choosePaths(request).value(0);
     if (!self || !m_task || path.isEmpty())
@@ -74,12 +98,19 @@ void VideoQtWidgets::addSrtFile()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "Error opening file.";
+        Prompts::inform(tr("错误"), tr("无法读取字幕文件：%1\n%2").arg(path, file.errorString()),
+                        PromptRequest::Warning);
         return;
     }
     QString encoding = QStringLiteral("UTF-8");
     const std::vector<SRTEntry> entries = parseSRT(&file, encoding);
+    if (file.error() != QFileDevice::NoError) {
+        Prompts::inform(tr("错误"), tr("无法读取字幕文件：%1\n%2").arg(path, file.errorString()),
+                        PromptRequest::Warning);
+        return;
+    }
     if (entries.empty()) {
-        Prompts::inform(QStringLiteral("错误"), QStringLiteral("没有字幕内容"), PromptRequest::Warning);
+        Prompts::inform(tr("错误"), tr("没有字幕内容"), PromptRequest::Warning);
         return;
     }
     for (const SRTEntry &entry : entries) {
@@ -90,6 +121,7 @@ void VideoQtWidgets::addSrtFile()
         m_task->sub_ok_list.append(block);
     }
     form.listWidget->refreshList();
+    markJobChanged();
 }
 
 void VideoQtWidgets::showSubtitleTools()
@@ -113,18 +145,47 @@ void VideoQtWidgets::convertToSimplified()
         Prompts::inform(QString(), tr("繁体转简体不可用：缺少转换数据，字幕未改变"), PromptRequest::Warning);
         return;
     }
-    for (My_sub_ok &block : m_task->sub_ok_list)
-        block.text = QString::fromStdWString(ChineseScriptConverter::toSimplified(block.text.toStdWString()));
-    form.listWidget->refreshList();
-    showAutoCloseMessage(QStringLiteral("转换完成"));
+    const int count = int(m_task->sub_ok_list.size());
+    if (count == 0) {
+        Prompts::inform(tr("繁体转简体"), tr("没有字幕内容"));
+        return;
+    }
+    // Every block at once: asked first, and Ctrl+Z in the list takes it back.
+    PromptRequest ask;
+    ask.kind = PromptRequest::Question;
+    ask.title = tr("繁体转简体");
+    ask.text = tr("将全部 %1 个字幕块的文字从繁体转为简体？\n在字幕列表中按 Ctrl+Z 可撤销。").arg(count);
+    ask.acceptText = tr("转换");
+    ask.rejectText = tr("取消");
+    ask.parent = this;
+    if (!Prompts::ask(ask))
+        return;
+    form.listWidget->convertTexts([](const QString &text) {
+        return QString::fromStdWString(ChineseScriptConverter::toSimplified(text.toStdWString()));
+    });
+    form.listWidget->setFocus(Qt::OtherFocusReason);
+    showAutoCloseMessage(tr("转换完成"));
 }
 
 void VideoQtWidgets::deleteAllSubtitles()
 {
     if (!m_task)
         return;
-    m_task->sub_ok_list.clear();
-    form.listWidget->refreshList();
+    const int count = int(m_task->sub_ok_list.size());
+    if (count == 0)
+        return;
+    PromptRequest ask;
+    ask.kind = PromptRequest::Warning;
+    ask.title = tr("删除所有字幕内容");
+    ask.text = tr("删除全部 %1 个字幕块？\n在字幕列表中按 Ctrl+Z 可撤销。").arg(count);
+    ask.acceptText = tr("删除");
+    ask.rejectText = tr("取消");
+    ask.defaultButton = PromptRequest::RejectDefault;
+    ask.parent = this;
+    if (!Prompts::ask(ask))
+        return;
+    form.listWidget->deleteAllBlocks();
+    form.listWidget->setFocus(Qt::OtherFocusReason);
 }
 
 void VideoQtWidgets::openExportDialog()

@@ -136,7 +136,7 @@ void VideoQtWidgets::previewRecognition()
 {
     const bool started = startRecognition(this, true, [this](const Recognition &result) {
         if (result.ok) {
-            form.Previewlabel->setText(result.text);
+            showPreviewText(result.text);
             previewHtml = result.markup;
             form.Previewmagelabel->setPixmap(QPixmap::fromImage(result.shown));
         }
@@ -146,8 +146,31 @@ void VideoQtWidgets::previewRecognition()
         emit previewFinished(false);
 }
 
+void VideoQtWidgets::showPreviewText(const QString &text)
+{
+    // The label keeps the height of the preview picture and never widens the window: a reading of
+    // many lines shows those that fit and an ellipsis, and the whole text is its tool tip.
+    QLabel *label = form.Previewlabel;
+    const QFontMetrics metrics(label->font());
+    const int fit = std::max(1, label->maximumHeight() / std::max(1, metrics.lineSpacing()));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    bool cut = lines.size() > fit;
+    if (cut) {
+        lines = lines.mid(0, fit - 1);
+        lines << QStringLiteral("…");
+    }
+    for (const QString &line : std::as_const(lines))
+        cut = cut || metrics.horizontalAdvance(line) > label->width();
+    label->setText(cut ? lines.join(QLatin1Char('\n')) : text);
+    label->setToolTip(cut ? text : QString());
+}
+
 bool VideoQtWidgets::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == form.graphicsView && event->type() == QEvent::Resize)
+        fitVideoToView();
     if (watched == form.Previewmagelabel) {
         const bool leftPress = event->type() == QEvent::MouseButtonPress
                                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;

@@ -2,6 +2,7 @@
 // information with the engine choice, reset and relinking.
 
 #include <QDebug>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QSettings>
@@ -84,8 +85,9 @@ const MediaProbeResult &My_video_subORC::mediaInfo() const
 
 void My_video_subORC::setFile(const QString &path)
 {
-    if (!ocrStrategy)
-        ocrStrategy = RecognitionResources::instance().jobStrategy();
+    // The process-wide strategy loads its models when it is first made: that happens on the
+    // background pool before the media information arrives (on the thread that needs it at once, for
+    // ensureMediaInfo), never on the window's thread as files are added.
     raw_path = path;
     file_name = QFileInfo(path).fileName();
 
@@ -102,7 +104,7 @@ void My_video_subORC::setFile(const QString &path)
             s->mediaKnown = true;
         }
         onThumbnailReady(QPixmap::fromImage(result.thumbnail));
-    });
+    }, [] { RecognitionResources::instance().jobStrategy(); });
 }
 
 Whisper_bin_GPU_strategy *My_video_subORC::speechRunner()
@@ -127,10 +129,53 @@ void My_video_subORC::ensureMediaInfo()
     if (state->mediaApplied || raw_path.isEmpty())
         return;
     if (!state->mediaKnown) {
-        state->media = probeLocalMedia(raw_path);
+        // Shared with the background pool's request: the file is never probed twice at once.
+        state->media = state->mediaRequest ? state->mediaRequest->probe() : probeLocalMedia(raw_path);
         state->mediaKnown = true;
     }
     readMediaInfo();
+}
+
+bool My_video_subORC::hasMediaInfo() const
+{
+    if (raw_path.isEmpty() || !m_runState)
+        return true;
+    return m_runState->mediaKnown || !m_runState->mediaRequest || m_runState->mediaRequest->isCancelled();
+}
+
+void My_video_subORC::hurryMediaInfo()
+{
+    if (m_runState && m_runState->mediaRequest && !m_runState->mediaKnown)
+        m_runState->mediaRequest->hurry();
+}
+
+void waitForMediaInfo(const QList<QPointer<My_video_subORC>> &jobs, const QObject *stopper, const char *stopSignal)
+{
+    auto allKnown = [&jobs] {
+        for (const QPointer<My_video_subORC> &job : jobs)
+            if (job && !job->hasMediaInfo())
+                return false;
+        return true;
+    };
+    if (allKnown())
+        return;
+    QEventLoop loop;
+    for (const QPointer<My_video_subORC> &job : jobs) {
+        if (!job || job->hasMediaInfo())
+            continue;
+        job->hurryMediaInfo();
+        QObject::connect(job, &My_video_subORC::loadThumbnail_ok, &loop, [&] {
+            if (allKnown())
+                loop.quit();
+        });
+        QObject::connect(job, &QObject::destroyed, &loop, [&] {
+            if (allKnown())
+                loop.quit();
+        }, Qt::QueuedConnection);
+    }
+    if (stopper && stopSignal)
+        QObject::connect(stopper, stopSignal, &loop, SLOT(quit()));
+    loop.exec();
 }
 
 void My_video_subORC::onThumbnailReady(QPixmap image)
@@ -145,9 +190,11 @@ void My_video_subORC::onThumbnailReady(QPixmap image)
 
 void My_video_subORC::readMediaInfo()
 {
+    if (!ocrStrategy)
+        ocrStrategy = RecognitionResources::instance().jobStrategy();
     RunState *state = runState();
-    if (!state->mediaKnown || state->media.opened == false) {
-        state->media = probeLocalMedia(raw_path);
+    if (!state->mediaKnown) {
+        state->media = state->mediaRequest ? state->mediaRequest->probe() : probeLocalMedia(raw_path);
         state->mediaKnown = true;
     }
     // A run in progress keeps its settings and status: a late thumbnail or a relink changes nothing
@@ -201,7 +248,10 @@ void My_video_subORC::checkTracks()
     } else if (media.audioTracks == 0) {
         status = JobStatus::Failed;
         const QString notLocal = mediaPathProblem(raw_path);
-        info = notLocal.isEmpty() ? QStringLiteral("File is not supported") : notLocal;
+        // What the media layer found says why, when it says anything.
+        info = !notLocal.isEmpty()          ? notLocal
+               : media.error.isEmpty()      ? QStringLiteral("File is not supported")
+                                            : QStringLiteral("File is not supported: %1").arg(media.error);
     } else {
         engine.addEngineId(EngineId::Whisper);
         if (!keepsMode()) {
@@ -296,6 +346,12 @@ void My_video_subORC::reset()
     cropRect = QRect(QPoint(0, 0), resolutionOf(metaData));
     isVAD = false;
     isProcessTextV2 = false;
+    markChanged();
+}
+
+void My_video_subORC::markChanged()
+{
+    emit m_changes.changedSig();
 }
 
 void My_video_subORC::reloadFile(const QUrl &url)

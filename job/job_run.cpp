@@ -16,6 +16,7 @@
 #include "media/media_path.h"
 #include "ocr/ppocr_onnx_strategy.h"
 #include "job/recognition_lock.h"
+#include "job/recognition_resources.h"
 #include "job/video_dcode.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
@@ -46,13 +47,13 @@ void My_video_subORC::run_mian()
         return;
     }
     if (status != JobStatus::Waiting) {
-        info = QStringLiteral("状态不是就绪");
+        info = tr("状态不是就绪");
         emit err(info);
         return;
     }
     if (runState()->workerBusy(this)) {
         // A relink made the job Waiting while its last run is still ending: never restart a worker.
-        failStart(QStringLiteral("上一次识别还没有结束"), NoPrompt);
+        failStart(tr("上一次识别还没有结束"), NoPrompt);
         return;
     }
     isStop.store(false, std::memory_order_relaxed);
@@ -69,7 +70,7 @@ void My_video_subORC::run_mian()
         startPlayThrough();
         break;
     default:
-        failStart(QStringLiteral("未知的识别方式: %1").arg(mode), NoPrompt);
+        failStart(tr("未知的识别方式: %1").arg(mode), NoPrompt);
         break;
     }
 }
@@ -146,8 +147,11 @@ void My_video_subORC::cancelWaitForLock()
 
 void My_video_subORC::run_ocr()
 {
+    // A task started before its media information arrived (a stored task) takes the strategy now.
+    if (!ocrStrategy && !raw_path.isEmpty())
+        ocrStrategy = RecognitionResources::instance().jobStrategy();
     if (!ocrStrategy) {
-        failStart(QStringLiteral("没有绑定媒体文件"), NoPrompt);
+        failStart(tr("没有绑定媒体文件"), NoPrompt);
         return;
     }
     if (mode == RecognitionMode::SystemOcr)
@@ -159,7 +163,7 @@ void My_video_subORC::run_ocr()
         ocrStrategy->loadModel();
     }
     if (mode == RecognitionMode::PaddleOcr && !ocrStrategy->loaded) {
-        const QString reason = ocrStrategy->errorText.isEmpty() ? QStringLiteral("PaddleOCR模型未加载")
+        const QString reason = ocrStrategy->errorText.isEmpty() ? tr("PaddleOCR模型未加载")
                                                                 : ocrStrategy->errorText;
         failStart(reason, PaddlePrompt);
         return;
@@ -405,7 +409,7 @@ void My_video_subORC::startPlayThrough()
             s->stalledTicks = position == s->lastPlayPosition ? s->stalledTicks + 1 : 0;
             s->lastPlayPosition = position;
             if (s->stalledTicks >= kPlayStallTicks)
-                finishPlayThrough(JobStatus::Failed, QStringLiteral("播放没有进展"));
+                finishPlayThrough(JobStatus::Failed, tr("播放没有进展"));
         });
     }
     state->playWatch->start();

@@ -7,6 +7,7 @@
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
 
@@ -18,6 +19,13 @@ struct MediaInfoRequest::State
     QObject *receiver = nullptr; // null once cancelled
     QString path;
     std::function<void(const MediaInfoPool::Result &)> deliver;
+    // The file is probed once, by whoever asks first: the pool's task or the job that cannot wait
+    // for it. The other one waits for that result instead of reading the file a second time.
+    enum class Probe { NotStarted, Running, Done } probe = Probe::NotStarted;
+    MediaProbeResult media;
+    QWaitCondition probed;
+    QRunnable *task = nullptr; // the pool's task while it waits in line; null once it has begun
+    bool hurried = false;
 };
 
 namespace {
@@ -46,6 +54,24 @@ bool cancelled(const std::shared_ptr<MediaInfoRequest::State> &state)
     return state->receiver == nullptr;
 }
 
+MediaProbeResult probeOnce(MediaInfoRequest::State &state)
+{
+    using Probe = MediaInfoRequest::State::Probe;
+    QMutexLocker locker(&state.mutex);
+    if (state.probe == Probe::NotStarted) {
+        state.probe = Probe::Running;
+        locker.unlock();
+        const MediaProbeResult media = probeLocalMedia(state.path);
+        locker.relock();
+        state.media = media;
+        state.probe = Probe::Done;
+        state.probed.wakeAll();
+    }
+    while (state.probe != Probe::Done)
+        state.probed.wait(&state.mutex);
+    return state.media;
+}
+
 } // namespace
 
 namespace MediaInfoPool {
@@ -58,7 +84,8 @@ int maxThreads()
 QImage thumbnailOf(const QString &path, const MediaProbeResult &media)
 {
     QImage image;
-    if (media.opened && media.hasVideo()) {
+    // A video whose picture size could not even be read has no picture to show: it is not read again.
+    if (media.opened && media.hasVideo() && media.frameSize.isValid()) {
         QString error;
         image = grabVideoFrame(path, media.durationMs / 2, &error);
         if (image.isNull())
@@ -71,7 +98,7 @@ QImage thumbnailOf(const QString &path, const MediaProbeResult &media)
 }
 
 std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path,
-                                          std::function<void(const Result &)> deliver)
+                                          std::function<void(const Result &)> deliver, std::function<void()> prepare)
 {
     auto handle = std::shared_ptr<MediaInfoRequest>(new MediaInfoRequest);
     auto state = std::make_shared<MediaInfoRequest::State>();
@@ -79,14 +106,20 @@ std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path
     state->path = path;
     state->deliver = std::move(deliver);
     handle->m_state = state;
-    pool().start(QRunnable::create([state] {
+    QRunnable *task = QRunnable::create([state, prepare = std::move(prepare)] {
+        {
+            QMutexLocker locker(&state->mutex);
+            state->task = nullptr; // begun: no longer in line
+        }
         if (cancelled(state))
             return; // the job went away while its request waited
         Result result;
-        result.media = probeLocalMedia(state->path);
+        result.media = probeOnce(*state);
         if (cancelled(state))
             return;
         result.thumbnail = thumbnailOf(state->path, result.media);
+        if (prepare && !cancelled(state))
+            prepare();
         QMutexLocker locker(&state->mutex);
         if (!state->receiver)
             return;
@@ -105,7 +138,12 @@ std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path
                 deliver(result);
             },
             Qt::QueuedConnection);
-    }));
+    });
+    {
+        QMutexLocker locker(&state->mutex);
+        state->task = task;
+    }
+    pool().start(task);
     return handle;
 }
 
@@ -123,6 +161,26 @@ void MediaInfoRequest::cancel()
     QMutexLocker locker(&m_state->mutex);
     m_state->receiver = nullptr;
     m_state->deliver = nullptr;
+}
+
+MediaProbeResult MediaInfoRequest::probe()
+{
+    return probeOnce(*m_state);
+}
+
+void MediaInfoRequest::hurry()
+{
+    if (!m_state)
+        return;
+    QMutexLocker locker(&m_state->mutex);
+    // The task is still in line while it has not cleared its own pointer (under this lock), so the
+    // pointer is valid here; once taken out of the line it belongs to us until it is started again.
+    if (!m_state->task || m_state->hurried || !m_state->receiver)
+        return;
+    if (pool().tryTake(m_state->task)) {
+        m_state->hurried = true;
+        pool().start(m_state->task, 1);
+    }
 }
 
 bool MediaInfoRequest::isCancelled() const

@@ -27,8 +27,11 @@ struct Result
 
 // Reads path in the background and calls `deliver` with the result on the thread of `receiver`,
 // unless the request was cancelled first. The returned request cancels on cancel() or destruction.
+// `prepare`, when given, runs on the pool's thread after the read and before the delivery: what the
+// receiver's handling of the result needs and would otherwise make on its own thread.
 std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path,
-                                          std::function<void(const Result &)> deliver);
+                                          std::function<void(const Result &)> deliver,
+                                          std::function<void()> prepare = {});
 
 // The picture of a file as the rows show it (what the pool delivers); reads the file on the
 // calling thread.
@@ -45,12 +48,18 @@ public:
     ~MediaInfoRequest();
     // After this returns nothing of the request reaches its receiver.
     void cancel();
+    // The file's media information, read on the calling thread unless the pool's task is reading it
+    // already (then waits for that) or has read it (then returns it): the file is probed once.
+    MediaProbeResult probe();
     bool isCancelled() const;
+    // Someone waits for this file: a request still in line goes before those nobody waits for.
+    void hurry();
 
     struct State; // shared with the pool's task
 
 private:
     friend std::shared_ptr<MediaInfoRequest> MediaInfoPool::request(QObject *, const QString &,
-                                                                    std::function<void(const MediaInfoPool::Result &)>);
+                                                                    std::function<void(const MediaInfoPool::Result &)>,
+                                                                    std::function<void()>);
     std::shared_ptr<State> m_state;
 };

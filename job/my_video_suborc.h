@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -66,6 +67,16 @@ enum Value : int {
 };
 }
 
+// Announces changes of a job (My_video_subORC::markChanged). An object of its own, so that the job's
+// signals and slots keep their places in its meta-object.
+class JobChanges : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void changedSig();
+};
+
 class My_video_subORC : public QObject
 {
     Q_OBJECT
@@ -86,12 +97,23 @@ public:
     // brought it yet, and runs the media step of readMediaInfo once for the bound file. For whatever
     // needs it at once: a run, a copy of the settings, the editor, a REST task.
     void ensureMediaInfo();
+    // True once the media information of the bound file is known (or there is no file to read).
+    bool hasMediaInfo() const;
+    // Someone waits for the media information: the background read of this file goes first.
+    void hurryMediaInfo();
     void checkTracks();
     void chooseEngine();
     void chooseEngineAndLanguage();            // chooseEngine, make it current, PaddleOCR's first language
     int setEngine(int mode);
     void reset();
     void reloadFile(const QUrl &url);
+    // Announces that what a project file keeps of the job (its settings or its subtitle blocks) was
+    // changed outside a run, by an edit in the editor, a reset or pasted settings: the job's
+    // changes() object emits changedSig.
+    void markChanged();
+    // The object that announces those changes. Whoever keeps the unsaved state of the list, and an
+    // editor open on the job, connect to its changedSig.
+    JobChanges *changes() { return &m_changes; }
     // What the last readMediaInfo found in the file.
     const MediaProbeResult &mediaInfo() const;
     // The job's player on its file, made (with its sink) on the first call.
@@ -241,9 +263,17 @@ private:
     void startPlayThrough();
     void finishPlayThrough(int newStatus, const QString &text);
     RunState *m_runState = nullptr;
+    JobChanges m_changes;
 };
 
 Q_DECLARE_METATYPE(My_video_subORC *)
+
+// Waits in a local event loop (the loop keeps running: the window never freezes) until every job of
+// the list knows its media information or is gone; their background reads go first meanwhile. For
+// whatever needs the information on the GUI thread, where no file is ever read. A signal of the
+// stopper (SIGNAL() form), when given, ends the wait early.
+void waitForMediaInfo(const QList<QPointer<My_video_subORC>> &jobs, const QObject *stopper = nullptr,
+                      const char *stopSignal = nullptr);
 
 // One project record of the job (the task record): version 5 written, versions 1 to 5 read.
 QDataStream &operator<<(QDataStream &out, const My_video_subORC &job);

@@ -139,8 +139,8 @@ QString My_video_subORC::translationPreview() const
     if (translation_languages.isEmpty())
         return QString();
     const Al_LanguageInfo *catalogue = Al_LanguageInfo::instance();
-    QString out = catalogue->findByCode(source_language).zh + QStringLiteral(" -> ")
-                  + catalogue->findByCode(translation_languages.first()).zh + lineFeed;
+    QString out = catalogue->findByCode(source_language).displayName() + QStringLiteral(" -> ")
+                  + catalogue->findByCode(translation_languages.first()).displayName() + lineFeed;
     // What the translation service counts: every text plus the anchor that marks its position.
     qint64 count = 0;
     for (qsizetype i = 0; i < sub_ok_list.size(); ++i)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -55,9 +56,9 @@ void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
         else
             strategy->recognizeBatch(images, batch->texts, batch->boxes, &batch->error);
     } catch (const std::exception &e) {
-        batch->error = QStringLiteral("识别失败: %1").arg(QString::fromUtf8(e.what()));
+        batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
     } catch (...) {
-        batch->error = QStringLiteral("识别失败");
+        batch->error = VideoDcode::tr("识别失败");
     }
 }
 
@@ -84,8 +85,9 @@ public:
             if (m_open) {
                 Stretch &last = m_decoding.back();
                 last.toMs = ms + durationMs;
-                if (!last.why.split(QStringLiteral("、")).contains(why))
-                    last.why += QStringLiteral("、") + why;
+                const QString comma = VideoDcode::tr("、");
+                if (!last.why.split(comma).contains(why))
+                    last.why += comma + why;
             } else {
                 m_decoding.push_back({ms, ms + durationMs, why});
             }
@@ -98,6 +100,25 @@ public:
                 ++m_touched;
             m_sinceSample = false;
         }
+    }
+    // A stretch of `count` damaged frames from ms on, `sampledCount` of them sampled, the last one
+    // sampled or not: the same as that many calls of frame(), in one step.
+    void damagedStretch(double ms, double durationMs, qint64 count, const QString &why, qint64 sampledCount,
+                        bool endsOnSample)
+    {
+        const double toMs = ms + durationMs * double(count);
+        if (m_open) {
+            Stretch &last = m_decoding.back();
+            last.toMs = toMs;
+            if (!last.why.split(QStringLiteral("、")).contains(why))
+                last.why += QStringLiteral("、") + why;
+        } else {
+            m_decoding.push_back({ms, toMs, why});
+        }
+        m_open = true;
+        m_sampled += int(std::min<qint64>(sampledCount, std::numeric_limits<int>::max() - m_sampled));
+        m_touched += int(std::min<qint64>(sampledCount, std::numeric_limits<int>::max() - m_touched));
+        m_sinceSample = !endsOnSample;
     }
     // A sampled frame the engine could not read; spanMs is the stretch it stands for.
     void unreadable(double ms, double spanMs, const QString &why)
@@ -139,13 +160,13 @@ public:
         std::stable_sort(all.begin(), all.end(), [](const Stretch &a, const Stretch &b) { return a.fromMs < b.fromMs; });
         QStringList parts;
         for (size_t i = 0; i < all.size() && i < 3; ++i)
-            parts << QStringLiteral("%1–%2 秒（%3）")
+            parts << VideoDcode::tr("%1–%2 秒（%3）")
                          .arg(all[i].fromMs / 1000.0, 0, 'f', 2)
                          .arg(all[i].toMs / 1000.0, 0, 'f', 2)
                          .arg(all[i].why);
         if (all.size() > 3)
-            parts << QStringLiteral("另有 %1 处").arg(all.size() - 3);
-        return parts.join(QStringLiteral("；"));
+            parts << VideoDcode::tr("另有 %1 处").arg(all.size() - 3);
+        return parts.join(VideoDcode::tr("；"));
     }
 
 private:
@@ -197,7 +218,7 @@ bool VideoDcode::setVideoSource(const QString &path, const QRect &crop, double f
     m_openedPath.clear();
     std::unique_ptr<FrameSource> source = frameSourceFactory ? frameSourceFactory() : nullptr;
     if (!source) {
-        errorText = QStringLiteral("没有帧来源");
+        errorText = tr("没有帧来源");
         return false;
     }
     if (!source->open(path, 0)) {
@@ -262,11 +283,11 @@ void VideoDcode::runBatched()
     };
 
     if (!strategy) {
-        fail(QStringLiteral("没有识别引擎"));
+        fail(tr("没有识别引擎"));
         return;
     }
     if (engineId != 0 && engineId != 4) {
-        fail(QStringLiteral("不是光学识别引擎: %1").arg(engineId));
+        fail(tr("不是光学识别引擎: %1").arg(engineId));
         return;
     }
 
@@ -279,7 +300,7 @@ void VideoDcode::runBatched()
         m_openedSource.reset();
         sourceOwner = frameSourceFactory ? frameSourceFactory() : nullptr;
         if (!sourceOwner) {
-            fail(QStringLiteral("没有帧来源"));
+            fail(tr("没有帧来源"));
             return;
         }
         if (!sourceOwner->open(videoPath, 0)) {
@@ -389,11 +410,42 @@ void VideoDcode::runBatched()
 
     const QRect wholeArea = (cropRect.isNull() || cropRect.isEmpty()) ? QRect() : cropRect;
     qint64 counter = 0;
+    qint64 decodedFrames = 0;
     while (failure.isEmpty()) {
         if (!source.next())
             break;
+        if (const qint64 count = source.currentFrameCount(); count > 1) {
+            // Missing frames, counted as one stretch. Its sampled frames are reported with empty
+            // lists, unless the stretch alone fails the run: then nothing of it would be kept.
+            const double fromMs = source.currentTimeMs();
+            const double durationMs = source.frameDurationMs();
+            const qint64 firstSampled = (counter + frameStep - 1) / frameStep * frameStep;
+            const qint64 last = counter + count - 1;
+            const qint64 sampledCount = firstSampled <= last ? (last - firstSampled) / frameStep + 1 : 0;
+            damage.damagedStretch(fromMs, durationMs, count, source.currentDamageText(), sampledCount,
+                                  last % frameStep == 0);
+            if (durationMs * double(count) < kDamagedStretchLimitMs - 0.5) {
+                for (qint64 at = firstSampled; at <= last; at += frameStep) {
+                    auto batch = std::make_shared<Batch>();
+                    batch->timeMs = static_cast<qint64>(std::trunc(fromMs + durationMs * double(at - counter)));
+                    inFlight.emplace_back(std::move(batch), QtFuture::makeReadyFuture());
+                }
+            }
+            counter += count;
+            if (stopRequested()) {
+                cancelled = true;
+                break;
+            }
+            while (!inFlight.empty() && (static_cast<int>(inFlight.size()) >= maxInFlight || inFlight.front().second.isFinished())) {
+                if (!drainOne())
+                    break;
+            }
+            continue;
+        }
         const bool sampled = counter % frameStep == 0;
         const FrameDamage frameDamage = source.currentDamage();
+        if (frameDamage == FrameDamage::None)
+            ++decodedFrames;
         QString why = source.currentDamageText();
         if (sampled) {
             auto batch = std::make_shared<Batch>();
@@ -459,6 +511,16 @@ void VideoDcode::runBatched()
         return;
     }
     damage.end();
+    // A run that decoded no frame has read nothing of its video: it never completes.
+    if (failure.isEmpty() && decodedFrames == 0) {
+        failure = counter == 0 ? tr("识别范围内没有视频帧：文件里找不到可以解码的画面")
+                               : tr("视频没有一帧能够解码（共 %1 帧）").arg(counter);
+    }
+    QStringList notes;
+    if (failure.isEmpty() && counter > 0 && frameStep > counter) {
+        // Every N-th frame, with N beyond the frames there are: only the first one was read.
+        notes << tr("识别间隔（每 %1 帧）比视频的帧数（%2 帧）还长：只识别了第一帧").arg(frameStep).arg(counter);
+    }
     if (failure.isEmpty() && damage.any()) {
         const double share = 100.0 * damage.touched() / std::max(1, damage.sampled());
         if (damage.tooMuch()) {
@@ -468,13 +530,16 @@ void VideoDcode::runBatched()
                           .arg(share, 0, 'f', 1)
                           .arg(damage.where());
         } else {
-            warningText = tr("有 %1 个抽样帧无法读取或识别（共 %2 个），位置：%3")
-                              .arg(damage.touched())
-                              .arg(damage.sampled())
-                              .arg(damage.where());
-            qWarning().noquote() << warningText;
-            emit warningSig(warningText);
+            notes << tr("有 %1 个抽样帧无法读取或识别（共 %2 个），位置：%3")
+                             .arg(damage.touched())
+                             .arg(damage.sampled())
+                             .arg(damage.where());
         }
+    }
+    if (failure.isEmpty() && !notes.isEmpty()) {
+        warningText = notes.join(QLatin1Char('\n'));
+        qWarning().noquote() << warningText;
+        emit warningSig(warningText);
     }
     if (!failure.isEmpty()) {
         fail(failure);

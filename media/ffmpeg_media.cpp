@@ -1,11 +1,15 @@
 #include "media/ffmpeg_media.h"
 #include "media/media_path.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -22,6 +26,20 @@ extern "C" {
 }
 
 namespace {
+
+QMutex g_observerMutex;
+std::shared_ptr<const MediaReadObserver> g_observer; // guarded by g_observerMutex
+
+void noteMediaRead(const char *what, const QString &path)
+{
+    std::shared_ptr<const MediaReadObserver> observer;
+    {
+        QMutexLocker locker(&g_observerMutex);
+        observer = g_observer;
+    }
+    if (observer)
+        (*observer)(what, path);
+}
 
 QString avErrorText(int code)
 {
@@ -52,9 +70,62 @@ int streamRotation(const AVStream *st)
     return cw;
 }
 
+// Bounds what a reader of a file may read without getting a packet out of it, and (while a deadline
+// is set) how long it may read at all. A raw stream of zeros has no start code in it: FFmpeg's parser
+// would gather the whole file into one buffer looking for one (2 GB for a file of zeros). The file
+// protocol asks this guard before each read; once it says stop, every further read fails at once.
+struct ReadGuard
+{
+    static constexpr qint64 kMaxBytesWithoutPacket = qint64(64) << 20;
+
+    AVFormatContext *ctx = nullptr;
+    qint64 mark = 0;      // bytes read when the last packet came out (or the reading was reset)
+    qint64 deadline = 0;  // steady-clock ms after which reading stops; 0: none
+    enum Trip { None, Bytes, Time } tripped = None;
+
+    static qint64 nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+    }
+    qint64 bytesRead() const { return ctx && ctx->pb ? ctx->pb->bytes_read : 0; }
+    // A packet came out, or the reader starts afresh: what follows is counted from here.
+    void packetOut() { mark = bytesRead(); }
+
+    static int check(void *opaque)
+    {
+        auto *g = static_cast<ReadGuard *>(opaque);
+        if (g->tripped != None)
+            return 1;
+        if (g->bytesRead() - g->mark > kMaxBytesWithoutPacket)
+            g->tripped = Bytes;
+        else if (g->deadline > 0 && nowMs() > g->deadline)
+            g->tripped = Time;
+        return g->tripped != None ? 1 : 0;
+    }
+
+    QString reason() const
+    {
+        if (tripped == Bytes)
+            return QCoreApplication::translate("VideoFrameSource", "视频流的 %1 MB 数据里找不到一帧画面：文件已损坏，或者不是它的扩展名所说的格式")
+                    .arg(kMaxBytesWithoutPacket >> 20);
+        return QString();
+    }
+};
+
+ReadGuard *guardOf(const AVFormatContext *ctx)
+{
+    return ctx ? static_cast<ReadGuard *>(ctx->interrupt_callback.opaque) : nullptr;
+}
+
 struct FormatCloser
 {
-    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext *ctx) const
+    {
+        ReadGuard *guard = guardOf(ctx);
+        avformat_close_input(&ctx);
+        delete guard;
+    }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 
@@ -68,24 +139,44 @@ FormatPtr openFormat(const QString &path, QString *error)
             *error = problem;
         return nullptr;
     }
-    AVFormatContext *raw = nullptr;
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw) {
+        if (error)
+            *error = QCoreApplication::translate("VideoFrameSource", "无法打开文件 %1: 内存不足").arg(path);
+        return nullptr;
+    }
+    auto *guard = new ReadGuard;
+    guard->ctx = raw;
+    raw->interrupt_callback.callback = &ReadGuard::check;
+    raw->interrupt_callback.opaque = guard;
     const QByteArray name = ffmpegFileName(path);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     int ret = avformat_open_input(&raw, name.constData(), nullptr, &options);
     av_dict_free(&options);
     if (ret < 0) {
+        // avformat_open_input has freed the context on failure.
         if (error)
-            *error = QStringLiteral("无法打开文件 %1: %2").arg(path, avErrorText(ret));
+            *error = guard->tripped == ReadGuard::Bytes
+                         ? QStringLiteral("%1: %2").arg(path, guard->reason())
+                         : QCoreApplication::translate("VideoFrameSource", "无法打开文件 %1: %2").arg(path, avErrorText(ret));
+        delete guard;
         return nullptr;
     }
     FormatPtr ctx(raw);
     ret = avformat_find_stream_info(ctx.get(), nullptr);
-    if (ret < 0) {
+    if (guard->tripped == ReadGuard::Bytes) {
+        // Nothing of the stream could be read: whatever the stream information guessed is no video.
         if (error)
-            *error = QStringLiteral("无法读取媒体信息 %1: %2").arg(path, avErrorText(ret));
+            *error = QStringLiteral("%1: %2").arg(path, guard->reason());
         return nullptr;
     }
+    if (ret < 0) {
+        if (error)
+            *error = QCoreApplication::translate("VideoFrameSource", "无法读取媒体信息 %1: %2").arg(path, avErrorText(ret));
+        return nullptr;
+    }
+    guard->packetOut();
     return ctx;
 }
 
@@ -126,19 +217,31 @@ qint64 declaredStreamEndMs(const AVFormatContext *ctx, const AVStream *st)
     return -1;
 }
 
+// How long finding the end of a stream by reading it may take before it gives up.
+constexpr qint64 kFindEndTimeLimitMs = 60000;
+
 // Reads packets (no decoding) to find where the given streams end, for containers that store no
-// duration. With timestamps, the last part of the file is enough (read from growing distances before
+// duration; gives up (timedOut, no ends) after kFindEndTimeLimitMs or the read guard's bound. With timestamps, the last part of the file is enough (read from growing distances before
 // its end); a stream without timestamps (raw video) is read whole and its packet durations summed.
-void findStreamEnds(AVFormatContext *ctx, const std::vector<int> &wanted, std::map<int, qint64> *endsMs)
+void findStreamEnds(AVFormatContext *ctx, const std::vector<int> &wanted, std::map<int, qint64> *endsMs,
+                    bool *timedOut)
 {
+    *timedOut = false;
     AVPacket *packet = av_packet_alloc();
     if (!packet)
         return;
     std::map<int, qint64> timedEnd;   // stream -> largest packet end, stream time base
     std::map<int, qint64> untimedSum; // stream -> summed packet durations, stream time base
     auto isWanted = [&](int index) { return std::find(wanted.begin(), wanted.end(), index) != wanted.end(); };
+    ReadGuard *guard = guardOf(ctx);
+    if (guard) {
+        guard->packetOut();
+        guard->deadline = ReadGuard::nowMs() + kFindEndTimeLimitMs;
+    }
     auto readAll = [&](bool sumUntimed) {
         while (av_read_frame(ctx, packet) >= 0) {
+            if (guard)
+                guard->packetOut();
             const int index = packet->stream_index;
             if (isWanted(index)) {
                 const AVStream *st = ctx->streams[index];
@@ -170,6 +273,8 @@ void findStreamEnds(AVFormatContext *ctx, const std::vector<int> &wanted, std::m
             timedEnd.clear();
             if (avformat_seek_file(ctx, -1, INT64_MIN, size - window, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
                 break;
+            if (guard)
+                guard->packetOut();
             readAll(false);
             done = std::all_of(wanted.begin(), wanted.end(), [&](int index) { return timedEnd.count(index) > 0; });
             if (done)
@@ -183,6 +288,17 @@ void findStreamEnds(AVFormatContext *ctx, const std::vector<int> &wanted, std::m
     if (!done)
         readAll(true);
     av_packet_free(&packet);
+    if (guard && guard->tripped != ReadGuard::None) {
+        // Stopped by the bound: the stream's end stays unknown; what was read says nothing of it.
+        qWarning().noquote() << (guard->tripped == ReadGuard::Time
+                                     ? QCoreApplication::translate("VideoFrameSource", "媒体长度未知：读到流的结尾需要超过 %1 秒，已停止").arg(kFindEndTimeLimitMs / 1000)
+                                     : guard->reason());
+        if (guard->tripped == ReadGuard::Time)
+            *timedOut = true;
+        return;
+    }
+    if (guard)
+        guard->deadline = 0;
     for (int index : wanted) {
         const AVStream *st = ctx->streams[index];
         if (timedEnd.count(index))
@@ -396,8 +512,16 @@ private:
 
 } // namespace
 
+void setMediaReadObserver(MediaReadObserver observer)
+{
+    auto made = observer ? std::make_shared<const MediaReadObserver>(std::move(observer)) : nullptr;
+    QMutexLocker locker(&g_observerMutex);
+    g_observer = std::move(made);
+}
+
 MediaProbeResult probeMedia(const QString &path)
 {
+    noteMediaRead("probe", path);
     MediaProbeResult r;
     FormatPtr ctx = openFormat(path, &r.error);
     if (!ctx)
@@ -442,7 +566,10 @@ MediaProbeResult probeMedia(const QString &path)
             if (index >= 0)
                 wanted.push_back(index);
         std::map<int, qint64> ends;
-        findStreamEnds(ctx.get(), wanted, &ends);
+        bool timedOut = false;
+        findStreamEnds(ctx.get(), wanted, &ends, &timedOut);
+        if (timedOut)
+            r.lengthUnknown = QCoreApplication::translate("VideoFrameSource", "读到流的结尾需要超过 %1 秒：长度未知").arg(kFindEndTimeLimitMs / 1000);
         if (videoIndex >= 0 && ends.count(videoIndex))
             r.videoEndMs = ends[videoIndex];
         if (audioIndex >= 0 && ends.count(audioIndex))
@@ -465,6 +592,7 @@ struct Entry
     double ms = 0;
     FrameDamage damage = FrameDamage::None;
     QString why;
+    qint64 count = 1; // frame periods it stands for: more than one for a stretch of missing frames
 };
 
 // A packet sent to the decoder whose frame has not come out yet.
@@ -474,8 +602,16 @@ struct Pending
     bool flagged = false; // the demuxer marked it as broken (a partial packet at the end of a file)
 };
 
-const QString kDamagedData = QStringLiteral("数据损坏");
-const QString kFileEnds = QStringLiteral("文件提前结束");
+// Why frames are handed out damaged (read at use: the interface language is set after start).
+QString damagedDataText()
+{
+    return QCoreApplication::translate("VideoFrameSource", "数据损坏");
+}
+
+QString fileEndsText()
+{
+    return QCoreApplication::translate("VideoFrameSource", "文件提前结束");
+}
 
 } // namespace
 
@@ -509,7 +645,7 @@ struct VideoFrameSource::Impl
     int consecutiveDecodeErrors = 0;
     static constexpr int kDecodeErrorLimit = 1000;
     QString readError;
-    int handedOut = 0;
+    qint64 handedOut = 0;
     QString error;
 
     ~Impl() { reset(); }
@@ -555,7 +691,7 @@ struct VideoFrameSource::Impl
         while (!pending.empty() && pending.begin()->first < ts) {
             lastTs = std::max(lastTs, pending.begin()->first);
             if (!fieldPictures || pending.begin()->second.refused)
-                pushDamaged(toMs(pending.begin()->first), FrameDamage::Undecodable, kDamagedData);
+                pushDamaged(toMs(pending.begin()->first), FrameDamage::Undecodable, damagedDataText());
             pending.erase(pending.begin());
         }
     }
@@ -583,7 +719,7 @@ struct VideoFrameSource::Impl
             if (it != pending.end()) {
                 if (it->second.flagged) {
                     e.damage = FrameDamage::Undecodable;
-                    e.why = kDamagedData;
+                    e.why = damagedDataText();
                 }
                 pending.erase(it);
             }
@@ -592,7 +728,7 @@ struct VideoFrameSource::Impl
         }
         if (incoming->decode_error_flags || (incoming->flags & AV_FRAME_FLAG_CORRUPT)) {
             e.damage = FrameDamage::Undecodable;
-            e.why = kDamagedData;
+            e.why = damagedDataText();
         }
         lastMs = e.ms;
         e.frame = av_frame_alloc();
@@ -614,12 +750,14 @@ struct VideoFrameSource::Impl
             missingEnd = rangeEndMs;
         const double from = std::max({readEndMs, lastMs + frameDurationMs, startSec * 1000.0});
         if (missingEnd > 0 && missingEnd - from > frameDurationMs * 1.5) {
-            const QString why = readError.isEmpty() ? kFileEnds : QStringLiteral("读取错误: %1").arg(readError);
-            for (double t = from; t < missingEnd - 0.5; t += frameDurationMs)
-                pushDamaged(t, FrameDamage::Missing, why);
+            // One entry for the whole stretch, however long the file claims to be: a header that
+            // promises 1,000 hours after 2 s of data must not become 90 million queued frames.
+            const QString why = readError.isEmpty() ? fileEndsText() : QCoreApplication::translate("VideoFrameSource", "读取错误: %1").arg(readError);
+            pushDamaged(from, FrameDamage::Missing, why);
+            ready.back().count = std::max<qint64>(1, qint64(std::ceil((missingEnd - 0.5 - from) / frameDurationMs)));
         } else if (!readError.isEmpty() && missingEnd < 0) {
             // Nothing says how much is missing: reading failed and the run cannot know what it lost.
-            error = QStringLiteral("视频读取错误: %1").arg(readError);
+            error = QCoreApplication::translate("VideoFrameSource", "视频读取错误: %1").arg(readError);
         }
     }
 
@@ -644,7 +782,7 @@ struct VideoFrameSource::Impl
                 if (++consecutiveDecodeErrors < kDecodeErrorLimit && !flushing)
                     goto readPacket;
                 if (consecutiveDecodeErrors >= kDecodeErrorLimit)
-                    readError = QStringLiteral("解码器出错: %1").arg(avErrorText(ret));
+                    readError = QCoreApplication::translate("VideoFrameSource", "解码器出错: %1").arg(avErrorText(ret));
                 onDrained();
                 continue;
             }
@@ -655,6 +793,16 @@ struct VideoFrameSource::Impl
         readPacket:
             ret = av_read_frame(fmt.get(), packet);
             anyRead = true;
+            ReadGuard *guard = guardOf(fmt.get());
+            if (ret >= 0 && guard)
+                guard->packetOut();
+            if (ret < 0 && guard && guard->tripped == ReadGuard::Bytes) {
+                // No packet in all that data: nothing more of this stream can be read.
+                error = guard->reason();
+                flushing = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
             if (ret < 0) {
                 // A read error is not the end of the file: try to go on past it. At the end of the
                 // file's bytes, what the stream still promises is missing (a file cut short).
@@ -687,7 +835,7 @@ struct VideoFrameSource::Impl
                     pending[ts].refused = true; // settled in order once later frames come out
                 } else {
                     pushDamaged(timestamps ? (lastMs < 0 ? startSec * 1000.0 : lastMs + frameDurationMs) : nextUntimedMs,
-                                FrameDamage::Undecodable, kDamagedData);
+                                FrameDamage::Undecodable, damagedDataText());
                     if (!timestamps)
                         nextUntimedMs += frameDurationMs;
                     else
@@ -716,14 +864,14 @@ bool VideoFrameSource::open(const QString &path, int decoderThreads)
         }
     }
     if (d->stream < 0) {
-        d->error = QStringLiteral("没有视频轨道: %1").arg(path);
+        d->error = QCoreApplication::translate("VideoFrameSource", "没有视频轨道: %1").arg(path);
         d->reset();
         return false;
     }
     AVStream *st = fmt->streams[d->stream];
     const AVCodec *dec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!dec) {
-        d->error = QStringLiteral("不能解码这个视频 %1: 没有 %2 解码器").arg(path, avcodec_get_name(st->codecpar->codec_id));
+        d->error = QCoreApplication::translate("VideoFrameSource", "不能解码这个视频 %1: 没有 %2 解码器").arg(path, avcodec_get_name(st->codecpar->codec_id));
         d->reset();
         return false;
     }
@@ -734,7 +882,7 @@ bool VideoFrameSource::open(const QString &path, int decoderThreads)
     d->codec->pkt_timebase = st->time_base;
     int ret = avcodec_open2(d->codec, dec, nullptr);
     if (ret < 0) {
-        d->error = QStringLiteral("不能解码这个视频 %1: %2").arg(path, avErrorText(ret));
+        d->error = QCoreApplication::translate("VideoFrameSource", "不能解码这个视频 %1: %2").arg(path, avErrorText(ret));
         d->reset();
         return false;
     }
@@ -784,12 +932,14 @@ bool VideoFrameSource::setRange(double startSec, double endSec)
     d->consecutiveReadErrors = d->consecutiveDecodeErrors = 0;
     d->readError.clear();
     d->error.clear();
+    if (ReadGuard *guard = guardOf(d->fmt.get()))
+        guard->packetOut();
     if (!d->timestamps) {
         // Without timestamps there is nothing to seek by: read from the first byte and count frames.
         if (d->anyRead) {
             const int ret = avformat_seek_file(d->fmt.get(), -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
             if (ret < 0) {
-                d->error = QStringLiteral("无法回到文件开头: %1").arg(avErrorText(ret));
+                d->error = QCoreApplication::translate("VideoFrameSource", "无法回到文件开头: %1").arg(avErrorText(ret));
                 return false;
             }
             avcodec_flush_buffers(d->codec);
@@ -802,7 +952,7 @@ bool VideoFrameSource::setRange(double startSec, double endSec)
         if (ret < 0)
             ret = av_seek_frame(d->fmt.get(), d->stream, d->startOffset, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
         if (ret < 0 && d->anyRead) {
-            d->error = QStringLiteral("无法定位到 %1 秒: %2").arg(d->startSec).arg(avErrorText(ret));
+            d->error = QCoreApplication::translate("VideoFrameSource", "无法定位到 %1 秒: %2").arg(d->startSec).arg(avErrorText(ret));
             return false;
         }
         avcodec_flush_buffers(d->codec);
@@ -845,7 +995,7 @@ bool VideoFrameSource::next()
         Impl::release(d->current);
         d->current = e;
         d->hasCurrent = true;
-        ++d->handedOut;
+        d->handedOut += e.count;
         return true;
     }
 }
@@ -905,6 +1055,11 @@ QString VideoFrameSource::currentDamageText() const
     return d->hasCurrent ? d->current.why : QString();
 }
 
+qint64 VideoFrameSource::currentFrameCount() const
+{
+    return d->hasCurrent ? d->current.count : 1;
+}
+
 double VideoFrameSource::frameDurationMs() const
 {
     return d->frameDurationMs;
@@ -918,7 +1073,7 @@ QSize VideoFrameSource::frameSize() const
 }
 
 int VideoFrameSource::rotation() const { return d->rotation; }
-int VideoFrameSource::framesDecoded() const { return d->handedOut; }
+qint64 VideoFrameSource::framesDecoded() const { return d->handedOut; }
 bool VideoFrameSource::hasError() const { return !d->error.isEmpty(); }
 QString VideoFrameSource::errorString() const { return d->error; }
 
@@ -929,6 +1084,7 @@ std::unique_ptr<FrameSource> makeMediaFileSource()
 
 AudioTrackInfo audioTrackInfo(const QString &path)
 {
+    noteMediaRead("sound track check", path);
     AudioTrackInfo info;
     info.problem = mediaPathProblem(path);
     if (!info.problem.isEmpty())
@@ -947,7 +1103,8 @@ AudioTrackInfo audioTrackInfo(const QString &path)
     info.endMs = declaredStreamEndMs(ctx.get(), ctx->streams[index]);
     if (info.endMs < 0 && (ctx->duration == AV_NOPTS_VALUE || ctx->duration <= 0)) {
         std::map<int, qint64> ends;
-        findStreamEnds(ctx.get(), {index}, &ends);
+        bool timedOut = false;
+        findStreamEnds(ctx.get(), {index}, &ends, &timedOut);
         if (ends.count(index))
             info.endMs = ends[index];
     }
@@ -961,6 +1118,7 @@ QString audioTrackProblem(const QString &path)
 
 QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut)
 {
+    noteMediaRead("picture", path);
     VideoFrameSource source;
     if (!source.open(path, 0)) {
         if (errorOut)
@@ -987,7 +1145,7 @@ QImage grabVideoFrame(const QString &path, qint64 timeMs, QString *errorOut)
     const QImage image = picture ? picture->scaled(QRect(QPoint(0, 0), picture->size()), picture->size()) : QImage();
     if (image.isNull()) {
         if (errorOut)
-            *errorOut = source.hasError() ? source.errorString() : QStringLiteral("没有可显示的视频帧: %1").arg(path);
+            *errorOut = source.hasError() ? source.errorString() : QCoreApplication::translate("VideoFrameSource", "没有可显示的视频帧: %1").arg(path);
         return QImage();
     }
     return image.convertToFormat(QImage::Format_RGBA8888);

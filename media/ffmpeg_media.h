@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "media/frame_source.h"
@@ -30,11 +31,19 @@ struct MediaProbeResult
     qint64 videoEndMs = -1;
     qint64 audioEndMs = -1;
     bool durationFromPackets = false; // the container stores no duration: it was found from the packets
+    QString lengthUnknown; // why the length of a stream without a stored duration could not be found
 
     bool hasVideo() const { return videoTracks > 0; }
     bool hasAudio() const { return audioTracks > 0; }
     bool isAudioOnly() const { return videoTracks == 0 && audioTracks > 0; }
 };
+
+// Reading what a file holds waits for the file: seconds on a slow disk or mount, longer on a stalled
+// one. Every probe, sound-track check and picture read is announced to the observer, on the thread
+// that reads and before it reads (what: "probe", "sound track check" or "picture"). The application
+// reports reads on its GUI thread, where none may happen. An empty function (the default) removes it.
+using MediaReadObserver = std::function<void(const char *what, const QString &path)>;
+void setMediaReadObserver(MediaReadObserver observer);
 
 // Opens the file, reads its stream information and closes it again. A container that stores no
 // duration (raw streams, files written through a pipe) has its packets read to the end (no decoding).
@@ -70,8 +79,8 @@ AudioTrackInfo audioTrackInfo(const QString &path);
 //
 // Frames the stream holds but that cannot be decoded are handed out too, as damaged frames in their
 // place: packets the decoder refuses or loses, frames it flags as broken, and the frames the stream
-// says it has after the file ends early or stops being readable. A read error is never taken for the
-// end of the file.
+// says it has after the file ends early or stops being readable (those as one entry for the whole
+// stretch, currentFrameCount()). A read error is never taken for the end of the file.
 class VideoFrameSource : public FrameSource
 {
 public:
@@ -110,11 +119,12 @@ public:
     std::shared_ptr<const FramePicture> currentPicture() const override;
     FrameDamage currentDamage() const override;
     QString currentDamageText() const override;
+    qint64 currentFrameCount() const override;
     double frameDurationMs() const override;
 
     QSize frameSize() const;  // displayed
     int rotation() const;
-    int framesDecoded() const; // frames handed out by next() since setRange, damaged ones included
+    qint64 framesDecoded() const; // frames handed out by next() since setRange, damaged ones included
     bool hasError() const override;
     QString errorString() const override;
 

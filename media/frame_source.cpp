@@ -70,6 +70,11 @@ QString FrameSource::currentDamageText() const
     return QString();
 }
 
+qint64 FrameSource::currentFrameCount() const
+{
+    return 1;
+}
+
 double FrameSource::frameDurationMs() const
 {
     return 40.0;

@@ -86,6 +86,10 @@ public:
     // (decoded with errors). currentDamageText() says why in a few words.
     virtual FrameDamage currentDamage() const;
     virtual QString currentDamageText() const;
+    // How many frame periods the current entry stands for, from currentTimeMs() on: 1 for a frame; a
+    // stretch of missing frames (the file ends before its stream said it would) comes as one entry,
+    // so that no claim of a file's length makes the reader queue or walk its frames one by one.
+    virtual qint64 currentFrameCount() const;
 
     // Usual distance between two frames in milliseconds (from the stream's frame rate).
     virtual double frameDurationMs() const;

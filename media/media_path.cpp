@@ -1,5 +1,6 @@
 #include "media/media_path.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,9 +19,9 @@ bool looksLikeUrl(const QString &path)
 QString mediaPathProblem(const QString &path)
 {
     if (path.isEmpty())
-        return QStringLiteral("没有媒体文件路径");
+        return QCoreApplication::translate("MediaFile", "没有媒体文件路径");
     if (looksLikeUrl(path))
-        return QStringLiteral("媒体路径不是本地文件 (不接受网址和协议): %1").arg(path);
+        return QCoreApplication::translate("MediaFile", "媒体路径不是本地文件 (不接受网址和协议): %1").arg(path);
     return QString();
 }
 
@@ -31,11 +32,11 @@ QString mediaFileProblem(const QString &path)
         return problem;
     const QFileInfo file(path);
     if (!file.exists())
-        return QStringLiteral("媒体文件不存在: %1").arg(path);
+        return QCoreApplication::translate("MediaFile", "媒体文件不存在: %1").arg(path);
     if (!file.isFile())
-        return QStringLiteral("媒体路径不是普通文件: %1").arg(path);
+        return QCoreApplication::translate("MediaFile", "媒体路径不是普通文件: %1").arg(path);
     if (!file.isReadable())
-        return QStringLiteral("媒体文件不可读: %1").arg(path);
+        return QCoreApplication::translate("MediaFile", "媒体文件不可读: %1").arg(path);
     return QString();
 }
 

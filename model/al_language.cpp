@@ -2,12 +2,20 @@
 
 #include "model/app_paths.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+
+QString Al_Language::displayName() const
+{
+    //: The code of the interface's language: "zh" in Chinese, "en" in English.
+    const bool english = QCoreApplication::translate("Al_Language", "zh") == QLatin1String("en");
+    return english && !en.isEmpty() ? en : zh;
+}
 
 Al_LanguageInfo *Al_LanguageInfo::instance()
 {

@@ -13,6 +13,10 @@ struct Al_Language
     QString zh; // Chinese display name
     QString en; // English display name
     QString code; // code that the translation service takes, e.g. "en"
+
+    // The name in the language of the interface: the English name while the English translation is
+    // installed, the Chinese name otherwise.
+    QString displayName() const;
 };
 
 Q_DECLARE_METATYPE(Al_Language)

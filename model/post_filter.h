@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <vector>
+
 #include "model/my_sub.h"
 #include "model/text_similarity.h"
 
@@ -49,15 +51,99 @@ struct LayoutStats
 // A run of changing texts at one place is no overlay.
 void stripStaticOverlays(QList<My_sub> &frames);
 
+// Joins the pieces of one line that the detector boxed apart in a frame (a box per word or two):
+// boxes on one row, each starting right of the other's middle, at most a line height apart, become one
+// line, left to right, its box their union; the pieces are joined by a space unless the characters
+// that meet are of a script written without spaces.
+void joinLinePieces(QList<My_sub> &frames);
+
+// The sampled frames of a run, to tell where a place stayed empty.
+class FramePlaces
+{
+public:
+    FramePlaces() = default;
+    // frames: in time order.
+    explicit FramePlaces(const QList<My_sub> &frames);
+    // How many sampled frames strictly between the two times show no line at the place of box (a box
+    // of theirs overlapping it by half a line height or more).
+    int emptyBetween(const QRect &box, qint64 after, qint64 before) const;
+    // Whether the place was visibly blank between the two times: two sampled frames or more without a
+    // line there, or frames that stand for kBlankMs or more. One frame at a finer step is a reading
+    // lost while the text stays.
+    bool blankBetween(const QRect &box, qint64 after, qint64 before) const;
+    qint64 step() const { return m_step; }
+
+private:
+    std::vector<qint64> m_times;
+    std::vector<int> m_first;   // per time: index of its first box in m_boxes (one more entry at the end)
+    std::vector<QRect> m_boxes;
+    qint64 m_step = 0;
+};
+
 // The frames sorted by time (in place) and their lines chained into tracks, one track per text that
-// stays: a track that shows two texts, each for a reading time, is split in two; a short step of a
-// text revealed bit by bit is joined to the text that extends it.
-QList<LineTrack> subtitleTracks(QList<My_sub> &frames);
+// stays: a track that shows two texts, each for a reading time, is split in two, and so is one whose
+// place was visibly blank between two of its frames; a short step of a text revealed bit by bit is
+// joined to the text that extends it.
+// places, when given, receives the places of the sorted frames.
+QList<LineTrack> subtitleTracks(QList<My_sub> &frames, FramePlaces *places = nullptr);
+
+// Whether a track's text stays: one reading (white space, punctuation and case aside) seen in two
+// frames or more, from the first to the last of them (plus a sampling step) for kReadingMs or more.
+// Counters, clocks that change with every frame, timecodes and tickers never do; subtitles do.
+bool readingStays(const LineTrack &track, qint64 step);
+// The reading key that stays (the first found), empty when none does.
+QString stayingReading(const LineTrack &track, qint64 step);
+
+// Whether some reading of the track (as readingStays reads them) is seen in two frames or more.
+bool readingRepeats(const LineTrack &track);
+
+// Whether `later` reads `earlier` scrolled on: without its first few characters and with new ones at
+// the end (a ticker), up to a misread (reading keys).
+bool scrolledOn(const QString &earlier, const QString &later);
+
+// Whether at least half of the steps from one frame of the track to the next (one at least) scroll
+// its text on.
+bool textScrolls(const LineTrack &track);
+
+// The text the readings of the records agree on: with three readings or more, each character and
+// each gap between two characters of the most central reading takes what most readings have there
+// (a mark, that is punctuation or a symbol, only when more than two thirds of them have it; a space
+// when a third of them do); with one or two, the most frequent reading, the one with fewer marks
+// inside the line among equals.
+QString consensusText(const QList<My_sub> &records);
 
 // Band diversity from the distinct lines of the frames; the medians and the alignment vote from the
-// tracks, each track counting once (the tracks that last, when there are any), so that a text on
-// screen throughout does not outweigh the subtitles that come and go.
+// tracks, each track counting once, so that a text on screen throughout does not outweigh the
+// subtitles that come and go. The tracks counted are those near the subtitle lane: the line of the
+// frame where the most unlike texts stay, each for a reading time (look-alike texts, as the readings
+// of a clock, count as one), when no line far from it has as many; otherwise every track that lasts
+// (two frames, 120 ms), or all when none does.
 LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrack> &tracks);
+
+// A text that stays a reading time, where it stays: the vertical centre and height of its line and
+// its reading key.
+struct StayingText
+{
+    qint64 centreY = 0;
+    qint64 height = 1;
+    QString key;
+};
+
+// Whether a text is on the line of another: centres less than half the larger height apart, heights
+// within 1.5 times of each other.
+bool onLane(const StayingText &lane, const StayingText &text);
+
+// How many unlike texts the keys hold: texts more than 0.6 alike (a clock's readings, numbered lines)
+// count as one; counted up to cap.
+int unlikeTexts(const QStringList &keys, int cap = 64);
+
+// The subtitle lane among texts that stay: the index of a text on the line where the most unlike
+// texts stay, or -1 when none stays or a line farther than 2.5 line heights away has as many. count
+// receives that number.
+// This is what tells subtitles from overlays: counters, timecodes and tickers never stay a reading
+// time, a logo or a clock is one text however long it stays, the debris of a busy picture is
+// scattered over many lines.
+int subtitleLaneOf(const std::vector<StayingText> &texts, int *count = nullptr);
 
 // The verdict on one track and, when it passes, its candidate block.
 struct TrackAudit
@@ -89,9 +175,11 @@ bool subOkLessThan(const My_sub_ok &a, const My_sub_ok &b);
 void sortByReadingOrder(QList<My_sub_ok> &blocks);
 
 // Orders the candidates, joins continuations (never a block with one whose text extends it: those
-// are two subtitles), stacks lines shown together, cuts a block from a quiet band where a block from a
-// busy band starts, and keeps 40 ms between consecutive blocks.
-QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats);
+// are two subtitles; nor across a visible blank at the place, when places are given: the same line
+// shown twice), stacks lines shown together, cuts a block from a quiet band where a block from a busy
+// band starts, and keeps 40 ms between consecutive blocks.
+QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats,
+                               const FramePlaces *places = nullptr);
 
 // Judges the lines of each block by the position and height of their boxes: boxes away from the
 // most frequent centre (by a tenth of the frame width) or of a height far from the most frequent
@@ -139,5 +227,7 @@ void joinRevealSteps(QList<LineTrack> &tracks, qint64 step);
 // a track; a step of a reveal is on screen for less than kRevealStepMs.
 constexpr qint64 kReadingMs = 500;
 constexpr qint64 kRevealStepMs = 1000;
+// A place empty for this long between two readings of one text was a blank the viewer saw.
+constexpr qint64 kBlankMs = 300;
 
 } // namespace PostFilter

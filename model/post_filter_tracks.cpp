@@ -8,6 +8,7 @@
 #include "model/text_similarity.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,12 +113,10 @@ bool extendsText(const QString &longer, const QString &prefix)
 
 namespace {
 
-// Letters and digits of scripts written with spaces between words; Chinese, Japanese and the like
-// may break a line between any two characters.
-bool inWord(const QChar ch)
+// Chinese, Japanese and the like may break a line between any two characters (and their full-width
+// punctuation belongs with them); other scripts put spaces between words.
+bool writtenWithoutSpaces(const QChar ch)
 {
-    if (!ch.isLetterOrNumber())
-        return false;
     switch (ch.script()) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
@@ -126,10 +125,17 @@ bool inWord(const QChar ch)
     case QChar::Script_Lao:
     case QChar::Script_Khmer:
     case QChar::Script_Myanmar:
-        return false;
-    default:
         return true;
+    default:
+        // Full-width punctuation of those scripts.
+        return ch.unicode() >= 0x3000 && ch.unicode() <= 0x303F;
     }
+}
+
+// Letters and digits of scripts written with spaces between words.
+bool inWord(const QChar ch)
+{
+    return ch.isLetterOrNumber() && !writtenWithoutSpaces(ch);
 }
 
 // Whether two readings that each stayed a reading time are one subtitle: the same reading, a partial
@@ -325,13 +331,286 @@ void joinRevealSteps(QList<LineTrack> &tracks, qint64 step)
     tracks = std::move(kept);
 }
 
-QList<LineTrack> subtitleTracks(QList<My_sub> &frames)
+namespace {
+
+// b continues a on its row: about the same height, most of the lower one level with the other, b
+// starting right of a's middle and at most a line height after a's end.
+bool continuesRow(const QRect &a, const QRect &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    const int h = std::max(a.height(), b.height());
+    const int low = std::min(a.height(), b.height());
+    if (low * 2 < h)
+        return false;
+    const qint64 overlap = qint64(std::min(a.bottom(), b.bottom())) - std::max(a.top(), b.top()) + 1;
+    if (overlap * 3 < qint64(low) * 2)
+        return false;
+    return b.left() > a.center().x() && b.left() - a.right() <= h;
+}
+
+} // namespace
+
+void joinLinePieces(QList<My_sub> &frames)
+{
+    for (My_sub &frame : frames) {
+        const int n = int(std::min(frame.text_list.size(), frame.rect_list.size()));
+        if (n < 2)
+            continue;
+        // Most frames hold no pieces: nothing to sort out then.
+        bool pieces = false;
+        for (int a = 0; a < n && !pieces; ++a)
+            for (int b = 0; b < n && !pieces; ++b)
+                pieces = a != b && continuesRow(frame.rect_list.at(a), frame.rect_list.at(b));
+        if (!pieces)
+            continue;
+        // Pieces left to right; a piece joins the line whose last piece it continues.
+        std::vector<int> order;
+        for (int i = 0; i < n; ++i)
+            if (frame.rect_list.at(i).isValid() && !frame.text_list.at(i).trimmed().isEmpty())
+                order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return frame.rect_list.at(a).left() < frame.rect_list.at(b).left(); });
+        std::vector<int> lineOf(size_t(n), -1);   // piece -> the piece that starts its line
+        std::vector<int> lastOf(size_t(n), -1);   // line start -> its last piece so far
+        bool joined = false;
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int piece = order[k];
+            for (size_t j = 0; j < k && lineOf[size_t(piece)] < 0; ++j) {
+                const int start = order[j];
+                if (lineOf[size_t(start)] != start)
+                    continue;
+                if (continuesRow(frame.rect_list.at(lastOf[size_t(start)]), frame.rect_list.at(piece))) {
+                    lineOf[size_t(piece)] = start;
+                    lastOf[size_t(start)] = piece;
+                    joined = true;
+                }
+            }
+            if (lineOf[size_t(piece)] < 0) {
+                lineOf[size_t(piece)] = piece;
+                lastOf[size_t(piece)] = piece;
+            }
+        }
+        if (!joined)
+            continue;
+        // Each line at the place of its first piece in the frame's order.
+        QStringList texts;
+        QList<QRect> rects;
+        std::vector<int> at(size_t(n), -1);   // line start -> its index in the new lists
+        for (int i = 0; i < frame.text_list.size(); ++i) {
+            const int start = i < n ? lineOf[size_t(i)] : -1;
+            if (start < 0) {
+                texts.append(frame.text_list.at(i));
+                if (i < frame.rect_list.size())
+                    rects.append(frame.rect_list.at(i));
+                continue;
+            }
+            if (at[size_t(start)] < 0) {
+                at[size_t(start)] = int(texts.size());
+                texts.append(QString());
+                rects.append(QRect());
+            }
+        }
+        for (const int piece : order) {
+            const int line = at[size_t(lineOf[size_t(piece)])];
+            QString &text = texts[line];
+            const QString part = frame.text_list.at(piece).trimmed();
+            if (!text.isEmpty() && !(writtenWithoutSpaces(text.back()) && writtenWithoutSpaces(part.front())))
+                text += QLatin1Char(' ');
+            text += part;
+            rects[line] = rects[line].isValid() ? rects[line].united(frame.rect_list.at(piece)) : frame.rect_list.at(piece);
+        }
+        frame.text_list = texts;
+        frame.rect_list = rects;
+    }
+}
+
+FramePlaces::FramePlaces(const QList<My_sub> &frames)
+{
+    m_step = sampleStep(frames);
+    m_times.reserve(size_t(frames.size()));
+    m_first.reserve(size_t(frames.size()) + 1);
+    for (const My_sub &frame : frames) {
+        if (m_times.empty() || m_times.back() != frame.time) {
+            m_times.push_back(frame.time);
+            m_first.push_back(int(m_boxes.size()));
+        }
+        for (int i = 0; i < frame.text_list.size() && i < frame.rect_list.size(); ++i) {
+            const QString &line = frame.text_list.at(i);
+            if (frame.rect_list.at(i).isValid() && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return !c.isSpace(); }))
+                m_boxes.push_back(frame.rect_list.at(i));
+        }
+    }
+    m_first.push_back(int(m_boxes.size()));
+}
+
+namespace {
+
+// A line at the place of box: overlapping it across, and by half the lower height or more down.
+bool atPlace(const QRect &line, const QRect &box)
+{
+    if (line.right() < box.left() || box.right() < line.left())
+        return false;
+    const qint64 overlap = qint64(std::min(line.bottom(), box.bottom())) - std::max(line.top(), box.top()) + 1;
+    return overlap * 2 >= std::min(line.height(), box.height());
+}
+
+} // namespace
+
+int FramePlaces::emptyBetween(const QRect &box, qint64 after, qint64 before) const
+{
+    if (!box.isValid())
+        return 0;
+    int empty = 0;
+    auto it = std::upper_bound(m_times.cbegin(), m_times.cend(), after);
+    for (; it != m_times.cend() && *it < before; ++it) {
+        const size_t k = size_t(it - m_times.cbegin());
+        const auto first = m_boxes.cbegin() + m_first[k], last = m_boxes.cbegin() + m_first[k + 1];
+        if (std::none_of(first, last, [&](const QRect &line) { return atPlace(line, box); }))
+            ++empty;
+    }
+    return empty;
+}
+
+bool FramePlaces::blankBetween(const QRect &box, qint64 after, qint64 before) const
+{
+    const int empty = emptyBetween(box, after, before);
+    return empty >= 2 || (empty == 1 && m_step >= kBlankMs);
+}
+
+namespace {
+
+// The track cut where its place was visibly blank between two of its frames.
+QList<LineTrack> splitAtBlanks(const LineTrack &track, const FramePlaces &places)
+{
+    QList<LineTrack> parts;
+    int from = 0;
+    for (int i = 1; i < track.subs.size(); ++i) {
+        const qint64 before = track.subs.at(i - 1).time;
+        const qint64 after = track.subs.at(i).time;
+        if (after - before <= places.step())
+            continue;
+        if (!places.blankBetween(track.rects.at(i - 1), before, after))
+            continue;
+        parts.append(slice(track, from, i));
+        from = i;
+    }
+    if (from == 0)
+        return {track};
+    parts.append(slice(track, from, int(track.subs.size())));
+    return parts;
+}
+
+} // namespace
+
+bool scrolledOn(const QString &earlier, const QString &later)
+{
+    const QString a = readingKey(earlier);
+    const QString b = readingKey(later);
+    if (a == b)
+        return false;
+    constexpr qsizetype kLeast = 4;   // characters the two readings share
+    for (qsizetype k = 1; k <= a.size() / 2 && a.size() - k >= kLeast; ++k) {
+        const QString tail = a.mid(k);
+        if (b.size() <= tail.size())
+            continue;
+        // Character by character: a likeness of subsequences would match any text shifted by one.
+        qsizetype same = 0;
+        for (qsizetype i = 0; i < tail.size(); ++i)
+            same += tail.at(i) == b.at(i);
+        if (same * 10 >= tail.size() * 9)
+            return true;
+    }
+    return false;
+}
+
+bool textScrolls(const LineTrack &track)
+{
+    int steps = 0, scrolls = 0;
+    for (int i = 1; i < track.subs.size(); ++i) {
+        const QString a = lineOf(track.subs.at(i - 1));
+        const QString b = lineOf(track.subs.at(i));
+        if (a == b)
+            continue;
+        ++steps;
+        scrolls += scrolledOn(a, b);
+    }
+    return scrolls > 0 && scrolls * 2 >= steps;
+}
+
+bool readingRepeats(const LineTrack &track)
+{
+    // Most tracks read one text in frame after frame.
+    for (int i = 1; i < track.subs.size(); ++i)
+        if (lineOf(track.subs.at(i)) == lineOf(track.subs.at(i - 1)) && !readingKey(lineOf(track.subs.at(i))).isEmpty())
+            return true;
+    QSet<QString> seen;
+    QHash<QString, QString> keys;
+    for (const My_sub &record : track.subs) {
+        const QString line = lineOf(record);
+        auto known = keys.constFind(line);
+        if (known == keys.cend())
+            known = keys.insert(line, readingKey(line));
+        if (known.value().isEmpty())
+            continue;
+        if (seen.contains(known.value()))
+            return true;
+        seen.insert(known.value());
+    }
+    return false;
+}
+
+bool readingStays(const LineTrack &track, qint64 step) { return !stayingReading(track, step).isEmpty(); }
+
+QString stayingReading(const LineTrack &track, qint64 step)
+{
+    // Most tracks read one text in frame after frame: a run of equal lines that lasts a reading time.
+    int from = 0;
+    for (int i = 1; i < track.subs.size(); ++i) {
+        if (lineOf(track.subs.at(i)) != lineOf(track.subs.at(from))) {
+            from = i;
+            continue;
+        }
+        if (track.subs.at(i).time - track.subs.at(from).time + step >= kReadingMs
+            && track.subs.at(i).time > track.subs.at(from).time) {
+            const QString key = readingKey(lineOf(track.subs.at(i)));
+            if (!key.isEmpty())
+                return key;
+        }
+    }
+    QHash<QString, std::pair<qint64, qint64>> shown;   // reading key -> first and last time
+    QHash<QString, QString> keys;
+    for (const My_sub &record : track.subs) {
+        const QString line = lineOf(record);
+        auto known = keys.constFind(line);
+        if (known == keys.cend())
+            known = keys.insert(line, readingKey(line));
+        if (known.value().isEmpty())
+            continue;
+        auto it = shown.find(known.value());
+        if (it == shown.end()) {
+            shown.insert(known.value(), {record.time, record.time});
+            continue;
+        }
+        it->first = std::min(it->first, record.time);
+        it->second = std::max(it->second, record.time);
+        if (it->second > it->first && it->second - it->first + step >= kReadingMs)
+            return known.value();
+    }
+    return QString();
+}
+
+QList<LineTrack> subtitleTracks(QList<My_sub> &frames, FramePlaces *placesOut)
 {
     std::stable_sort(frames.begin(), frames.end(), [](const My_sub &a, const My_sub &b) { return a.time < b.time; });
-    const qint64 step = sampleStep(frames);
+    FramePlaces own;
+    FramePlaces &places = placesOut ? *placesOut : own;
+    places = FramePlaces(frames);
+    const qint64 step = places.step();
     QList<LineTrack> tracks;
     for (const LineTrack &track : buildLineTracks(frames, 0.6f, true))
-        tracks.append(splitAtTextChanges(track, step));
+        for (const LineTrack &part : splitAtTextChanges(track, step))
+            tracks.append(splitAtBlanks(part, places));
     joinRevealSteps(tracks, step);
     return tracks;
 }

@@ -109,7 +109,13 @@ struct Block
 {
     My_sub_ok ok;
     Tag tag;
+    QRect lastBox;   // where the block's line was last seen
 };
+
+QRect lastBoxOf(const My_sub_ok &b)
+{
+    return b.list.isEmpty() ? QRect() : b.list.last().rect_list.value(0);
+}
 
 } // namespace
 
@@ -359,7 +365,114 @@ Unit unitOf(const LineTrack &track)
     return u;
 }
 
+// The tracks that stay near the subtitle lane (subtitleLaneOf over the tracks whose reading stays);
+// empty when there is none. units receives the place of each track that stays.
+std::vector<int> subtitleLane(const QList<LineTrack> &tracks, qint64 step, std::vector<Unit> &units)
+{
+    std::vector<StayingText> staying;
+    std::vector<int> trackOf;
+    for (int i = 0; i < tracks.size(); ++i) {
+        const LineTrack &track = tracks.at(i);
+        if (track.subs.size() < 2)
+            continue;
+        const QString key = stayingReading(track, step);
+        if (key.isEmpty())
+            continue;
+        const Unit &u = units[size_t(i)] = unitOf(track);
+        if (!u.measured)
+            continue;
+        staying.push_back(StayingText{u.centreY, std::max<qint64>(u.height, 1), key});
+        trackOf.push_back(i);
+    }
+    int count = 0;
+    const int best = subtitleLaneOf(staying, &count);
+    if (best < 0)
+        return {};
+    const StayingText &lane = staying[size_t(best)];
+    qCDebug(lcPostFilter) << "[Subtitle Lane] CenterY:" << lane.centreY << "Height:" << lane.height
+                          << "Unlike texts that stay:" << count;
+
+    // The tracks that stay within the audit's reach of the lane: the subtitles, their other lines.
+    std::vector<int> near;
+    for (size_t k = 0; k < staying.size(); ++k)
+        if (float(std::llabs(staying[k].centreY - lane.centreY)) <= 3.5f * float(lane.height))
+            near.push_back(trackOf[k]);
+    std::sort(near.begin(), near.end());
+    return near;
+}
+
 } // namespace
+
+bool onLane(const StayingText &lane, const StayingText &text)
+{
+    if (std::llabs(text.centreY - lane.centreY) * 2 > std::max(text.height, lane.height))
+        return false;
+    return text.height * 2 <= lane.height * 3 && lane.height * 2 <= text.height * 3;
+}
+
+int unlikeTexts(const QStringList &keys, int cap)
+{
+    QList<QByteArray> clusters;
+    for (const QString &key : keys) {
+        const QByteArray utf8 = key.toUtf8();
+        bool alike = false;
+        for (const QByteArray &c : std::as_const(clusters)) {
+            // The likeness cannot exceed the shorter length over the longer one.
+            if (float(std::min(c.size(), utf8.size())) <= 0.6f * float(std::max(c.size(), utf8.size())))
+                continue;
+            if (utf8Similarity(c, utf8) > 0.6f) {
+                alike = true;
+                break;
+            }
+        }
+        if (!alike) {
+            clusters.append(utf8);
+            if (clusters.size() >= cap)
+                break;
+        }
+    }
+    return int(clusters.size());
+}
+
+int subtitleLaneOf(const std::vector<StayingText> &texts, int *count)
+{
+    if (count)
+        *count = 0;
+    // Lines with the same centre and height are scored once.
+    QHash<QPair<qint64, qint64>, int> scored;
+    int best = -1, bestScore = 0;
+    std::vector<int> scores(texts.size(), 0);
+    for (size_t a = 0; a < texts.size(); ++a) {
+        const StayingText &anchor = texts[a];
+        const QPair<qint64, qint64> place(anchor.centreY, anchor.height);
+        auto known = scored.constFind(place);
+        if (known == scored.cend()) {
+            QStringList keys;
+            for (const StayingText &t : texts)
+                if (onLane(anchor, t) && !t.key.isEmpty())
+                    keys.append(t.key);
+            keys.removeDuplicates();
+            known = scored.insert(place, unlikeTexts(keys));
+        }
+        scores[a] = known.value();
+        if (scores[a] > bestScore) {
+            bestScore = scores[a];
+            best = int(a);
+        }
+    }
+    if (best < 0)
+        return -1;
+    // Another line as rich as the best one, away from it (farther than the other lines of a
+    // subtitle would be): no lane stands out.
+    const StayingText &lane = texts[size_t(best)];
+    for (size_t a = 0; a < texts.size(); ++a)
+        if (scores[a] == bestScore
+            && float(std::llabs(texts[a].centreY - lane.centreY)) > 2.5f * float(std::max(texts[a].height, lane.height)))
+            return -1;
+    if (count)
+        *count = bestScore;
+    return best;
+}
 
 LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrack> &tracks)
 {
@@ -375,14 +488,22 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
         }
     }
 
-    // Each track counts once; the tracks that last (two frames, 120 ms) when there are any.
-    bool anyLasting = false;
-    for (const LineTrack &track : tracks)
-        anyLasting = anyLasting || (track.subs.size() >= 2 && trackDuration(track) >= 120);
+    // Each track counts once: the tracks near the subtitle lane when there is one; otherwise the
+    // tracks that last (two frames, 120 ms) when there are any.
     std::vector<Unit> units;
-    for (const LineTrack &track : tracks)
-        if (!anyLasting || (track.subs.size() >= 2 && trackDuration(track) >= 120))
-            units.push_back(unitOf(track));
+    std::vector<Unit> steadyUnits(size_t(tracks.size()));
+    const std::vector<int> lane = subtitleLane(tracks, sampleStep(frames), steadyUnits);
+    if (!lane.empty()) {
+        for (int i : lane)
+            units.push_back(steadyUnits[size_t(i)]);
+    } else {
+        bool anyLasting = false;
+        for (const LineTrack &track : tracks)
+            anyLasting = anyLasting || (track.subs.size() >= 2 && trackDuration(track) >= 120);
+        for (const LineTrack &track : tracks)
+            if (!anyLasting || (track.subs.size() >= 2 && trackDuration(track) >= 120))
+                units.push_back(unitOf(track));
+    }
 
     std::vector<qint64> centres, lefts, rights, heights;
     for (const Unit &u : units) {
@@ -543,6 +664,12 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
         reason = QStringLiteral("Low Text Purity (Single Char)");
     if (duration < 120)
         reason = QStringLiteral("Too Short Time (<120ms)");
+    // A text that changes from every frame to the next (a counter, a timecode, a ticker) is no
+    // subtitle, wherever it sits.
+    if (reason.isEmpty() && n >= 3 && !readingRepeats(track))
+        reason = QStringLiteral("Changing Text (No Reading Repeats)");
+    if (reason.isEmpty() && textScrolls(track))
+        reason = QStringLiteral("Scrolling Text");
     if (reason.isEmpty() && text.size() <= 2) {
         int score = hasCommonCjk(text) ? -40 : 40;
         if (audit.offY > debrisOffY)
@@ -561,7 +688,8 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
         return audit;
     }
 
-    audit.block = My_sub_ok(firstTime, track.subs.last().time, text, track.subs);
+    // The block's text is what its frames agree on, not one frame's reading.
+    audit.block = My_sub_ok(firstTime, track.subs.last().time, consensusText(track.subs), track.subs);
     audit.block.test_text = positionTag(audit.diversity, avgTop, avgHeight);
     return audit;
 }
@@ -599,7 +727,7 @@ void sortByReadingOrder(QList<My_sub_ok> &blocks)
     blocks = sorted;
 }
 
-QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats)
+QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats, const FramePlaces *places)
 {
     if (candidates.isEmpty())
         return {};
@@ -640,8 +768,10 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
             const float dy = std::fabs(cY - rY);
             const qint64 gap = c.intime - r.ok.outtime;
             if (dy < 0.4f * mH && gap >= -50 && gap <= 799 && textSimilarity(c.text, r.ok.text) > 0.85f
-                && !addsWords(c.text, r.ok.text) && !addsWords(r.ok.text, c.text)) {
+                && !addsWords(c.text, r.ok.text) && !addsWords(r.ok.text, c.text)
+                && !(places && places->blankBetween(r.lastBox, r.ok.outtime, c.intime))) {
                 r.ok.outtime = c.outtime;
+                r.lastBox = lastBoxOf(c);
                 merged = true;
             } else {
                 const qint64 overlap = std::min(c.outtime, r.ok.outtime) - std::max(c.intime, r.ok.intime);
@@ -659,7 +789,7 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
         }
         if (!merged) {
             live.push_back(int(result.size()));
-            result.push_back(Block{c, ct});
+            result.push_back(Block{c, ct, lastBoxOf(c)});
         }
     }
 
@@ -727,11 +857,13 @@ QList<My_sub_ok> processTextV2(QList<My_sub> frames)
     qCDebug(lcPostFilter) << "Entering process_text_v2 v4.7 [Pre-Filter Refactor], count:" << frames.size();
     if (frames.isEmpty())
         return {};
+    joinLinePieces(frames);
     stripStaticOverlays(frames);
-    const QList<LineTrack> tracks = subtitleTracks(frames);
+    FramePlaces places;
+    const QList<LineTrack> tracks = subtitleTracks(frames, &places);
     const LayoutStats stats = computeLayoutStats(frames, tracks);
     QList<My_sub_ok> candidates = buildCandidates(tracks, stats);
-    return orderAndMerge(std::move(candidates), stats);
+    return orderAndMerge(std::move(candidates), stats, &places);
 }
 
 } // namespace PostFilter

@@ -2,8 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
 #include <QThread>
+
+#include "model/global_constants.h"
 
 #include <atomic>
 
@@ -25,6 +32,56 @@ constexpr int kMessageBoxOk = 0x00000400;
 void logUnshown(const char *what, const QString &title, const QString &text)
 {
     qInfo().noquote() << "[" << what << "not shown]" << title << "-" << text;
+}
+
+// Where the folder last chosen for a kind of file is kept.
+QString folderKey(const QString &fileKind)
+{
+    return QStringLiteral("fileDialogs/") + fileKind;
+}
+
+QSettings appSettings()
+{
+    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+}
+
+// The request as the dialog gets it: in the remembered folder of its kind, when there is one.
+FileRequest withRememberedFolder(const FileRequest &request)
+{
+    FileRequest r = request;
+    const QString folder = Prompts::rememberedFolder(request.fileKind);
+    if (folder.isEmpty())
+        return r;
+    if (r.kind == FileRequest::SaveFile && !r.directory.isEmpty() && !QFileInfo(r.directory).isDir())
+        r.directory = QDir(folder).filePath(QFileInfo(r.directory).fileName());
+    else
+        r.directory = folder;
+    return r;
+}
+
+void rememberFolder(const FileRequest &request, const QString &chosen)
+{
+    if (request.fileKind.isEmpty() || chosen.isEmpty())
+        return;
+    const QString folder = request.kind == FileRequest::Folder ? chosen : QFileInfo(chosen).absolutePath();
+    appSettings().setValue(folderKey(request.fileKind), QDir::cleanPath(folder));
+}
+
+// A name to save without an extension gets the one extension the filter names ("Files (*.srt)").
+QString withExtension(const QString &path, const QString &filter)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
+    QSet<QString> extensions;
+    QString extension;
+    for (auto it = pattern.globalMatch(filter); it.hasNext();) {
+        extension = it.next().captured(1);
+        extensions.insert(extension.toLower());
+    }
+    if (extensions.size() != 1)
+        return path;
+    return path + QLatin1Char('.') + extension;
 }
 
 // The dialogs, when a prompt may be shown here and now.
@@ -99,12 +156,27 @@ void inform(const QString &title, const QString &text, PromptRequest::Kind kind)
 
 QStringList choosePaths(const FileRequest &request)
 {
-    if (PromptHandler *h = handler())
-        return h->choosePaths(request);
-    if (PromptHandler *dialogs = shownDialogs())
-        return dialogs->choosePaths(request);
-    logUnshown("file dialog", request.title, request.directory);
-    return {};
+    PromptHandler *h = handler();
+    if (!h)
+        h = shownDialogs();
+    if (!h) {
+        logUnshown("file dialog", request.title, request.directory);
+        return {};
+    }
+    QStringList chosen = h->choosePaths(withRememberedFolder(request));
+    if (request.kind == FileRequest::SaveFile && !chosen.isEmpty())
+        chosen.first() = withExtension(chosen.first(), request.filter);
+    if (!chosen.isEmpty())
+        rememberFolder(request, chosen.first());
+    return chosen;
+}
+
+QString rememberedFolder(const QString &fileKind)
+{
+    if (fileKind.isEmpty())
+        return QString();
+    const QString folder = appSettings().value(folderKey(fileKind)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
 }
 
 } // namespace Prompts

@@ -37,6 +37,14 @@ struct PromptRequest
 // Escape, closing the box, nothing shown).
 enum class PromptAnswer { Accepted, Alternate, Rejected };
 
+// The kinds of file whose dialogs remember their folder (FileRequest::fileKind).
+namespace FileKind {
+inline const QString Media = QStringLiteral("media");         // video and audio files added or relinked
+inline const QString Project = QStringLiteral("project");     // project files opened and saved
+inline const QString Subtitles = QStringLiteral("subtitles"); // SRT files read into the editor
+inline const QString Export = QStringLiteral("export");       // subtitle and text files written, export folders
+} // namespace FileKind
+
 struct FileRequest
 {
     enum Kind { OpenFile, OpenFiles, SaveFile, Folder };
@@ -46,6 +54,10 @@ struct FileRequest
     QString directory;   // start folder; for SaveFile also the proposed file name
     QString filter;
     QWidget *parent = nullptr; // the dialog is modal over this window when given
+    // The kind of file (FileKind): the dialog starts in the folder last chosen for that kind (in place
+    // of the folder of `directory`, whose file name stays proposed), and a choice is remembered.
+    // Empty: no memory.
+    QString fileKind;
 };
 
 class PromptHandler
@@ -87,8 +99,13 @@ bool question(const QString &title, const QString &text, const QString &acceptTe
               const QString &rejectText = QString(), PromptRequest::Kind kind = PromptRequest::Question);
 // An information box with one button.
 void inform(const QString &title, const QString &text, PromptRequest::Kind kind = PromptRequest::Information);
-// File and folder choosers; empty when cancelled or when nothing may be shown.
+// File and folder choosers; empty when cancelled or when nothing may be shown. A request with a file
+// kind starts in the folder last chosen for that kind, and the folder of what is chosen is
+// remembered (in the settings). A file to save whose name has no extension gets the filter's one
+// when the filter names a single extension.
 QStringList choosePaths(const FileRequest &request);
+// The folder last chosen for a kind of file; empty when none was, or when it is gone.
+QString rememberedFolder(const QString &fileKind);
 
 } // namespace Prompts
 

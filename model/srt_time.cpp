@@ -8,42 +8,80 @@
 
 SRTQTime::SRTQTime() = default;
 
+namespace {
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+// Hours beyond this are no time of any media (and their sums stay far from overflowing).
+constexpr int kMaxHourDigits = 6;
+} // namespace
+
 SRTQTime::SRTQTime(qint64 ms)
 {
-    const qint64 hours = ms / 3600000;
-    const qint64 secondsInHour = ms / 1000 - hours * 3600;
-    const qint64 minutes = secondsInHour / 60;
-    const qint64 seconds = secondsInHour % 60;
-    const qint64 millis = ms % 1000;
-    if (ms >= 0 && hours < 24)
-        setHMS(int(hours), int(minutes), int(seconds), int(millis));
+    setMsecs(ms);
 }
 
-SRTQTime::SRTQTime(const SRTQTime &other) : QObject(), QTime(other) {}
+SRTQTime::SRTQTime(const SRTQTime &other) : QObject(), QTime(other), m_ms(other.m_ms) {}
 
 SRTQTime &SRTQTime::operator=(const SRTQTime &other)
 {
     QTime::operator=(other);
+    m_ms = other.m_ms;
     return *this;
 }
 
 SRTQTime::~SRTQTime() = default;
 
+void SRTQTime::setMsecs(qint64 ms)
+{
+    if (ms < 0) {
+        m_ms = -1;
+        QTime::operator=(QTime());
+        return;
+    }
+    m_ms = ms;
+    QTime::operator=(QTime::fromMSecsSinceStartOfDay(int(ms % kDayMs)));
+}
+
 qint64 SRTQTime::toMsecs() const
 {
-    return (qint64(hour()) * 3600 + minute() * 60 + second()) * 1000 + msec();
+    return m_ms < 0 ? 0 : m_ms;
+}
+
+QString SRTQTime::toString(const QString &format) const
+{
+    if (m_ms < 0)
+        return QString();
+    if (m_ms < kDayMs)
+        return QTime::toString(format);
+    // Past a day: the hour fields carry the whole hours, the rest is the time within the hour.
+    const qint64 hours = m_ms / 3600000;
+    QString withHours = format;
+    withHours.replace(QLatin1String("hh"), QString::number(hours).rightJustified(2, QLatin1Char('0')));
+    withHours.replace(QLatin1Char('h'), QString::number(hours));
+    return QTime::fromMSecsSinceStartOfDay(int(m_ms % 3600000)).toString(withHours);
 }
 
 bool SRTQTime::setSRTTime(const QString &text)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\d{2}:\\d{2}:\\d{2},\\d{3}$"));
-    if (!shape.match(text).hasMatch())
+    static const QRegularExpression shape(
+            QStringLiteral("^(\\d{2,%1}):([0-5]\\d):([0-5]\\d),(\\d{3})$").arg(kMaxHourDigits));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
         return false;
-    const QTime parsed = QTime::fromString(text, QStringLiteral("hh:mm:ss,zzz"));
-    if (!parsed.isValid())
-        return false;
-    setHMS(parsed.hour(), parsed.minute(), parsed.second(), parsed.msec());
+    setMsecs(srtTimeToMs(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
     return true;
+}
+
+QDataStream &operator<<(QDataStream &out, const SRTQTime &time)
+{
+    return out << static_cast<const QTime &>(time);
+}
+
+QDataStream &operator>>(QDataStream &in, SRTQTime &time)
+{
+    QTime read;
+    in >> read;
+    time.setMsecs(read.isValid() ? read.msecsSinceStartOfDay() : -1);
+    return in;
 }
 
 qint64 srtTimeToMs(const QString &hours, const QString &minutes, const QString &seconds,
@@ -58,7 +96,7 @@ namespace {
 const QRegularExpression &timeLinePattern()
 {
     static const QRegularExpression re(QStringLiteral(
-        "^(\\d{2}):(\\d{2}):(\\d{2}),(\\d{3}) --> (\\d{2}):(\\d{2}):(\\d{2}),(\\d{3})"));
+        "^(\\d{2,6}):(\\d{2}):(\\d{2}),(\\d{3}) --> (\\d{2,6}):(\\d{2}):(\\d{2}),(\\d{3})"));
     return re;
 }
 

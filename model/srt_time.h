@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include <QDataStream>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -10,24 +11,45 @@
 
 class QIODevice;
 
-// A subtitle time: a time of day below 24 hours, or invalid.
+// A subtitle time: milliseconds from the start of the media, or invalid. It is no time of day: a
+// film or a recording may run past 24 hours, and its times must survive writing and reading back.
+// The QTime part holds the time of day the same milliseconds make (for code that asks it as a
+// QTime); its text form counts the hours on past 24 ("25:00:00,000").
 class SRTQTime : public QObject, public QTime
 {
     Q_OBJECT
 
 public:
     SRTQTime();                      // invalid
-    explicit SRTQTime(qint64 msecs); // invalid for a negative value or one of 24 hours or more
+    explicit SRTQTime(qint64 msecs); // invalid for a negative value
     SRTQTime(const SRTQTime &other);
     SRTQTime &operator=(const SRTQTime &other);
     ~SRTQTime() override;
 
+    bool isValid() const { return m_ms >= 0; }
     qint64 toMsecs() const;
-    // Parses exactly "hh:mm:ss,zzz"; on failure the held time is left unchanged.
+    // QTime's text forms ("hh:mm:ss,zzz", "hh:mm:ss"), with the hours counted on past 23; an
+    // invalid time gives an empty text.
+    QString toString(const QString &format) const;
+    // Parses "hh:mm:ss,zzz" (two or more digits of hours, minutes and seconds below 60); on failure
+    // the held time is left unchanged.
     bool setSRTTime(const QString &text);
+
+    bool operator==(const SRTQTime &other) const { return m_ms == other.m_ms; }
+    bool operator!=(const SRTQTime &other) const { return m_ms != other.m_ms; }
+    bool operator<(const SRTQTime &other) const { return m_ms < other.m_ms; }
+
+private:
+    friend QDataStream &operator>>(QDataStream &in, SRTQTime &time);
+    void setMsecs(qint64 ms);
+    qint64 m_ms = -1;
 };
 
 Q_DECLARE_METATYPE(SRTQTime)
+
+// The stream form is that of the QTime part (a time of day); reading it back sets the whole time.
+QDataStream &operator<<(QDataStream &out, const SRTQTime &time);
+QDataStream &operator>>(QDataStream &in, SRTQTime &time);
 
 struct SRTEntry
 {

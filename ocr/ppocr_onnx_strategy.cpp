@@ -150,7 +150,7 @@ void PPOCR_onnx_strategy::checkModelFiles()
     for (const QString &path : {recPath, detPath, clsPath, keysPath}) {
         if (!QFileInfo::exists(path)) {
             loaded = false;
-            errorText += QStringLiteral("文件不存在：") + path + QLatin1Char('\n');
+            errorText += tr("文件不存在：") + path + QLatin1Char('\n');
         }
     }
 }
@@ -167,6 +167,12 @@ std::shared_ptr<TextDetector> PPOCR_onnx_strategy::textDetector() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return loaded ? det : nullptr;
+}
+
+std::shared_ptr<TextRecognizer> PPOCR_onnx_strategy::textRecognizer() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return loaded ? rec : nullptr;
 }
 
 std::shared_ptr<TextDetector> PPOCR_onnx_strategy::sharedTextDetector()
@@ -194,7 +200,7 @@ PaddleModelPair PPOCR_onnx_strategy::currentPair(QString *failure)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     auto fail = [&] {
-        *failure = errorText.isEmpty() ? QStringLiteral("PaddleOCR模型未加载") : errorText;
+        *failure = errorText.isEmpty() ? tr("PaddleOCR模型未加载") : errorText;
         return PaddleModelPair();
     };
     SharedPaddleModels *holder = sharedPaddleModels();

@@ -71,8 +71,9 @@ public:
     // Starts the system text recognition for the languages set; false with the reason when it cannot.
     bool startAppleOCR(QString *error);
 
-    // The detector this strategy uses (null while not loaded).
+    // The detector and the recogniser this strategy uses (null while not loaded).
     std::shared_ptr<TextDetector> textDetector() const;
+    std::shared_ptr<TextRecognizer> textRecognizer() const;
     // The process-wide pair (null while none is published).
     static std::shared_ptr<TextDetector> sharedTextDetector();
     static std::shared_ptr<TextRecognizer> sharedTextRecognizer();

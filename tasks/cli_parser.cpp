@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,16 +16,33 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace {
 
 const QString kClikey = QStringLiteral("clikey");
+// How long quitting waits for a stopped REST task to end (a stopped run ends within a second or so).
+constexpr int kQuitWaitMs = 20000;
 
 QString optionName(const QString &argument)
 {
     static const QRegularExpression leadingDashes(QStringLiteral("^-+"));
     QString name = argument;
-    return name.remove(leadingDashes);
+    name.remove(leadingDashes);
+    // "--clikey=KEY" names the option "clikey", like "--clikey KEY".
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    return equals >= 0 ? name.left(equals) : name;
 }
+
+// What a record keeps of the request's texts: a path longer than any the system can open, or a
+// language or engine name of this length, is no real one.
+constexpr int kMaxPathBytes = 4096;
+constexpr int kMaxNameLength = 64;
+
+// How long a windowless start tries to take its port while another process still holds it (a
+// process killed a moment ago may not have let it go yet).
+constexpr int kListenRetryMs = 10000;
+constexpr int kListenRetryStepMs = 100;
 
 // The argument list as it may be logged: the access key never reaches the console.
 QStringList maskedForLog(const QStringList &arguments)
@@ -65,7 +84,11 @@ CliParser::CliParser(QObject *parent)
     // submitted: each takes its turn for the recognition models after the one before it.
     taskPool = new QThreadPool(this);
     taskPool->setMaxThreadCount(1);
+    recordClock.start();
     startQLocalServer();
+    // Quitting the program ends its REST tasks too: a running recognition is stopped, not waited for.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { stopTasksForQuit(kQuitWaitMs); });
 }
 
 CliParser::~CliParser()
@@ -115,6 +138,8 @@ QStringList CliParser::filteredArguments(const QStringList &arguments, const QSe
         if (!known.contains(optionName(a)))
             continue;
         out << a;
+        if (a.contains(QLatin1Char('=')))
+            continue; // the value is in the argument itself
         if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
             out << arguments.at(++i);
     }
@@ -167,7 +192,32 @@ int CliParser::handleCommandLine()
     instance.filterArguments(QCoreApplication::arguments());
     if (instance.parser.isSet(QStringLiteral("help")))
         instance.parser.showHelp(0); // prints to standard output and ends the process
-    return instance.modeFromParsedArguments();
+    const int mode = instance.modeFromParsedArguments();
+    if (mode == 0 && !instance.listenForService())
+        return 1;
+    return mode;
+}
+
+bool CliParser::listenForService()
+{
+    // Without its interface the windowless process would serve nothing and never end: it takes its
+    // port, waiting a little while the port is still held, or ends with the reason.
+    QElapsedTimer waited;
+    waited.start();
+    while (serverPorts().isEmpty() || server.addressInUse()) {
+        if (!server.addressInUse() || waited.elapsed() >= kListenRetryMs)
+            break;
+        QThread::msleep(kListenRetryStepMs);
+        startQLocalServer();
+    }
+    if (!serverPorts().isEmpty())
+        return true;
+    const QByteArray message = QStringLiteral("LQXOCR: the REST interface cannot listen on 127.0.0.1 port %1; "
+                                              "is another program using it? Exiting.\n")
+                                       .arg(CliSettings::restPort())
+                                       .toLocal8Bit();
+    std::fputs(message.constData(), stderr);
+    return false;
 }
 
 bool CliParser::startQLocalServer()
@@ -190,12 +240,20 @@ QList<quint16> CliParser::serverPorts() const
 QHttpServerResponse CliParser::route(const LocalHttpRequest &request)
 {
     static const QString progressPrefix = QStringLiteral("/progress/");
-    if (request.path == QLatin1String("/process") && request.method == "POST")
-        return handleProcess(request.body);
-    if (request.path.startsWith(progressPrefix) && request.method == "GET") {
+    const auto wrongMethod = [](const QByteArray &allowed) {
+        QHttpServerResponse response(QHttpServerResponder::StatusCode::MethodNotAllowed);
+        response.setHeader("Allow", allowed);
+        return response;
+    };
+    if (request.path == QLatin1String("/process"))
+        return request.method == "POST" ? handleProcess(request.body) : wrongMethod("POST");
+    if (request.path.startsWith(progressPrefix)) {
         const QString taskId = request.path.mid(progressPrefix.size());
-        if (!taskId.isEmpty() && !taskId.contains(QLatin1Char('/')))
-            return handleProgress(taskId);
+        if (!taskId.isEmpty() && !taskId.contains(QLatin1Char('/'))) {
+            if (request.method == "GET" || request.method == "HEAD")
+                return handleProgress(taskId);
+            return wrongMethod("GET, HEAD");
+        }
     }
     if (request.path == QLatin1String("/hello"))
         return QHttpServerResponse(handleHello());
@@ -209,9 +267,14 @@ QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
 
     CliTaskRecord record;
     record.input = jsonString(request, QStringLiteral("input"));
+    if (record.input.toUtf8().size() > kMaxPathBytes) {
+        // No such file can exist; the record keeps only its beginning.
+        record.refused = QStringLiteral("the input path is longer than %1 bytes").arg(kMaxPathBytes);
+        record.input = record.input.left(80) + QStringLiteral("…");
+    }
     record.output = record.input + QStringLiteral(".out.mp4");
-    record.engine_type = jsonString(request, QStringLiteral("engine_type"));
-    record.target_lang = jsonString(request, QStringLiteral("target_lang"));
+    record.engine_type = jsonString(request, QStringLiteral("engine_type")).left(kMaxNameLength);
+    record.target_lang = jsonString(request, QStringLiteral("target_lang")).left(kMaxNameLength);
     const QJsonValue frame = request.value(QStringLiteral("frame_number"));
     if (frame.isDouble())
         record.frame_number = frame.toInt(4);
@@ -219,14 +282,24 @@ QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
         record.frame_number = 1;
     const QJsonValue regions = request.value(QStringLiteral("region_list"));
     if (regions.isString()) {
-        const QJsonDocument regionDoc = QJsonDocument::fromJson(regions.toString().toUtf8());
+        // A region list that cannot be read fails its task with the reason: reading the whole frame
+        // instead would return a result for another area than the one asked for.
+        QJsonParseError parseError{};
+        const QJsonDocument regionDoc = QJsonDocument::fromJson(regions.toString().toUtf8(), &parseError);
         if (regionDoc.isArray())
             record.region_list = RestRegion::keptList(regionDoc.array());
+        else if (record.refused.isEmpty())
+            record.refused = parseError.error != QJsonParseError::NoError
+                    ? QStringLiteral("\"region_list\" is not valid JSON (%1 at offset %2)")
+                              .arg(parseError.errorString())
+                              .arg(parseError.offset)
+                    : QStringLiteral("\"region_list\" is not a JSON array of regions");
     }
 
     const QString taskId = QUuid::createUuid().toString();
     {
         QMutexLocker locker(&tasksLock);
+        dropOldRecords();
         tasks.insert(taskId, record);
     }
     qDebug() << "[A] 新任务创建 taskId =" << taskId;
@@ -269,6 +342,7 @@ void CliParser::onProcessTaskProgress(const QString &taskId, float fraction)
 bool CliParser::taskRecord(const QString &taskId, CliTaskRecord *out) const
 {
     QMutexLocker locker(&tasksLock);
+    dropOldRecords();
     auto it = tasks.constFind(taskId);
     if (it == tasks.constEnd())
         return false;
@@ -291,10 +365,43 @@ void CliParser::finishTask(const QString &taskId, bool success, const QString &s
     if (success)
         it->progress = 1.0f; // a completed task is done, whatever its job's last report said
     it->finished = true;
+    finishedOrder.push_back({ taskId, recordClock.elapsed() });
+    dropOldRecords();
+}
+
+void CliParser::dropOldRecords() const
+{
+    // Finished records go after a while, the oldest first, and never more than the count is kept:
+    // a service that runs for months holds no result of long ago.
+    const qint64 now = recordClock.elapsed();
+    while (!finishedOrder.empty()
+           && (int(finishedOrder.size()) > keepFinishedCount || now - finishedOrder.front().second >= keepFinishedMs)) {
+        tasks.remove(finishedOrder.front().first);
+        finishedOrder.pop_front();
+    }
+}
+
+void CliParser::setFinishedRecordLimits(int count, qint64 ms)
+{
+    QMutexLocker locker(&tasksLock);
+    keepFinishedCount = count;
+    keepFinishedMs = ms;
+    dropOldRecords();
 }
 
 void CliParser::waitForTasks()
 {
     if (taskPool)
         taskPool->waitForDone();
+}
+
+bool CliParser::stopTasksForQuit(int timeoutMs)
+{
+    m_quitting = true;
+    taskPool->clear();
+    emit quittingSig();
+    const bool ended = taskPool->waitForDone(timeoutMs);
+    if (!ended)
+        qWarning() << "[A] a REST task did not end after the stop request";
+    return ended;
 }

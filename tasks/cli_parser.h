@@ -10,6 +10,7 @@
 #include "tasks/local_http_server.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QList>
@@ -19,6 +20,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <deque>
+#include <utility>
+#include <atomic>
 
 class QThreadPool;
 class MyIdentification_engine;
@@ -38,6 +43,7 @@ struct CliTaskRecord
     QString srtResult;
     QString textResult;
     QString outinfo;      // why a task failed; for a completed one, what its result lacks
+    QString refused;      // why the request cannot run at all (set when it arrives); empty when it can
 };
 
 class CliParser : public QObject
@@ -52,7 +58,9 @@ public:
 
     // Called once by main after the application object exists: makes the one parser (which starts the
     // REST interface), filters and parses the process arguments, prints the help and ends the process
-    // with exit code 0 when it is asked for. Returns 0 for the windowless mode, -1 for window mode.
+    // with exit code 0 when it is asked for. Returns 0 for the windowless mode, -1 for window mode,
+    // and 1 when the windowless mode cannot serve because its port cannot be taken (the reason is
+    // on standard error; the process should end with that status).
     static int handleCommandLine();
 
     // The mode the arguments ask for, usable before the application object exists (main picks the
@@ -78,6 +86,9 @@ public:
 
     // Listens on the loopback interface; true when listening.
     bool startQLocalServer();
+    // The windowless start: listens, trying again for a few seconds while the port is still held by
+    // another socket; false with the reason on standard error when it cannot.
+    bool listenForService();
     // The ports the REST interface listens on (empty when it could not listen).
     QList<quint16> serverPorts() const;
 
@@ -102,16 +113,34 @@ public:
     bool taskRecord(const QString &taskId, CliTaskRecord *out) const;
     // Waits until every submitted task has ended (tests and shutdown).
     void waitForTasks();
+    // How long a finished record stays readable and how many of the latest are kept (by default one
+    // hour and 1000).
+    void setFinishedRecordLimits(int count, qint64 ms);
+    // The program is quitting: tasks not begun never will, the running one is stopped (its job ends
+    // Cancelled), and this waits up to timeoutMs for it to end; true when none runs any more. Called
+    // when the application's event loop is about to end.
+    bool stopTasksForQuit(int timeoutMs);
+
+signals:
+    // Reaches the job of the running task on its own thread: stop.
+    void quittingSig();
 
 private:
     static void addOptionTable(QCommandLineParser &parser, QSet<QString> &known);
     void finishTask(const QString &taskId, bool success, const QString &srt, const QString &text,
                     const QString &info);
+    // Drops the finished records past their time or count (under tasksLock; readers drop them too).
+    void dropOldRecords() const;
 
-    mutable QMutex tasksLock; // guards tasks
-    QMap<QString, CliTaskRecord> tasks;
+    mutable QMutex tasksLock; // guards tasks and what follows up to the parser
+    mutable QMap<QString, CliTaskRecord> tasks;
+    mutable std::deque<std::pair<QString, qint64>> finishedOrder; // finished ids, oldest first, with when
+    QElapsedTimer recordClock;
+    int keepFinishedCount = 1000;
+    qint64 keepFinishedMs = 60 * 60 * 1000;
     QCommandLineParser parser;
     QSet<QString> knownOptions;
     LocalHttpServer server;
     QThreadPool *taskPool = nullptr; // one thread: tasks run in the order they were submitted
+    std::atomic<bool> m_quitting{false};
 };

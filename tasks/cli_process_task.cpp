@@ -29,6 +29,11 @@ int modeForEngine(const QString &engineType)
     return RecognitionMode::RestWhisper;
 }
 
+QString cancelledAtQuit()
+{
+    return QStringLiteral("the task was cancelled: the program is quitting");
+}
+
 // Why an input path cannot be recognised at all; empty when it names a readable file.
 QString inputProblem(const QString &input)
 {
@@ -68,7 +73,7 @@ void CliParser::runProcessTask(const QString &taskId)
     if (!taskRecord(taskId, &record))
         return;
 
-    const QString problem = inputProblem(record.input);
+    const QString problem = record.refused.isEmpty() ? inputProblem(record.input) : record.refused;
     if (!problem.isEmpty()) {
         qDebug() << "[A] task" << taskId << "failed:" << problem;
         finishTask(taskId, false, QString(), QString(), problem);
@@ -77,6 +82,8 @@ void CliParser::runProcessTask(const QString &taskId)
 
     // The job belongs to this pool thread: it is made, configured, run, waited for and deleted here.
     auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(record.input));
+    // Quitting the program stops the run (queued onto this thread, where the job waits in its loop).
+    connect(this, &CliParser::quittingSig, job.get(), &My_video_subORC::stop_slots);
     // The media information is read here at once, not behind the window's pictures.
     job->ensureMediaInfo();
 
@@ -88,14 +95,23 @@ void CliParser::runProcessTask(const QString &taskId)
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         connect(job.get(), &My_video_subORC::loadThumbnail_ok, &loop, &QEventLoop::quit);
         connect(job.get(), &My_video_subORC::err, &loop, &QEventLoop::quit);
+        connect(this, &CliParser::quittingSig, &loop, &QEventLoop::quit);
         timeout.start(kMediaInfoTimeoutMs);
-        while (job->status == JobStatus::Unknown && timeout.isActive())
+        while (job->status == JobStatus::Unknown && timeout.isActive() && !m_quitting)
             loop.exec();
     }
+    if (m_quitting) {
+        finishTask(taskId, false, QString(), QString(), cancelledAtQuit());
+        return;
+    }
     if (job->status != JobStatus::Waiting) {
-        const QString why = job->info.isEmpty()
-                ? QStringLiteral("the media information of %1 could not be read").arg(record.input)
-                : job->info;
+        // The job's own reason when it has one; otherwise what really happened: no answer in time.
+        const QString why = !job->info.isEmpty() ? job->info
+                : job->status == JobStatus::Unknown
+                        ? QStringLiteral("the media information of %1 was not read within %2 s")
+                                  .arg(record.input)
+                                  .arg(kMediaInfoTimeoutMs / 1000)
+                        : QStringLiteral("the media information of %1 could not be read").arg(record.input);
         qDebug() << "[A] task" << taskId << "failed:" << why;
         finishTask(taskId, false, QString(), QString(), why);
         return;
@@ -135,6 +151,10 @@ void CliParser::runProcessTask(const QString &taskId)
 
     // The run waits in line for the recognition lock inside this loop (behind runs of the window that
     // asked before it); the tasks themselves come here one at a time, in the order they were sent.
+    if (m_quitting) { // the stop came before the run could be stopped
+        finishTask(taskId, false, QString(), QString(), cancelledAtQuit());
+        return;
+    }
     bool completed = false;
     {
         QEventLoop loop;
@@ -158,10 +178,12 @@ void CliParser::runProcessTask(const QString &taskId)
     const QString text = job->getTXTText();
     // A completed task's info holds what a client should know of its result: what the run could not
     // read (a warning), or that nothing was kept.
-    const QString why = success ? job->info
-                                : (job->info.isEmpty() ? QStringLiteral("recognition did not complete (status %1)")
-                                                                 .arg(job->status)
-                                                       : job->info);
+    QString why = success ? job->info
+                          : (job->info.isEmpty() ? QStringLiteral("recognition did not complete (status %1)")
+                                                           .arg(job->status)
+                                                 : job->info);
+    if (job->status == JobStatus::Cancelled)
+        why = m_quitting ? cancelledAtQuit() : QStringLiteral("the task was cancelled");
     job.reset(); // its workers have finished once it is gone
 
     if (!success)

@@ -22,6 +22,7 @@ void TaskListWidgetsClass::exportAll(int type)
     const QStringList movies = QStandardPaths::standardLocations(QStandardPaths::MoviesLocation);
     files.directory = movies.isEmpty() ? QDir::homePath() : movies.first();
     files.parent = this;
+    files.fileKind = FileKind::Export;
     const QStringList chosen = Prompts::choosePaths(files);
     if (chosen.isEmpty())
         return;
@@ -66,6 +67,8 @@ void TaskListWidgetsClass::exportAll(int type)
         }
     }
 
+    if (written > 0)
+        markModified(); // the tasks now name the files written for them
     const int total = int(tasks->tasks.size());
     QString text = tr("成功：") + QStringLiteral(" %1 / %2").arg(written).arg(total) + QStringLiteral("\n\n") + tr("失败:")
                    + QStringLiteral(" %1 / %2").arg(failures.size()).arg(total) + QStringLiteral("\n");

@@ -114,6 +114,7 @@ void TaskListWidgetsClass::importLegacyProject(const QString &path)
         jobs << job;
     }
     // The project path stays: the next save writes this program's own format where the last
-    // project was, or asks where.
+    // project was, or asks where. Until then the imported list is unsaved.
     replaceJobs(jobs);
+    markModified();
 }

@@ -4,11 +4,17 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <sys/socket.h>
 
@@ -28,10 +34,12 @@ QByteArray reasonPhrase(int status)
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 413: return "Content Too Large";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     case 505: return "HTTP Version Not Supported";
     default: return "Status";
     }
@@ -74,40 +82,101 @@ bool isLoopbackName(const QString &name, bool bracketed)
 }
 
 // One accepted connection: reads requests one after another, answers each in order.
+//
+// It reads and writes its socket itself rather than through QTcpSocket, which closes the connection
+// as soon as it reads the client's end of sending and so drops a reply still on its way to a client
+// that sent its request and then shut its sending side ("half-closed").
 class HttpConnection : public QObject
 {
 public:
-    HttpConnection(QTcpSocket *socket, LocalHttpServer *server)
-        : QObject(server), m_socket(socket), m_server(server)
+    HttpConnection(int fd, LocalHttpServer *server, quint16 localPort)
+        : QObject(server),
+          m_fd(fd),
+          m_server(server),
+          m_localPort(localPort),
+          m_readable(fd, QSocketNotifier::Read),
+          m_writable(fd, QSocketNotifier::Write)
     {
-        socket->setParent(this);
-        // Unread input stays bounded: the kernel holds back what does not fit.
-        socket->setReadBufferSize(server->limits().maxHeadBytes + 64 * 1024);
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(server->limits().idleTimeoutMs);
-        connect(&m_idle, &QTimer::timeout, this, &HttpConnection::end);
-        connect(socket, &QTcpSocket::readyRead, this, [this] {
-            m_idle.start();
+        m_writable.setEnabled(false);
+        connect(&m_readable, &QSocketNotifier::activated, this, [this] { onReadable(); });
+        connect(&m_writable, &QSocketNotifier::activated, this, [this] {
+            flushOut();
             process();
         });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-            m_idle.start();
-            process();
-        });
-        connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-        m_idle.start();
-        process();
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, &HttpConnection::end);
+        m_deadline.start(server->limits().headTimeoutMs);
+    }
+
+    ~HttpConnection() override { closeSocket(); }
+
+    // Nothing of a request is in hand and no reply is on its way: a connection that may be closed to
+    // make room for another without losing anything but its client's patience.
+    bool isWaiting() const { return (m_state == State::Head && m_out.isEmpty()) || m_state == State::Closing; }
+    bool isClosing() const { return m_state == State::Closing; }
+
+    // Closes at once, whatever it was doing.
+    void end()
+    {
+        if (m_fd < 0)
+            return;
+        closeSocket();
+        m_server->forget(this);
+        deleteLater();
     }
 
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Closing };
 
+    // What unread input may hold: a head at most, and a little of a body.
+    int inputCapacity() const { return m_server->limits().maxHeadBytes + 64 * 1024; }
+
+    void closeSocket()
+    {
+        if (m_fd < 0)
+            return;
+        m_readable.setEnabled(false);
+        m_writable.setEnabled(false);
+        m_deadline.stop();
+        m_server->releaseBody(this, m_reserved);
+        m_reserved = 0;
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+    void onReadable()
+    {
+        if (m_fd < 0)
+            return;
+        const qsizetype room = inputCapacity() - m_in.size();
+        if (room <= 0 && m_state != State::Closing) {
+            m_readable.setEnabled(false); // the kernel holds back what does not fit
+            return;
+        }
+        char buffer[64 * 1024];
+        const size_t want = m_state == State::Closing ? sizeof buffer : size_t(qMin<qsizetype>(room, sizeof buffer));
+        const ssize_t n = ::recv(m_fd, buffer, want, 0);
+        if (n > 0) {
+            if (m_state != State::Closing)
+                m_in.append(buffer, n);
+        } else if (n == 0) {
+            m_inputEnded = true;
+            m_readable.setEnabled(false);
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            end();
+            return;
+        }
+        process();
+    }
+
     void process()
     {
-        while (m_socket->state() == QAbstractSocket::ConnectedState) {
+        if (m_fd < 0)
+            return;
+        for (;;) {
             // One reply at a time goes out before the next request is read.
-            if (m_socket->bytesToWrite() > 0)
-                return;
+            if (!m_out.isEmpty())
+                break;
             bool more = false;
             switch (m_state) {
             case State::Head: more = readHead(); break;
@@ -118,8 +187,56 @@ private:
             case State::Trailer: more = readTrailer(); break;
             case State::Closing: linger(); return;
             }
-            if (!more)
+            if (m_fd < 0)
                 return;
+            if (!more)
+                break;
+        }
+        if (m_inputEnded && m_out.isEmpty()) {
+            // The client sends nothing more and every request it completed has its reply.
+            end();
+            return;
+        }
+        m_readable.setEnabled(!m_inputEnded && m_in.size() < inputCapacity());
+    }
+
+    QByteArray take(qsizetype n)
+    {
+        const QByteArray out = m_in.left(n);
+        m_in.remove(0, out.size());
+        return out;
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_out += bytes;
+        flushOut();
+    }
+
+    void flushOut()
+    {
+        while (m_fd >= 0 && !m_out.isEmpty()) {
+            const ssize_t n = ::send(m_fd, m_out.constData(), size_t(m_out.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                m_out.remove(0, n);
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                m_writable.setEnabled(true);
+                return;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            // The client is gone: nothing can reach it any more.
+            QTimer::singleShot(0, this, &HttpConnection::end);
+            m_writable.setEnabled(false);
+            return;
+        }
+        m_writable.setEnabled(false);
+        if (m_out.isEmpty() && m_replyPending) {
+            m_replyPending = false;
+            // The reply is out: the next request's head has its own time.
+            m_deadline.start(m_server->limits().headTimeoutMs);
         }
     }
 
@@ -128,13 +245,13 @@ private:
     bool readLine(int maxBytes, QByteArray *line, bool *tooLong)
     {
         *tooLong = false;
-        const QByteArray peek = m_socket->peek(qMin<qint64>(m_socket->bytesAvailable(), maxBytes));
+        const QByteArray peek = m_in.left(maxBytes);
         const qsizetype end = peek.indexOf('\n');
         if (end < 0) {
             *tooLong = peek.size() >= maxBytes;
             return false;
         }
-        *line = m_socket->read(end + 1);
+        *line = take(end + 1);
         line->chop(1);
         if (line->endsWith('\r'))
             line->chop(1);
@@ -144,13 +261,13 @@ private:
     bool readHead()
     {
         const int maxHead = m_server->limits().maxHeadBytes;
-        const QByteArray peek = m_socket->peek(qMin<qint64>(m_socket->bytesAvailable(), maxHead));
+        const QByteArray peek = m_in.left(maxHead);
         // Empty lines before a request are allowed and skipped.
         qsizetype start = 0;
         while (start < peek.size() && (peek.at(start) == '\r' || peek.at(start) == '\n'))
             ++start;
         if (start > 0) {
-            m_socket->skip(start);
+            m_in.remove(0, start);
             return true;
         }
         qsizetype end = -1;
@@ -169,7 +286,7 @@ private:
                 refuse(431);
             return false;
         }
-        const QByteArray head = m_socket->read(end + endLength);
+        const QByteArray head = take(end + endLength);
         return startRequest(head);
     }
 
@@ -233,7 +350,7 @@ private:
         }
         m_keepAlive = m_http10 ? (keepAlive && !close) : !close;
 
-        const quint16 port = m_socket->localPort();
+        const quint16 port = m_localPort;
         if (hosts.size() != 1 || !LocalHttpServer::isLoopbackHost(hosts.first(), port))
             return refuse(403);
         if (origins.size() > 1 || (origins.size() == 1 && !LocalHttpServer::isLoopbackOrigin(origins.first())))
@@ -260,8 +377,17 @@ private:
         } else {
             return dispatch();
         }
+        // The body is held until its request is answered: bodies of all connections together stay
+        // within the server's budget, and a few connections stay free for requests without one.
+        const qint64 held = m_state == State::Body ? m_remaining : maxBody;
+        if (held > 0) {
+            if (!m_server->reserveBody(this, held))
+                return refuse(503);
+            m_reserved = held;
+        }
+        m_deadline.start(m_server->limits().bodyTimeoutMs);
         if (expect == "100-continue" && !m_http10)
-            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            send("HTTP/1.1 100 Continue\r\n\r\n");
         if (m_state == State::Body && m_remaining == 0)
             return dispatch();
         return true;
@@ -270,10 +396,12 @@ private:
     // Body bytes of a fixed-length body or of one chunk.
     bool readBody()
     {
-        const qint64 n = qMin(m_remaining, m_socket->bytesAvailable());
+        const qint64 n = qMin<qint64>(m_remaining, m_in.size());
         if (n <= 0)
             return false;
-        m_request.body += m_socket->read(n);
+        if (m_request.body.isEmpty() && m_state == State::Body)
+            m_request.body.reserve(m_remaining);
+        m_request.body += take(n);
         m_remaining -= n;
         if (m_remaining > 0)
             return true;
@@ -334,23 +462,33 @@ private:
         const QHttpServerResponse response = m_server->handler()(m_request);
         const bool head = m_request.method == "HEAD";
         m_request = LocalHttpRequest(); // nothing of the request outlives its reply
+        m_server->releaseBody(this, m_reserved);
+        m_reserved = 0;
+        QByteArray fields;
+        for (const QByteArray &allow : response.headers("Allow"))
+            fields += "Allow: " + allow + "\r\n";
         reply(int(response.statusCode()), response.mimeType(), head ? QByteArray() : response.data(),
-              response.data().size());
+              response.data().size(), fields);
         m_state = m_keepAlive ? State::Head : State::Closing;
         return true;
     }
 
-    void reply(int status, const QByteArray &mimeType, const QByteArray &body, qsizetype length)
+    void reply(int status, const QByteArray &mimeType, const QByteArray &body, qsizetype length,
+               const QByteArray &fields = QByteArray())
     {
         QByteArray out = (m_http10 ? "HTTP/1.0 " : "HTTP/1.1 ") + QByteArray::number(status) + ' '
                          + reasonPhrase(status) + "\r\n";
         if (!mimeType.isEmpty())
             out += "Content-Type: " + mimeType + "\r\n";
+        out += fields;
         out += "Content-Length: " + QByteArray::number(length) + "\r\n";
         out += m_keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
         out += "\r\n";
         out += body;
-        m_socket->write(out);
+        // The reply has as long to go out as a head has to come in.
+        m_replyPending = true;
+        m_deadline.start(m_server->limits().headTimeoutMs);
+        send(out);
     }
 
     // Refuses the request in hand: the reply goes out and the connection ends, since what follows
@@ -359,6 +497,8 @@ private:
     {
         m_keepAlive = false;
         m_request = LocalHttpRequest();
+        m_server->releaseBody(this, m_reserved);
+        m_reserved = 0;
         reply(status, QByteArray(), QByteArray(), 0);
         m_state = State::Closing;
         return true;
@@ -370,22 +510,27 @@ private:
     {
         if (!m_shutDown) {
             m_shutDown = true;
-            m_socket->flush();
-            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-            QTimer::singleShot(kLingerMs, this, &HttpConnection::end);
+            ::shutdown(m_fd, SHUT_WR);
+            m_deadline.start(kLingerMs);
         }
-        m_socket->skip(m_socket->bytesAvailable());
+        m_in.clear();
+        if (m_inputEnded)
+            end();
+        else
+            m_readable.setEnabled(true);
     }
 
-    void end()
-    {
-        m_socket->abort();
-        deleteLater();
-    }
-
-    QTcpSocket *m_socket;
-    const LocalHttpServer *m_server;
-    QTimer m_idle;
+    int m_fd;
+    LocalHttpServer *m_server;
+    quint16 m_localPort;
+    QSocketNotifier m_readable;
+    QSocketNotifier m_writable;
+    QTimer m_deadline;   // the head, the body, the reply: each has its own time, however slowly it moves
+    QByteArray m_in;     // read, not yet parsed
+    QByteArray m_out;    // to be written
+    bool m_inputEnded = false; // the client has shut its sending side
+    bool m_replyPending = false;
+    qint64 m_reserved = 0;     // body bytes held against the server's budget
     State m_state = State::Head;
     LocalHttpRequest m_request;
     qint64 m_remaining = 0;
@@ -396,6 +541,19 @@ private:
 };
 
 } // namespace
+
+// Hands each accepted socket to the server as it is, without a QTcpSocket around it.
+class LocalHttpListener : public QTcpServer
+{
+public:
+    LocalHttpListener(LocalHttpServer *server) : QTcpServer(server), m_server(server) {}
+
+protected:
+    void incomingConnection(qintptr fd) override { m_server->accept(int(fd), serverPort()); }
+
+private:
+    LocalHttpServer *m_server;
+};
 
 LocalHttpServer::LocalHttpServer(Handler handler, QObject *parent)
     : LocalHttpServer(std::move(handler), Limits(), parent)
@@ -414,19 +572,59 @@ LocalHttpServer::~LocalHttpServer()
 
 bool LocalHttpServer::listen(quint16 port)
 {
-    for (const QHostAddress &address : { QHostAddress(QHostAddress::LocalHost),
-                                         QHostAddress(QHostAddress::LocalHostIPv6) }) {
-        auto *tcp = new QTcpServer(this);
+    m_addressInUse = false;
+    const QHostAddress addresses[] = { QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6) };
+    for (const QHostAddress &address : addresses) {
+        const bool listening = std::any_of(m_listeners.cbegin(), m_listeners.cend(),
+                                           [&](const QTcpServer *l) { return l->serverAddress() == address; });
+        if (listening)
+            continue;
+        // Without the IPv4 loopback there is no interface: ::1 alone would serve no ordinary client.
+        const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
+        if (!ipv4 && m_listeners.isEmpty())
+            break;
+        auto *tcp = new LocalHttpListener(this);
+        // The address is taken even while connections of a process that ended a moment ago still
+        // linger on it (Qt's listener reuses the address on this platform; it is said here too).
         const quint16 wanted = (port == 0 && !m_listeners.isEmpty()) ? m_listeners.first()->serverPort() : port;
         if (tcp->listen(address, wanted)) {
-            connect(tcp, &QTcpServer::newConnection, this, [this, tcp] { acceptConnections(tcp); });
+            connect(tcp, &QTcpServer::acceptError, this, [this, tcp](QAbstractSocket::SocketError error) {
+                // Out of descriptors for a moment (the process opens files of its own): the listener
+                // pauses, and takes up accepting again shortly, so the interface never stops for good.
+                qDebug() << "REST interface cannot accept a connection:" << error;
+                QTimer::singleShot(100, tcp, [tcp] { tcp->resumeAccepting(); });
+            });
             m_listeners << tcp;
         } else {
             qDebug() << "REST interface cannot listen on" << address.toString() << wanted << tcp->errorString();
+            m_addressInUse = m_addressInUse || tcp->serverError() == QAbstractSocket::AddressInUseError;
             delete tcp;
         }
     }
+    m_maxConnections = connectionLimit(m_limits);
     return !m_listeners.isEmpty();
+}
+
+int LocalHttpServer::connectionLimit(const Limits &limits)
+{
+    // A quarter of the descriptors the process may open at most: the rest stays for media files,
+    // models, threads and the window, whatever clients do.
+    rlimit files{};
+    int fromDescriptors = limits.maxConnections;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        fromDescriptors = int(std::min<rlim_t>(files.rlim_cur / 4, rlim_t(limits.maxConnections)));
+    return std::max(limits.reservedConnections + 1, fromDescriptors);
+}
+
+void LocalHttpServer::raiseFileLimit()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max)
+        return;
+    const rlim_t before = files.rlim_cur;
+    files.rlim_cur = files.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+        qDebug() << "cannot raise the open-file limit from" << quint64(before) << "to" << quint64(files.rlim_max);
 }
 
 void LocalHttpServer::close()
@@ -434,9 +632,12 @@ void LocalHttpServer::close()
     for (QTcpServer *l : std::as_const(m_listeners))
         delete l;
     m_listeners.clear();
-    const QObjectList connections = children();
-    for (QObject *child : connections)
-        delete dynamic_cast<HttpConnection *>(child);
+    const QList<QObject *> connections = m_connections;
+    m_connections.clear();
+    for (QObject *c : connections)
+        delete c;
+    m_heldBodyBytes = 0;
+    m_bodies = 0;
 }
 
 QList<quint16> LocalHttpServer::serverPorts() const
@@ -448,10 +649,66 @@ QList<quint16> LocalHttpServer::serverPorts() const
     return ports;
 }
 
-void LocalHttpServer::acceptConnections(QTcpServer *listener)
+void LocalHttpServer::accept(int fd, quint16 localPort)
 {
-    while (QTcpSocket *socket = listener->nextPendingConnection())
-        new HttpConnection(socket, this);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        ::close(fd);
+        return;
+    }
+    if (m_connections.size() >= m_maxConnections) {
+        // Full: the connection that has waited longest without a request in hand makes room (a
+        // client that sends its head a byte at a time cannot hold a place for ever); when every
+        // place carries a request, the newcomer is told to come back later.
+        HttpConnection *room = nullptr;
+        for (QObject *o : std::as_const(m_connections)) {
+            auto *c = static_cast<HttpConnection *>(o);
+            if (c->isClosing()) {
+                room = c;
+                break;
+            }
+            if (!room && c->isWaiting())
+                room = c;
+        }
+        if (!room) {
+            static const QByteArray busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                                           "Connection: close\r\n\r\n";
+            ::send(fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
+            return;
+        }
+        room->end();
+    }
+    m_connections << new HttpConnection(fd, this, localPort);
+}
+
+void LocalHttpServer::forget(QObject *connection)
+{
+    m_connections.removeOne(connection);
+}
+
+bool LocalHttpServer::reserveBody(QObject *connection, qint64 bytes)
+{
+    Q_UNUSED(connection);
+    if (m_bodies >= m_maxConnections - m_limits.reservedConnections || m_heldBodyBytes + bytes > m_limits.maxHeldBodyBytes)
+        return false;
+    ++m_bodies;
+    m_heldBodyBytes += bytes;
+    return true;
+}
+
+void LocalHttpServer::releaseBody(QObject *connection, qint64 bytes)
+{
+    Q_UNUSED(connection);
+    if (bytes <= 0)
+        return;
+    m_bodies = std::max(0, m_bodies - 1);
+    m_heldBodyBytes = std::max<qint64>(0, m_heldBodyBytes - bytes);
+}
+
+int LocalHttpServer::openConnections() const
+{
+    return int(m_connections.size());
 }
 
 bool LocalHttpServer::isLoopbackHost(const QByteArray &host, quint16 port)

@@ -8,8 +8,16 @@
 // - its Origin, when present, is a loopback origin (else 403: a browser adds it to the "simple"
 //   cross-site POST a page can send without asking);
 // - its body is at most 1 MB (else 413, answered from the head, before the body is read).
-// Connections that stay silent for 30 s are closed. Of a request only the method, the path and the
-// body reach the handler; the other header fields are read past and dropped.
+// Of a request only the method, the path and the body reach the handler; the other header fields
+// are read past and dropped.
+//
+// No client can wear it down: a request's head must arrive whole within 30 s and its body within
+// 60 s more, however slowly the bytes trickle in; open connections are capped (at most a quarter of
+// the process's descriptors, so that media files, models and threads always find theirs), and at the
+// cap the connection that has waited longest without a request in hand makes room for the new one;
+// bodies held by all connections together stay within a budget, and a few connections stay free
+// for requests without a body ("/hello", "/progress"). A client that sends its request and then shuts
+// its sending side still gets its reply.
 //
 // Qt's QHttpServer of this Qt version has no hook before its routing (the handler sees the request
 // only after the whole body has been buffered, however large), no body limit and no idle timeout,
@@ -42,7 +50,11 @@ public:
     {
         qint64 maxBodyBytes = 1024 * 1024;
         int maxHeadBytes = 16 * 1024; // request line and header fields
-        int idleTimeoutMs = 30000;
+        int headTimeoutMs = 30000;    // for a whole head, from the connection or the previous reply
+        int bodyTimeoutMs = 60000;    // for a whole body, from the end of its head
+        int maxConnections = 256;     // further bounded by the descriptors the process may open
+        int reservedConnections = 8;  // of those, kept from requests with a body
+        qint64 maxHeldBodyBytes = 32 * 1024 * 1024; // bodies of all connections together
     };
     using Handler = std::function<QHttpServerResponse(const LocalHttpRequest &)>;
 
@@ -51,7 +63,8 @@ public:
     ~LocalHttpServer() override;
 
     // Listens on 127.0.0.1 and ::1 (port 0: a free port, the same on both); true when it listens on
-    // at least one of them. Reasons for an address it could not take are logged.
+    // 127.0.0.1 (::1 is added where the machine has it). Called again, it tries the addresses it
+    // does not listen on yet. Reasons for an address it could not take are logged.
     bool listen(quint16 port);
     // Stops listening and closes every connection.
     void close();
@@ -60,6 +73,21 @@ public:
 
     const Limits &limits() const { return m_limits; }
     const Handler &handler() const { return m_handler; }
+    int openConnections() const;
+    qint64 heldBodyBytes() const { return m_heldBodyBytes; }
+    // The cap on open connections for these limits under the process's current open-file limit.
+    static int connectionLimit(const Limits &limits);
+    // Whether the last listen() found an address taken by another socket (worth trying again).
+    bool addressInUse() const { return m_addressInUse; }
+
+    // Raises the process's soft open-file limit to its hard limit.
+    static void raiseFileLimit();
+
+    // For the server's own connections and listeners.
+    void accept(int fd, quint16 localPort);
+    void forget(QObject *connection);
+    bool reserveBody(QObject *connection, qint64 bytes);
+    void releaseBody(QObject *connection, qint64 bytes);
 
     // A Host field value that names this machine's loopback interface with this port ("localhost",
     // an address of 127.0.0.0/8, "[::1]"; the port may be left out only where it is 80).
@@ -68,9 +96,12 @@ public:
     static bool isLoopbackOrigin(const QByteArray &origin);
 
 private:
-    void acceptConnections(QTcpServer *listener);
-
     Handler m_handler;
     Limits m_limits;
     QList<QTcpServer *> m_listeners;
+    QList<QObject *> m_connections; // in the order they came
+    int m_maxConnections = 256;
+    int m_bodies = 0;               // connections holding a body
+    qint64 m_heldBodyBytes = 0;
+    bool m_addressInUse = false;
 };

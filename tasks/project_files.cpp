@@ -36,7 +36,12 @@ void TaskListWidgetsClass::openProject()
 {
     if (refuseWhileRunning())
         return;
-    if (!tasks->tasks.isEmpty()) {
+    if (isModified()) {
+        // What would be lost is offered for saving first; the list is then replaced without another
+        // question.
+        if (!saveChangesFirst(tr("当前任务列表有未保存的更改。打开其他工程之前是否保存？")))
+            return;
+    } else if (!tasks->tasks.isEmpty()) {
         if (!WindowPrompts::warn(this, tr("警告"), tr("打开新项目，会覆盖当前项目。是否打开"), WindowPrompts::YesNo,
                                  PromptRequest::RejectDefault))
             return;
@@ -46,6 +51,7 @@ void TaskListWidgetsClass::openProject()
     files.title = tr("打开工程");
     files.filter = tr("Files (*.wlqxocr *.lqxocr)");
     files.parent = this;
+    files.fileKind = FileKind::Project;
     const QStringList chosen = Prompts::choosePaths(files);
     if (chosen.isEmpty())
         return;
@@ -56,12 +62,12 @@ void TaskListWidgetsClass::openProject()
         readProject(path);
 }
 
-void TaskListWidgetsClass::saveProject(bool showMessage)
+bool TaskListWidgetsClass::saveProject(bool showMessage)
 {
     if (tasks->tasks.isEmpty()) {
         if (!WindowPrompts::warn(this, tr("警告"), tr("列表为空,是否继续保存"), WindowPrompts::YesNo,
                                  PromptRequest::RejectDefault))
-            return;
+            return false;
     }
     QString target = projectPath;
     if (target.isEmpty()) {
@@ -70,9 +76,10 @@ void TaskListWidgetsClass::saveProject(bool showMessage)
         files.title = tr("保存工程");
         files.filter = tr("Files (*.wlqxocr)");
         files.parent = this;
+        files.fileKind = FileKind::Project;
         const QStringList chosen = Prompts::choosePaths(files);
         if (chosen.isEmpty())
-            return;
+            return false;
         target = chosen.first();
         if (QFileInfo(target).suffix().isEmpty())
             target += QStringLiteral(".") + kProjectSuffix;
@@ -89,9 +96,14 @@ void TaskListWidgetsClass::saveProject(bool showMessage)
         qWarning() << "project not saved:" << target << file.errorString();
         WindowPrompts::warn(this, tr("保存工程失败"),
                             tr("无法写入工程文件：") + target + QStringLiteral("\n") + file.errorString());
-        return;
+        return false;
     }
     projectPath = target;
+    // Saved: what the open editors show now is what the file holds.
+    m_modified = false;
+    for (EditorWatch &watch : m_editorWatches)
+        if (watch.job)
+            watch.record = recordOf(watch.job);
     if (showMessage) {
         PromptRequest request;
         request.kind = PromptRequest::Information;
@@ -100,6 +112,7 @@ void TaskListWidgetsClass::saveProject(bool showMessage)
         request.parent = this;
         Prompts::ask(request);
     }
+    return true;
 }
 
 void TaskListWidgetsClass::autoSaveProject()
@@ -110,12 +123,16 @@ void TaskListWidgetsClass::autoSaveProject()
         saveProject(false);
         return;
     }
+    // "No" holds for the rest of the batch it was asked for: an unattended batch goes on unasked.
+    if (m_autoSaveDeclined)
+        return;
     if (WindowPrompts::warn(this, tr("警告"), tr("自动保存必须设置保存工程文件"), WindowPrompts::YesNo,
                             PromptRequest::NoDefault)) {
         qDebug() << "Yes";
         saveProject(true);
     } else {
         qDebug() << "NO";
+        m_autoSaveDeclined = true;
     }
 }
 
@@ -185,4 +202,5 @@ void TaskListWidgetsClass::readProject(const QString &path)
     }
     replaceJobs(jobs);
     projectPath = path;
+    m_modified = false;
 }

@@ -22,9 +22,13 @@ bool coordinate(const QJsonObject &region, const QString &key, double *out, QStr
     const QJsonValue v = region.value(key);
     double value = 0;
     bool ok = true;
-    if (v.isUndefined() || v.isNull())
-        value = 0;
-    else if (v.isDouble())
+    if (v.isUndefined() || v.isNull()) {
+        // A rectangle without one of its numbers is no rectangle: guessing 0 would read another area.
+        *error = QStringLiteral("the subtitle region's \"%1\" is %2").arg(key, v.isNull() ? QStringLiteral("null")
+                                                                                          : QStringLiteral("missing"));
+        return false;
+    }
+    if (v.isDouble())
         value = v.toDouble();
     else if (v.isString())
         value = v.toString().trimmed().toDouble(&ok);
@@ -68,9 +72,13 @@ QJsonArray RestRegion::keptList(const QJsonArray &regions)
             continue;
         const QJsonObject o = element.toObject();
         QJsonObject kept{ { QStringLiteral("regionType"), kSubtitle } };
-        for (const QString &key : kCoordinates)
-            if (o.contains(key))
-                kept.insert(key, o.value(key));
+        for (const QString &key : kCoordinates) {
+            if (!o.contains(key))
+                continue;
+            // A text that long holds no number; its beginning is enough to say why.
+            const QJsonValue v = o.value(key);
+            kept.insert(key, v.isString() ? QJsonValue(v.toString().left(64)) : v);
+        }
         return QJsonArray{ kept };
     }
     return QJsonArray();

@@ -1,7 +1,7 @@
 #pragma once
 // The subtitle region of a REST request: the first element of its region list whose "regionType" is
 // "subtitle". Its "x", "y", "width" and "height" are JSON numbers (rounded to whole pixels) or texts
-// holding numbers; a member that is absent or null counts as 0.
+// holding numbers; a member that is absent or null makes the region unreadable (error says which).
 
 #include <QJsonArray>
 #include <QRect>

@@ -1,10 +1,15 @@
 #include "tasks/task_custom_item.h"
 
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QPainter>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "model/srt_time.h"
+#include "tasks/task_list_obj.h"
 
 namespace {
 
@@ -112,7 +117,11 @@ void TaskCustomItem::refresh()
         ui.progressBar->show();
         break;
     case JobStatus::Completed:
-        ui.state_label->setText(tr("完成"));
+        // A run that kept no block says so, and why, instead of passing for a result.
+        ui.state_label->setText(job->sub_ok_list.isEmpty() ? tr("完成（无字幕）") : tr("完成"));
+        ui.state_label->setToolTip(job->sub_ok_list.isEmpty() && job->info.isEmpty()
+                                       ? tr("识别完成，但没有得到字幕")
+                                       : job->info);
         break;
     case JobStatus::Failed:
         ui.state_label->setText(tr("错误"));
@@ -137,9 +146,38 @@ void TaskCustomItem::relink()
     request.directory = job->raw_path;
     request.filter = tr("Files (*)");
     request.parent = this;
+    request.fileKind = FileKind::Media;
     const QStringList chosen = Prompts::choosePaths(request);
     if (chosen.isEmpty())
         return;
-    job->reloadFile(QUrl::fromLocalFile(chosen.first()));
-    refresh();
+    // Only a readable media file is linked; the file is read on the pool, the row waits in the event
+    // loop (the row may show another task by then: the job is held by pointer).
+    QPointer<My_video_subORC> target(job);
+    QPointer<TaskCustomItem> self(this); // the list view may reuse or delete rows meanwhile
+    const QString path = chosen.first();
+    QFutureWatcher<MediaProbeResult> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([path] { return probeLocalMedia(path); }));
+    if (!watcher.isFinished())
+        loop.exec();
+    const QString why = TaskListOBJ::unreadableReason(watcher.result());
+    if (!why.isEmpty()) {
+        PromptRequest refusal;
+        refusal.kind = PromptRequest::Warning;
+        refusal.title = tr("不能链接文件");
+        refusal.text = tr("所选文件不是可以读取的音频或视频文件，任务仍然链接原来的文件：") + QStringLiteral("\n") + path
+                       + QStringLiteral("\n") + why;
+        refusal.parent = self ? self->window() : nullptr;
+        Prompts::ask(refusal);
+        return;
+    }
+    if (!target)
+        return;
+    target->reloadFile(QUrl::fromLocalFile(path));
+    if (!self)
+        return;
+    if (job == target)
+        refresh();
+    emit relinked();
 }

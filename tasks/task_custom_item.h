@@ -37,6 +37,8 @@ public slots:
 
 signals:
     int editpushButt(int tag);
+    // The row's job was pointed at another file.
+    void relinked();
 
 private:
     Ui::TaskCustomItemClass ui;

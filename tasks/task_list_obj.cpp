@@ -81,8 +81,23 @@ bool TaskListOBJ::isMediaReadable(const QUrl &url)
     const QString path = url.toLocalFile();
     if (!QFileInfo(path).isFile())
         return false;
-    const MediaProbeResult media = probeLocalMedia(path);
+    return isReadableMedia(probeLocalMedia(path));
+}
+
+bool TaskListOBJ::isReadableMedia(const MediaProbeResult &media)
+{
     return media.opened && media.durationMs != 0 && (media.hasVideo() || media.hasAudio());
+}
+
+QString TaskListOBJ::unreadableReason(const MediaProbeResult &media)
+{
+    if (!media.opened)
+        return media.error.isEmpty() ? tr("文件无法打开") : media.error;
+    if (!media.hasVideo() && !media.hasAudio())
+        return tr("文件中没有视频或音频轨道");
+    if (media.durationMs == 0)
+        return tr("文件的时长为0");
+    return QString();
 }
 
 bool TaskListOBJ::stopRequested()
@@ -110,38 +125,54 @@ void TaskListOBJ::runTasks()
     }
     m_batchRunning = true;
     QPointer<My_video_subORC> last;
-    int next = 0;
-    while (next < tasks.size()) {
-        My_video_subORC *job = tasks.at(next);
+    // The jobs met so far, by pointer: rows added, deleted or refused while the batch waits neither
+    // skip nor repeat a job. A deleted job's entry turns null, so a new job at its address is new.
+    QList<QPointer<My_video_subORC>> visited;
+    auto firstUnvisited = [&]() -> My_video_subORC * {
+        for (My_video_subORC *candidate : std::as_const(tasks)) {
+            bool seen = false;
+            for (const QPointer<My_video_subORC> &v : std::as_const(visited))
+                if (v.data() == candidate) {
+                    seen = true;
+                    break;
+                }
+            if (!seen)
+                return candidate;
+        }
+        return nullptr;
+    };
+    while (My_video_subORC *job = firstUnvisited()) {
+        visited << job;
         // A task whose source is missing waits until it is relinked; its path is never opened.
-        if (job->file_missing) {
-            ++next;
+        if (job->file_missing)
             continue;
+        // A task whose media information is still on its way is waited for here, in the event loop
+        // (the file is read in the background); it may be refused and go meanwhile, and the stop
+        // button ends the wait.
+        if (!job->hasMediaInfo()) {
+            QPointer<My_video_subORC> waited(job);
+            waitForMediaInfo({waited}, this, SIGNAL(stopSig()));
+            if (stopRequested())
+                break;
+            if (!waited)
+                continue;
         }
-        // A task whose media information is still on its way gets it now.
-        if (job->status == JobStatus::Unknown)
-            job->ensureMediaInfo();
-        if (job->status != JobStatus::Waiting) {
-            ++next;
+        if (job->status != JobStatus::Waiting)
             continue;
-        }
         if (job->mode == RecognitionMode::PlayThrough) {
             // A play-through recognises nothing and has no end of its own: it is left waiting.
             qDebug() << "play-through task passed over" << job->raw_path;
-            ++next;
             continue;
         }
         last = job;
         runOne(job);
         const bool stopped = stopRequested();
         const int row = tasks.indexOf(job);
+        emit taskEndedSig(row);
         if (!stopped)
             emit completeOneSig(row);
         if (stopped || stopRequested())
             break;
-        // The job is still in the list (the running job is never removed); go on after it wherever
-        // it stands now.
-        next = row + 1;
     }
     if (last) {
         // Until its threads have ended the last job stays the batch's own (a stop lets it finish).

@@ -35,8 +35,13 @@ public:
     bool removeAt(int index);
     QList<My_video_subORC *> taskList() const { return tasks; }
 
-    // True when the file is media the program can read: a synchronous, bounded probe of the file.
+    // True when the file is media the program can read: a synchronous, bounded probe of the file
+    // (never on the GUI thread: it waits for the file).
     static bool isMediaReadable(const QUrl &url);
+    // True when what a probe found is media the program can read (the rule of isMediaReadable).
+    static bool isReadableMedia(const MediaProbeResult &media);
+    // Why a probe's file is no media the program can read, in the interface language; empty when it is.
+    static QString unreadableReason(const MediaProbeResult &media);
 
     // True while runTasks() is working.
     bool isBatchRunning() const { return m_batchRunning; }
@@ -61,6 +66,8 @@ signals:
     void stopSig();
     // A job's run ended (whatever its status) and no stop was requested during it; tag is its row.
     void completeOneSig(int tag);
+    // A job's run ended, whatever its status and whether or not a stop came (before completeOneSig).
+    void taskEndedSig(int tag);
 
 public slots:
     void runTasks();

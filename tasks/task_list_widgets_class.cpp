@@ -1,5 +1,6 @@
 #include "tasks/task_list_widgets_class.h"
 
+#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -9,10 +10,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -26,7 +24,7 @@
 
 namespace {
 constexpr int kRowRefreshDelayMs = 2000;
-constexpr int kProbeThreads = 4;
+constexpr int kFilesPerTurn = 50;
 
 QString moviesFolder()
 {
@@ -56,12 +54,54 @@ public slots:
     void closed()
     {
         if (m_panel)
-            m_panel->onEditorClosed();
+            m_panel->editorGone(parent());
     }
 
 private:
     QPointer<TaskListWidgetsClass> m_panel;
     QPointer<My_video_subORC> m_job;
+};
+
+// The files of one addition while their media information is on its way (read in the background):
+// once every one is known, or gone, the panel keeps the readable ones and refuses the others.
+class FileAdmission : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FileAdmission(TaskListWidgetsClass *panel) : QObject(panel), m_panel(panel) {}
+
+    void add(My_video_subORC *job)
+    {
+        m_entries.append({QPointer<My_video_subORC>(job), job->raw_path});
+        // Queued: the list may change here, never inside the job's own signal.
+        connect(job, &My_video_subORC::loadThumbnail_ok, this, &FileAdmission::check, Qt::QueuedConnection);
+        connect(job, &QObject::destroyed, this, &FileAdmission::check, Qt::QueuedConnection);
+    }
+    // Every file of the addition is a task now.
+    void complete()
+    {
+        m_complete = true;
+        QMetaObject::invokeMethod(this, &FileAdmission::check, Qt::QueuedConnection);
+    }
+
+public slots:
+    void check()
+    {
+        if (m_done || !m_complete)
+            return;
+        for (const auto &entry : std::as_const(m_entries))
+            if (entry.first && !entry.first->hasMediaInfo())
+                return;
+        m_done = true;
+        m_panel->finishAdmission(m_entries);
+        deleteLater();
+    }
+
+private:
+    TaskListWidgetsClass *m_panel;
+    QList<QPair<QPointer<My_video_subORC>, QString>> m_entries;
+    bool m_complete = false;
+    bool m_done = false;
 };
 
 TaskListWidgetsClass::TaskListWidgetsClass(QWidget *parent)
@@ -92,11 +132,14 @@ TaskListWidgetsClass::TaskListWidgetsClass(QWidget *parent)
     // A progress report redraws the running job's own row.
     connect(tasks, &TaskListOBJ::progress_updataSig, ui.listWidget, &TaskQListWidget::updateRow);
     connect(tasks, &TaskListOBJ::completedSig, this, &TaskListWidgetsClass::onBatchCompleted);
+    // A run that ended changed its task: unsaved until the automatic save (or the user) writes it.
+    connect(tasks, &TaskListOBJ::taskEndedSig, this, &TaskListWidgetsClass::markModified);
     connect(tasks, &TaskListOBJ::completeOneSig, this, [this](int row) {
         ui.listWidget->updateRow(row);
         autoSaveProject();
     });
     connect(ui.listWidget, &TaskQListWidget::delitemSig, this, &TaskListWidgetsClass::updateEmptyHint);
+    connect(ui.listWidget, &TaskQListWidget::tasksChangedSig, this, &TaskListWidgetsClass::markModified);
 
     ui.Cancel_pIndicator->setColor(Qt::gray);
     ui.Cancel_pIndicator->startAnimation();
@@ -114,6 +157,14 @@ TaskListWidgetsClass::~TaskListWidgetsClass()
     const QList<My_video_subORC *> jobs = tasks->tasks;
     tasks->tasks.clear();
     qDeleteAll(jobs);
+}
+
+QByteArray TaskListWidgetsClass::recordOf(const My_video_subORC *job)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << *job;
+    return bytes;
 }
 
 TaskQListWidget *TaskListWidgetsClass::listView() const
@@ -147,6 +198,7 @@ void TaskListWidgetsClass::chooseFiles()
     request.title = tr("选择视频文件");
     request.directory = moviesFolder();
     request.parent = this;
+    request.fileKind = FileKind::Media;
     const QStringList chosen = Prompts::choosePaths(request);
     if (!chosen.isEmpty())
         addFiles(chosen);
@@ -165,34 +217,94 @@ void TaskListWidgetsClass::addFiles(const QStringList &paths)
         if (info.isFile())
             files << path;
     }
-    // The files are probed a few at a time side by side; the order of the list stays.
-    QThreadPool probes;
-    probes.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kProbeThreads));
-    const QList<bool> readable = QtConcurrent::blockingMapped<QList<bool>>(&probes, files, [](const QString &path) {
-        return TaskListOBJ::isMediaReadable(QUrl::fromLocalFile(path));
-    });
-    QStringList accepted;
-    QStringList rejected;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        (readable.at(i) ? accepted : rejected) << files.at(i);
-    qDebug() << "ok" << accepted;
-    qDebug() << "no" << rejected;
-    for (const QString &path : std::as_const(accepted))
-        tasks->addFile(QUrl::fromLocalFile(path));
+    if (files.isEmpty()) {
+        updateEmptyHint();
+        return;
+    }
+    // Every file becomes a task right away (a large addition in parts); the background pool reads
+    // what each holds (the window never waits for a file), and the rows show each task's state until
+    // its information arrives. Files that turn out to be no readable media leave the list again and
+    // are named in one warning.
+    addInTurns(files, 0, new FileAdmission(this));
+}
+
+void TaskListWidgetsClass::addInTurns(const QStringList &files, int from, FileAdmission *admission)
+{
+    // A large addition goes in parts, one per turn of the event loop, so that the window keeps
+    // answering while thousands of rows appear.
+    const int to = int(std::min<qsizetype>(files.size(), from + kFilesPerTurn));
+    for (int i = from; i < to; ++i) {
+        tasks->addFile(QUrl::fromLocalFile(files.at(i)));
+        admission->add(tasks->tasks.last());
+    }
+    markModified();
     ui.listWidget->setCurrentRowIndex(int(tasks->tasks.size()) - 1);
     ui.listWidget->rebuildRows();
+    updateEmptyHint();
+    if (to < files.size()) {
+        QPointer<FileAdmission> pending(admission);
+        QTimer::singleShot(0, this, [this, files, to, pending] {
+            if (pending)
+                addInTurns(files, to, pending);
+        });
+        return;
+    }
+    admission->complete();
     QTimer::singleShot(kRowRefreshDelayMs, Qt::CoarseTimer, this, [this] { ui.listWidget->updateRows(); });
+}
+
+void TaskListWidgetsClass::finishAdmission(const QList<QPair<QPointer<My_video_subORC>, QString>> &entries)
+{
+    QStringList accepted;
+    QStringList rejected;
+    QList<My_video_subORC *> refused;
+    for (const auto &entry : entries) {
+        My_video_subORC *job = entry.first;
+        if (!job)
+            continue; // deleted meanwhile
+        if (TaskListOBJ::isReadableMedia(job->mediaInfo())) {
+            accepted << entry.second;
+        } else {
+            rejected << entry.second;
+            refused << job;
+        }
+    }
+    qDebug() << "ok" << accepted;
+    qDebug() << "no" << rejected;
+    if (!refused.isEmpty()) {
+        for (My_video_subORC *job : std::as_const(refused)) {
+            const int row = int(tasks->tasks.indexOf(job));
+            if (row >= 0)
+                tasks->removeAt(row);
+        }
+        ui.listWidget->setCurrentRowIndex(int(tasks->tasks.size()) - 1);
+        ui.listWidget->rebuildRows();
+        updateEmptyHint();
+    }
     if (!rejected.isEmpty()) {
         QString text;
         for (const QString &path : std::as_const(rejected))
             text += path + QStringLiteral("\n");
         WindowPrompts::warn(this, tr("以下文件不能导入"), text);
     }
-    updateEmptyHint();
+}
+
+bool TaskListWidgetsClass::anyTaskToRun() const
+{
+    for (const My_video_subORC *job : std::as_const(tasks->tasks)) {
+        if (job->file_missing || job->mode == RecognitionMode::PlayThrough)
+            continue;
+        if (job->status == JobStatus::Waiting || (job->status == JobStatus::Unknown && !job->hasMediaInfo()))
+            return true;
+    }
+    return false;
 }
 
 void TaskListWidgetsClass::onRunClicked()
 {
+    const bool starting = !isRunning;
+    if (starting)
+        m_autoSaveDeclined = false; // a new batch asks again
     if (!tasks->tasks.isEmpty()) {
         autoSaveProject();
     } else {
@@ -200,6 +312,21 @@ void TaskListWidgetsClass::onRunClicked()
     }
     if (isRunning)
         return;
+    if (!anyTaskToRun()) {
+        const bool retryable = std::any_of(tasks->tasks.cbegin(), tasks->tasks.cend(), [](const My_video_subORC *job) {
+            return !job->file_missing && (job->status == JobStatus::Failed || job->status == JobStatus::Cancelled);
+        });
+        if (retryable) {
+            PromptRequest request;
+            request.kind = PromptRequest::Information;
+            request.title = tr("没有等待识别的任务");
+            request.text = tr("没有等待识别的任务：已取消或出错的任务不会再次识别。")
+                           + QStringLiteral("\n")
+                           + tr("要再次识别，请在任务的右键菜单中选择“重置”或“仅重置状态”，再点击开始。");
+            request.parent = this;
+            Prompts::ask(request);
+        }
+    }
     isRunning = true;
     emit runSig();
 }
@@ -221,6 +348,7 @@ void TaskListWidgetsClass::onBatchCompleted()
 {
     ui.listWidget->updateRows();
     isRunning = false;
+    m_autoSaveDeclined = false;
     ui.Cancel_pIndicator->hide();
     emit batchEndedSig();
 }
@@ -284,17 +412,39 @@ void TaskListWidgetsClass::droppedUrls(const QList<QUrl> &urls)
 
 void TaskListWidgetsClass::openEditor(int n)
 {
-    My_video_subORC *job = tasks->tasks.value(n);
+    QPointer<My_video_subORC> job = tasks->tasks.value(n);
     if (!job)
         return;
-    job->ensureMediaInfo(); // the editor shows the frame size and duration at once
+    // The editor shows the frame size and duration at once: it opens once they are known.
+    waitForMediaInfo({job});
+    if (!job)
+        return;
     QWidget *editor = openEditorWindow(job);
     qDebug() << n;
     if (!editor)
         return;
+    m_editorWatches.append({QPointer<QObject>(editor), job, recordOf(job)});
     auto *relay = new EditorRequestRelay(this, job, editor);
     connect(editor, SIGNAL(closeSig()), relay, SLOT(closed()));
     connect(editor, SIGNAL(CopyAndPasteClick()), relay, SLOT(applyToAll()));
+    connect(editor, &QObject::destroyed, this, [this](QObject *gone) { editorGone(gone); });
+}
+
+void TaskListWidgetsClass::editorGone(QObject *editor)
+{
+    bool found = false;
+    for (qsizetype i = m_editorWatches.size() - 1; i >= 0; --i) {
+        EditorWatch &watch = m_editorWatches[i];
+        if (watch.editor && watch.editor != editor)
+            continue;
+        if (watch.editor == editor)
+            found = true;
+        if (watch.job && recordOf(watch.job) != watch.record)
+            markModified();
+        m_editorWatches.removeAt(i);
+    }
+    if (found)
+        onEditorClosed();
 }
 
 void TaskListWidgetsClass::onEditorClosed()
@@ -302,11 +452,59 @@ void TaskListWidgetsClass::onEditorClosed()
     ui.listWidget->updateRows();
 }
 
+bool TaskListWidgetsClass::isModified() const
+{
+    // An empty list holds nothing to lose (a project file keeps what was deleted from it).
+    if (tasks->tasks.isEmpty())
+        return false;
+    if (m_modified)
+        return true;
+    for (const EditorWatch &watch : m_editorWatches)
+        if (watch.editor && watch.job && recordOf(watch.job) != watch.record)
+            return true;
+    if (projectPath.isEmpty()) {
+        for (const My_video_subORC *job : std::as_const(tasks->tasks))
+            if (job->status == JobStatus::Completed || !job->sub_ok_list.isEmpty())
+                return true;
+    }
+    return false;
+}
+
+void TaskListWidgetsClass::markModified()
+{
+    m_modified = true;
+}
+
+bool TaskListWidgetsClass::saveChangesFirst(const QString &question)
+{
+    if (!isModified())
+        return true;
+    PromptRequest request;
+    request.kind = PromptRequest::Warning;
+    request.title = tr("未保存的更改");
+    request.text = question;
+    request.acceptText = tr("保存");
+    request.alternateText = tr("不保存");
+    request.rejectText = tr("取消");
+    request.defaultButton = PromptRequest::AcceptDefault;
+    request.parent = window();
+    switch (Prompts::choose(request)) {
+    case PromptAnswer::Accepted:
+        return saveProject(false);
+    case PromptAnswer::Alternate:
+        return true;
+    case PromptAnswer::Rejected:
+        break;
+    }
+    return false;
+}
+
 void TaskListWidgetsClass::onApplySettingsToAll(int n, My_video_subORC *job)
 {
     qDebug() << "选中的" << n;
     ui.listWidget->updateRows();
-    ui.listWidget->copyTaskToClipboard(job);
+    if (!ui.listWidget->copyTaskToClipboard(job))
+        return;
     ui.listWidget->selectAll();
     ui.listWidget->copyPasteProperties(true);
 }

@@ -5,6 +5,10 @@
 // A batch runs inside the start button's handler (TaskListOBJ::runTasks waits for each job in a
 // local event loop); batchEndedSig() tells when it has really ended, its job threads included.
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -12,6 +16,7 @@
 
 #include "ui_task_list_widgets_class.h"
 
+class FileAdmission;
 class My_video_subORC;
 class QFile;
 class TaskListOBJ;
@@ -33,9 +38,9 @@ public:
     // Writes every completed task's subtitles into one chosen folder (0: SRT, 1: text).
     void exportAll(int type);
 
-    // Project files.
+    // Project files. saveProject is true when the list was written.
     void openProject();
-    void saveProject(bool showMessage);
+    bool saveProject(bool showMessage);
     void autoSaveProject();
     void readProject(const QString &path);
     // Opens a project archive of the older edition (".lqxocr"): one task per archived task, with its
@@ -43,6 +48,16 @@ public:
     void importLegacyProject(const QString &path);
 
     TaskQListWidget *listView() const;
+
+    // Work that only the project file would keep: true when the list holds tasks and anything changed
+    // since the last save or open (tasks added, deleted, reset or pasted onto, runs that ended, edits
+    // made in an editor), or when it holds results and was never saved.
+    bool isModified() const;
+    void markModified();
+    // Before the list is given up (closing, opening another project): when it is modified, asks
+    // whether to save it first. True when the caller may go on (saved, or the user chose not to
+    // save); false when the user cancelled or the save did not happen.
+    bool saveChangesFirst(const QString &question);
 
     TaskListOBJ *tasks = nullptr;
     QString outputDir;
@@ -84,6 +99,30 @@ private:
     // Frees every task of the list (none may be running) and lists jobs, which the list takes over.
     void replaceJobs(const QList<My_video_subORC *> &jobs);
     void droppedUrls(const QList<QUrl> &urls);
+    // Adds files[from..] as tasks, a part per turn of the event loop, each to the admission.
+    void addInTurns(const QStringList &files, int from, FileAdmission *admission);
+    // The files of one addition are known: those that are no readable media leave the list and are
+    // named in one warning. entries: each added job with its path, in the order of the addition.
+    void finishAdmission(const QList<QPair<QPointer<My_video_subORC>, QString>> &entries);
+    friend class FileAdmission;
+    // An editor window went: what it changed in its job counts as a change of the list.
+    void editorGone(QObject *editor);
+    friend class EditorRequestRelay;
+    // True when the start button has something to run.
+    bool anyTaskToRun() const;
+    // A job as a project file keeps it: what tells whether anything of it changed.
+    static QByteArray recordOf(const My_video_subORC *job);
 
     Ui::TaskListWidgetsClassClass ui;
+    bool m_modified = false;
+    // "No" to the automatic save's question holds until the batch it was asked for has ended.
+    bool m_autoSaveDeclined = false;
+    // The record of each job as an open editor found it: edits show as a different record.
+    struct EditorWatch
+    {
+        QPointer<QObject> editor;
+        QPointer<My_video_subORC> job;
+        QByteArray record;
+    };
+    QList<EditorWatch> m_editorWatches;
 };

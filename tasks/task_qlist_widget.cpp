@@ -73,6 +73,7 @@ TaskCustomItem *TaskQListWidget::newRowWidget(My_video_subORC *job, int row)
         emit editpushButt(tag);
         return 0;
     });
+    connect(rowItem, &TaskCustomItem::relinked, this, &TaskQListWidget::tasksChangedSig);
     return rowItem;
 }
 
@@ -196,8 +197,10 @@ void TaskQListWidget::deleteSelected()
         removed << tag;
     }
     qDebug() << "删除" << removed;
-    if (!removed.isEmpty())
+    if (!removed.isEmpty()) {
         rebuildRows();
+        emit tasksChangedSig();
+    }
     if (!refused.isEmpty())
         WindowPrompts::warn(this, tr("警告"), tr("正在识别的任务不能删除，请先停止：") + QStringLiteral("\n") + refused.join('\n'));
 }
@@ -259,11 +262,12 @@ void TaskQListWidget::resetSelected(int kind)
         }
         switch (kind) {
         case 0: job->reset(); break;
-        case 1: job->status = JobStatus::Waiting; break;
-        case 2: job->status = JobStatus::Completed; break;
+        case 1: job->status = JobStatus::Waiting; job->markChanged(); break;
+        case 2: job->status = JobStatus::Completed; job->markChanged(); break;
         default: break;
         }
         updateRows();
+        emit tasksChangedSig();
     }
     if (!refused.isEmpty())
         WindowPrompts::warn(this, tr("警告"), tr("正在识别的任务不能重置，请先停止：") + QStringLiteral("\n") + refused.join('\n'));
@@ -271,7 +275,7 @@ void TaskQListWidget::resetSelected(int kind)
 
 void TaskQListWidget::exportSelected(bool text)
 {
-    QString name = QStringLiteral("默认");
+    QString name = tr("默认");
     QString content;
     const QList<int> rows = selectedRows();
     const My_video_subORC *job = rows.isEmpty() ? nullptr : jobAt(rows.first());
@@ -285,6 +289,7 @@ void TaskQListWidget::exportSelected(bool text)
     request.directory = name;
     request.filter = text ? tr("Files (*.txt)") : tr("Files (*.srt)");
     request.parent = this;
+    request.fileKind = FileKind::Export;
     const QStringList chosen = Prompts::choosePaths(request);
     if (chosen.isEmpty())
         return;

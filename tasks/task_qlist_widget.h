@@ -50,7 +50,9 @@ public:
 
     // Copy and paste of task settings through the clipboard.
     void copyPasteProperties(bool paste);
-    void copyTaskToClipboard(My_video_subORC *job);
+    // Puts the job's settings on the clipboard once its media information is known (awaited in the
+    // event loop); false when the job went meanwhile.
+    bool copyTaskToClipboard(My_video_subORC *job);
     void showPasteChooser();
     void applyPastedProperties();
 
@@ -65,6 +67,8 @@ protected:
 signals:
     int editpushButt(int tag);
     void delitemSig(int tag);
+    // Tasks were deleted, reset, pasted onto or relinked: the list differs from its project file.
+    void tasksChangedSig();
 
 private:
     // Gives the rows in view and around them their widgets; takes them from rows far away.

@@ -250,10 +250,10 @@ void analysisAndPreview(const QString &video)
     editor->setAnalysisHookDecorator([&](SubtitlePositionAnalysis::Hooks hooks) {
         auto capture = hooks.capture;
         auto detect = hooks.detect;
-        hooks.capture = [&, capture](qint64 t) {
+        hooks.capture = [&, capture](qint64 t, qint64 *shown) {
             QElapsedTimer timer;
             timer.start();
-            QImage frame = capture(t);
+            QImage frame = capture(t, shown);
             std::lock_guard<std::mutex> guard(mutex);
             waits << timer.nsecsElapsed() / 1e6;
             return frame;
@@ -285,8 +285,8 @@ void analysisAndPreview(const QString &video)
         return v.isEmpty() ? 0.0 : s / v.size();
     };
     const QRect found = job->cropRect;
-    std::printf("analysis of a 60 s 720p video: %.0f ms in all, %lld samples; per sample: frame wait %.1f ms (worst "
-                "%.1f), detection %.1f ms (worst %.1f); band %d,%d %dx%d\n",
+    std::printf("analysis of a 60 s 720p video: %.0f ms in all, %lld frames taken; frame wait %.1f ms (worst "
+                "%.1f), detection per sample %.1f ms (worst %.1f); band %d,%d %dx%d\n",
                 totalMs, static_cast<long long>(waits.size()), mean(waits),
                 waits.isEmpty() ? 0.0 : *std::max_element(waits.begin(), waits.end()), mean(detections),
                 detections.isEmpty() ? 0.0 : *std::max_element(detections.begin(), detections.end()), found.x(),

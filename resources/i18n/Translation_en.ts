@@ -2,6 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>Al_Language</name>
+    <message>
+        <source>zh</source>
+        <extracomment>The code of the interface&apos;s language: &quot;zh&quot; in Chinese, &quot;en&quot; in English.</extracomment>
+        <translation>en</translation>
+    </message>
+</context>
+<context>
     <name>CustomDialog</name>
     <message>
         <source>设备管理</source>
@@ -187,6 +195,26 @@ Once your account is deleted, it cannot be restored.</translation>
         <translation>Cannot write the file: %1
 %2</translation>
     </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>导出失败！</source>
+        <translation>Export failed!</translation>
+    </message>
+    <message>
+        <source>内容为空</source>
+        <translation>The content is empty</translation>
+    </message>
+    <message>
+        <source>拷贝完成</source>
+        <translation>Copy Completed</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Completed</translation>
+    </message>
 </context>
 <context>
     <name>ExportCaptionsVCClass</name>
@@ -370,6 +398,33 @@ Once your account is deleted, it cannot be restored.</translation>
         <source>正在运行！确定要关闭吗？</source>
         <translation>Running! Are you sure you want to close?</translation>
     </message>
+    <message>
+        <source>任务列表有未保存的更改（添加或编辑的任务、粘贴的设置、识别结果）。关闭之前是否保存工程？</source>
+        <translation>The task list has unsaved changes (tasks added or edited, pasted settings, recognition results). Save the project before closing?</translation>
+    </message>
+</context>
+<context>
+    <name>MediaFile</name>
+    <message>
+        <source>没有媒体文件路径</source>
+        <translation>No media file path</translation>
+    </message>
+    <message>
+        <source>媒体路径不是本地文件 (不接受网址和协议): %1</source>
+        <translation>The media path is not a local file (addresses and protocols are not accepted): %1</translation>
+    </message>
+    <message>
+        <source>媒体文件不存在: %1</source>
+        <translation>The media file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>媒体路径不是普通文件: %1</source>
+        <translation>The media path is not a regular file: %1</translation>
+    </message>
+    <message>
+        <source>媒体文件不可读: %1</source>
+        <translation>The media file cannot be read: %1</translation>
+    </message>
 </context>
 <context>
     <name>ModelStorage</name>
@@ -448,6 +503,30 @@ Once your account is deleted, it cannot be restored.</translation>
         <source>预估消耗积分</source>
         <translation>Estimated consumption points</translation>
     </message>
+    <message>
+        <source>状态不是就绪</source>
+        <translation>The task is not ready</translation>
+    </message>
+    <message>
+        <source>上一次识别还没有结束</source>
+        <translation>The last recognition has not ended yet</translation>
+    </message>
+    <message>
+        <source>未知的识别方式: %1</source>
+        <translation>Unknown way of recognition: %1</translation>
+    </message>
+    <message>
+        <source>没有绑定媒体文件</source>
+        <translation>No media file is bound to the task</translation>
+    </message>
+    <message>
+        <source>PaddleOCR模型未加载</source>
+        <translation>The PaddleOCR model is not loaded</translation>
+    </message>
+    <message>
+        <source>播放没有进展</source>
+        <translation>Playback makes no progress</translation>
+    </message>
 </context>
 <context>
     <name>PPOCRSettingQtWidgetsClass</name>
@@ -474,6 +553,20 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>不可加模型文件夹</source>
         <translation>Model folders cannot be added</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>电脑系统必须大于macOS 14.0
+才能启用GPU加速</source>
+        <translation>GPU acceleration needs macOS 14.0
+or later</translation>
+    </message>
+    <message>
+        <source>电脑没有检查GPU设备！</source>
+        <translation>No GPU device was found on this computer!</translation>
     </message>
 </context>
 <context>
@@ -593,6 +686,14 @@ Once your account is deleted, it cannot be restored.</translation>
         <source>det error:</source>
         <translation>det error:</translation>
     </message>
+    <message>
+        <source>文件不存在：</source>
+        <translation>File does not exist: </translation>
+    </message>
+    <message>
+        <source>PaddleOCR模型未加载</source>
+        <translation>The PaddleOCR model is not loaded</translation>
+    </message>
 </context>
 <context>
     <name>PointCellForm</name>
@@ -630,6 +731,10 @@ Once your account is deleted, it cannot be restored.</translation>
         <translation>* Points are the virtual currency of this software; features that use the author&apos;s servers (such as cloud translation) consume points.
 * Points need a signed-in account; guests cannot use points.
 * Points belong to the signed-in account and can be used in the author&apos;s other software with the same account.</translation>
+    </message>
+    <message>
+        <source>未登录</source>
+        <translation>Not logged in</translation>
     </message>
 </context>
 <context>
@@ -743,7 +848,7 @@ Once your account is deleted, it cannot be restored.</translation>
     </message>
     <message>
         <source>邮箱收到验证码</source>
-        <translation>Receive verification code in email</translation>
+        <translation>E-mailed code</translation>
     </message>
     <message>
         <source>发送验证码</source>
@@ -850,11 +955,11 @@ Once your account is deleted, it cannot be restored.</translation>
     </message>
     <message>
         <source>邮箱收到验证码</source>
-        <translation>Receive verification code in email</translation>
+        <translation>E-mailed code</translation>
     </message>
     <message>
         <source>发送验证码</source>
-        <translation>Send verification code</translation>
+        <translation>Send code</translation>
     </message>
     <message>
         <source>确定重置密码</source>
@@ -879,6 +984,17 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>重置成功</source>
         <translation>Reset successful</translation>
+    </message>
+</context>
+<context>
+    <name>SRTCustomItem</name>
+    <message>
+        <source>插入当前时间点</source>
+        <translation>Insert the current time</translation>
+    </message>
+    <message>
+        <source>识别当前时间内容</source>
+        <translation>Recognize the text at the current time</translation>
     </message>
 </context>
 <context>
@@ -927,6 +1043,25 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>通用设置</source>
         <translation>General Settings</translation>
+    </message>
+</context>
+<context>
+    <name>SrtFindVC</name>
+    <message>
+        <source>查找和替换</source>
+        <translation>Find and Replace</translation>
+    </message>
+    <message>
+        <source>没有查到 %1 匹配内容</source>
+        <translation>No match for %1</translation>
+    </message>
+    <message>
+        <source>先查找</source>
+        <translation>Search first</translation>
+    </message>
+    <message>
+        <source>请先查找</source>
+        <translation>Please search first</translation>
     </message>
 </context>
 <context>
@@ -998,6 +1133,22 @@ Once your account is deleted, it cannot be restored.</translation>
         <source>Files (*)</source>
         <translation>Files (*)</translation>
     </message>
+    <message>
+        <source>完成（无字幕）</source>
+        <translation>completed (no subtitles)</translation>
+    </message>
+    <message>
+        <source>识别完成，但没有得到字幕</source>
+        <translation>Recognition completed but found no subtitles</translation>
+    </message>
+    <message>
+        <source>不能链接文件</source>
+        <translation>Cannot link the file</translation>
+    </message>
+    <message>
+        <source>所选文件不是可以读取的音频或视频文件，任务仍然链接原来的文件：</source>
+        <translation>The chosen file is not a readable audio or video file; the task stays linked to its own file:</translation>
+    </message>
 </context>
 <context>
     <name>TaskCustomItemClass</name>
@@ -1020,6 +1171,21 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>编辑</source>
         <translation>edit</translation>
+    </message>
+</context>
+<context>
+    <name>TaskListOBJ</name>
+    <message>
+        <source>文件无法打开</source>
+        <translation>The file cannot be opened</translation>
+    </message>
+    <message>
+        <source>文件中没有视频或音频轨道</source>
+        <translation>The file has no video or audio track</translation>
+    </message>
+    <message>
+        <source>文件的时长为0</source>
+        <translation>The file has a duration of 0</translation>
     </message>
 </context>
 <context>
@@ -1143,6 +1309,38 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>正在运行，请先停止再打开工程</source>
         <translation>A batch is running: stop it before opening a project</translation>
+    </message>
+    <message>
+        <source>当前任务列表有未保存的更改。打开其他工程之前是否保存？</source>
+        <translation>The task list has unsaved changes. Save them before opening another project?</translation>
+    </message>
+    <message>
+        <source>没有等待识别的任务</source>
+        <translation>No task is waiting</translation>
+    </message>
+    <message>
+        <source>没有等待识别的任务：已取消或出错的任务不会再次识别。</source>
+        <translation>No task is waiting: cancelled and failed tasks are not recognised again.</translation>
+    </message>
+    <message>
+        <source>要再次识别，请在任务的右键菜单中选择“重置”或“仅重置状态”，再点击开始。</source>
+        <translation>To recognise them again, choose &quot;reset&quot; or &quot;reset state only&quot; in the task&apos;s context menu, then click start.</translation>
+    </message>
+    <message>
+        <source>未保存的更改</source>
+        <translation>Unsaved changes</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>Don&apos;t Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1318,6 +1516,32 @@ The following video sizes are inconsistent! This may cause misalignment.
         <source>无法写入文件：</source>
         <translation>Cannot write the file:</translation>
     </message>
+    <message>
+        <source>粘贴板没有内容</source>
+        <translation>The clipboard is empty</translation>
+    </message>
+    <message>
+        <source>%1  %2...  模板：%3  视频：%4 
+</source>
+        <translation>%1  %2...  template: %3  video: %4 
+</translation>
+    </message>
+    <message>
+        <source>以下任务正在识别，没有粘贴：</source>
+        <translation>These tasks are being recognised and were left as they are:</translation>
+    </message>
+    <message>
+        <source>以下任务的文件不支持所复制的识别引擎，保留了原来的引擎和语言：</source>
+        <translation>The files of these tasks do not offer the copied recognition engine; they keep their own engine and language:</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>复制的任务没有识别框（文件没有画面），各任务保留原来的识别框。</source>
+        <translation>The copied task has no recognition box (its file has no picture); the tasks keep their own boxes.</translation>
+    </message>
 </context>
 <context>
     <name>TranslationVC</name>
@@ -1480,6 +1704,14 @@ Costs 1 point</translation>
         <source>需要重新登录才能继续</source>
         <translation>You need to log in again to continue</translation>
     </message>
+    <message>
+        <source>未登录</source>
+        <translation>Not logged in</translation>
+    </message>
+    <message>
+        <source>没有登录的账号，请先登录</source>
+        <translation>Nobody is logged in. Please log in first.</translation>
+    </message>
 </context>
 <context>
     <name>UserModule</name>
@@ -1527,6 +1759,14 @@ Costs 1 point</translation>
         <source>已退出登录</source>
         <translation>Signed out</translation>
     </message>
+    <message>
+        <source>退出登录</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>无法删除保存的登录凭据，下次启动时可能会再次自动登录。请在系统的密钥环（如“密码和密钥”）中删除 LQXOCR 的条目。</source>
+        <translation>The saved sign-in token could not be removed, so the next start may sign you in again. Remove the LQXOCR entry in the system keyring (for example in “Passwords and Keys”).</translation>
+    </message>
 </context>
 <context>
     <name>VideoDcode</name>
@@ -1550,12 +1790,135 @@ Costs 1 point</translation>
         <source>有 %1 个抽样帧无法读取或识别（共 %2 个），位置：%3</source>
         <translation>%1 of %2 sampled frames could not be read or recognised, at: %3</translation>
     </message>
+    <message>
+        <source>识别范围内没有视频帧：文件里找不到可以解码的画面</source>
+        <translation>No video frame in the range: the file holds no picture that can be decoded</translation>
+    </message>
+    <message>
+        <source>视频没有一帧能够解码（共 %1 帧）</source>
+        <translation>Not one of the video&apos;s %1 frames could be decoded</translation>
+    </message>
+    <message>
+        <source>识别间隔（每 %1 帧）比视频的帧数（%2 帧）还长：只识别了第一帧</source>
+        <translation>The frame interval (every %1 frames) is longer than the video (%2 frames): only its first frame was recognised</translation>
+    </message>
+    <message>
+        <source>识别失败: %1</source>
+        <translation>Recognition failed: %1</translation>
+    </message>
+    <message>
+        <source>识别失败</source>
+        <translation>Recognition failed</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1–%2 秒（%3）</source>
+        <translation>%1–%2 s (%3)</translation>
+    </message>
+    <message>
+        <source>另有 %1 处</source>
+        <translation>%1 more</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>没有帧来源</source>
+        <translation>No frame source</translation>
+    </message>
+    <message>
+        <source>没有识别引擎</source>
+        <translation>No recognition engine</translation>
+    </message>
+    <message>
+        <source>不是光学识别引擎: %1</source>
+        <translation>Not an optical recognition engine: %1</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFrameSource</name>
+    <message>
+        <source>无法打开文件 %1: %2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取媒体信息 %1: %2</source>
+        <translation>Cannot read the media information of %1: %2</translation>
+    </message>
+    <message>
+        <source>数据损坏</source>
+        <translation>damaged data</translation>
+    </message>
+    <message>
+        <source>文件提前结束</source>
+        <translation>the file ends early</translation>
+    </message>
+    <message>
+        <source>读取错误: %1</source>
+        <translation>read error: %1</translation>
+    </message>
+    <message>
+        <source>视频读取错误: %1</source>
+        <translation>Video read error: %1</translation>
+    </message>
+    <message>
+        <source>解码器出错: %1</source>
+        <translation>decoder error: %1</translation>
+    </message>
+    <message>
+        <source>没有视频轨道: %1</source>
+        <translation>No video track: %1</translation>
+    </message>
+    <message>
+        <source>不能解码这个视频 %1: 没有 %2 解码器</source>
+        <translation>Cannot decode the video %1: there is no %2 decoder</translation>
+    </message>
+    <message>
+        <source>不能解码这个视频 %1: %2</source>
+        <translation>Cannot decode the video %1: %2</translation>
+    </message>
+    <message>
+        <source>无法回到文件开头: %1</source>
+        <translation>Cannot go back to the start of the file: %1</translation>
+    </message>
+    <message>
+        <source>无法定位到 %1 秒: %2</source>
+        <translation>Cannot seek to %1 s: %2</translation>
+    </message>
+    <message>
+        <source>视频流的 %1 MB 数据里找不到一帧画面：文件已损坏，或者不是它的扩展名所说的格式</source>
+        <translation>Not one picture in %1 MB of the video stream: the file is damaged, or not the format its extension says</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1: 内存不足</source>
+        <translation>Cannot open the file %1: out of memory</translation>
+    </message>
+    <message>
+        <source>媒体长度未知：读到流的结尾需要超过 %1 秒，已停止</source>
+        <translation>Length of the media unknown: reading to the end of the stream would take more than %1 s, stopped</translation>
+    </message>
+    <message>
+        <source>读到流的结尾需要超过 %1 秒：长度未知</source>
+        <translation>Reading to the end of the stream takes more than %1 s: length unknown</translation>
+    </message>
+    <message>
+        <source>没有可显示的视频帧: %1</source>
+        <translation>No video frame to show: %1</translation>
+    </message>
 </context>
 <context>
     <name>VideoQtWidgets</name>
     <message>
         <source>视频时长未知，无法分析字幕位置</source>
         <translation>The video&apos;s duration is unknown; the subtitle position cannot be analysed</translation>
+    </message>
+    <message>
+        <source>没有找到字幕位置，裁剪区域保持不变</source>
+        <translation>No subtitle position was found; the crop area is unchanged</translation>
     </message>
     <message>
         <source>正在分析字幕位置... 请等待</source>
@@ -1584,6 +1947,44 @@ Costs 1 point</translation>
     <message>
         <source>繁体转简体不可用：缺少转换数据，字幕未改变</source>
         <translation>Traditional to Simplified is unavailable: the conversion data is missing; the subtitles are unchanged</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>无法读取字幕文件：%1
+%2</source>
+        <translation>Cannot read the subtitle file: %1
+%2</translation>
+    </message>
+    <message>
+        <source>没有字幕内容</source>
+        <translation>No subtitles</translation>
+    </message>
+    <message>
+        <source>将全部 %1 个字幕块的文字从繁体转为简体？
+在字幕列表中按 Ctrl+Z 可撤销。</source>
+        <translation>Convert the text of all %1 subtitle blocks from Traditional to Simplified Chinese?
+Ctrl+Z in the subtitle list takes it back.</translation>
+    </message>
+    <message>
+        <source>转换</source>
+        <translation>Convert</translation>
+    </message>
+    <message>
+        <source>转换完成</source>
+        <translation>Conversion completed</translation>
+    </message>
+    <message>
+        <source>删除全部 %1 个字幕块？
+在字幕列表中按 Ctrl+Z 可撤销。</source>
+        <translation>Delete all %1 subtitle blocks?
+Ctrl+Z in the subtitle list takes it back.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
 </context>
 <context>

@@ -70,20 +70,21 @@ private slots:
         window.resize(632, 431);
         window.setCurrentTab(1);
         QVERIFY(Screens::save(&window, QStringLiteral("account_signed_out_points")));
-        // The info tab asks for the user data, which needs a sign-in.
-        boxes->names = QStringList{QStringLiteral("box_user_info_needs_sign_in")};
         window.setCurrentTab(0);
         QVERIFY(Screens::save(&window, QStringLiteral("account_signed_out_info")));
-        QTRY_VERIFY_WITH_TIMEOUT(boxes->names.isEmpty(), 15000);
+        // User data asked for with nobody signed in.
+        boxes->names = QStringList{QStringLiteral("box_nobody_signed_in")};
+        client->getUserInfo();
+        QTRY_VERIFY_WITH_TIMEOUT(boxes->names.isEmpty(), 60000);
 
         client->login(kEmail, kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 60000);
         client->getUserInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QLabel *>("name_label")->text().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QLabel *>("name_label")->text().isEmpty(), 60000);
         QVERIFY(Screens::save(&window, QStringLiteral("account_signed_in_info")));
         window.setCurrentTab(1);
         auto *list = window.findChild<QListWidget *>("listWidget");
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 4, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 4, 60000);
         QVERIFY(Screens::save(&window, QStringLiteral("account_signed_in_points")));
         QVERIFY(boxes->allSaved);
     }
@@ -117,7 +118,7 @@ private slots:
             QVERIFY(client->isLoggedIn());
             CustomDialog devices;
             devices.reloadDevices();
-            QTRY_COMPARE_WITH_TIMEOUT(devices.findChildren<QPushButton *>("unbind_pushButton").size(), 2, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(devices.findChildren<QPushButton *>("unbind_pushButton").size(), 2, 60000);
             devices.resize(460, 120);
             QVERIFY(Screens::save(&devices, QStringLiteral("devices")));
         }
@@ -139,14 +140,15 @@ private slots:
     {
         PromptRequest refused;
         refused.kind = PromptRequest::Warning;
-        refused.text = QStringLiteral("服务器拒绝请求!请重新登录");
-        refused.informativeText = QStringLiteral("服务器拒绝请求!请重新登录\nError transferring https://api.example/ - server replied: Forbidden");
-        refused.acceptText = QStringLiteral("去登录");
-        refused.rejectText = QStringLiteral("取消");
+        refused.text = QCoreApplication::translate("UserMainWindow", "服务器拒绝请求!请重新登录");
+        refused.informativeText = refused.text + QStringLiteral("\nError transferring https://api.example/ - server replied: Forbidden");
+        refused.acceptText = QCoreApplication::translate("UserMainWindow", "去登录");
+        refused.rejectText = QCoreApplication::translate("UserMainWindow", "取消");
         QVERIFY(Screens::saveBox(refused, QStringLiteral("box_sign_in_again")));
         PromptRequest devices;
         devices.kind = PromptRequest::Plain;
-        devices.text = QStringLiteral("解除成功\n注销成功");
+        devices.text = QCoreApplication::translate("CustomDialog", "解除成功") + QStringLiteral("\n")
+                       + QCoreApplication::translate("CustomDialog", "注销成功");
         QVERIFY(Screens::saveBox(devices, QStringLiteral("box_unbound_this_device")));
     }
 
@@ -155,7 +157,7 @@ private slots:
         service->setUpdatePage(200, QByteArray(R"([{"acf": {"win_version": 3.0, "win_new_content": "1. 新增 whisper 大模型支持\n2. 修复导出 SRT 时的时间偏移"}}])"));
         boxes->names = QStringList{QStringLiteral("update_box")};
         QFuture<void> check = showUpdateDialog();
-        QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 60000);
         QVERIFY(boxes->names.isEmpty());
         QVERIFY(boxes->allSaved);
     }

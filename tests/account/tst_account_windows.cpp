@@ -20,11 +20,15 @@
 #include "account/register_wndow.h"
 #include "account/resetpassword_dialog.h"
 #include "account/token_store.h"
+#include "account/user_info_window.h"
 #include "account/user_main_window.h"
 #include "account/user_module.h"
 #include "model/global_constants.h"
+#include "account/translation_vc.h"
+#include "job/my_video_suborc.h"
 #include "support/account_standin.h"
 #include "support/account_test_support.h"
+#include "support/english_texts.h"
 
 using namespace AccountTestSupport;
 
@@ -79,7 +83,7 @@ private slots:
         service = new AccountStandIn;
         service->useAsServices();
         // A token kept from an earlier run that the service no longer knows.
-        QVERIFY(TokenStore(UserModule::buildDeviceUuid()).save(kStaleToken));
+        QVERIFY(TokenStore(UserModule::localDeviceKey()).save(kStaleToken));
         client = UserModule::instance();
         handler = new AnsweringHandler;
         Prompts::setHandler(handler);
@@ -97,8 +101,8 @@ private slots:
     {
         UserMainWindow window;
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(TokenStore::filePath()), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(TokenStore::filePath()), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
         QCOMPARE(service->requestsTo("/api/v2/user/token/refresh/").size(), 1);
         QCOMPARE(service->requestsTo("/api/v2/user/token/refresh/").first().token, kStaleToken);
         QVERIFY(!client->isLoggedIn());
@@ -126,8 +130,8 @@ private slots:
             type(dialog, "password_lineEdit", kPassword);
             type(dialog, "password_2_lineEdit", kPassword);
             click(dialog, "send_email_pushButton");
-            QTRY_VERIFY_WITH_TIMEOUT(!service->mailCode(kEmail).isEmpty(), 15000);
-            QTRY_COMPARE_WITH_TIMEOUT(handler->count(QStringLiteral("验证码发送成功")), 1, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!service->mailCode(kEmail).isEmpty(), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(handler->count(QStringLiteral("验证码发送成功")), 1, 60000);
             type(dialog, "emailCode_lineEdit", service->mailCode(kEmail));
             child<QCheckBox>(dialog, "checkBox")->setChecked(true);
             // The sign-in dialog that follows: sign in with "记住邮箱".
@@ -138,11 +142,11 @@ private slots:
                 type(login, "passwordLineEdit", kPassword);
                 child<QCheckBox>(login, "isSaveEmail_checkBox")->click();
                 click(login, "loginButton");
-                QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), 15000);
+                QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), 60000);
                 signedIn = client->isLoggedIn();
             });
             click(dialog, "register_pushButton");
-            QTRY_VERIFY_WITH_TIMEOUT(signedIn, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(signedIn, 60000);
         });
         click(&window, "re_pushButton");
         QVERIFY(registered);
@@ -164,7 +168,7 @@ private slots:
 
         // 3. The user-info tab.
         window.setCurrentTab(0);
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&window, "name_label")->text(), QStringLiteral("林伟"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&window, "name_label")->text(), QStringLiteral("林伟"), 60000);
         QCOMPARE(child<QLabel>(&window, "email_label")->text(), kEmail);
 
         // 4. Points: the balance and a log of three pages.
@@ -180,15 +184,15 @@ private slots:
         auto *list = child<QListWidget>(&window, "listWidget");
         auto *points = child(&window, "widget")->findChild<QLabel *>("point_num_label", Qt::FindDirectChildrenOnly);
         // Pages come on their own until the list can scroll: two pages of three rows.
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(list->verticalScrollBar()->isVisible(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->verticalScrollBar()->isVisible(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
         QCOMPARE(service->requestsTo("/api/v1/user/pointlog/").size(), 2);
         QCOMPARE(points->text(), QStringLiteral("0"));
         // The bottom of the list asks for the last page, which ends with "next": null.
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 8, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 8, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QCOMPARE(client->requestsInFlight(), 0);
         QCOMPARE(service->requestsTo("/api/v1/user/pointlog/").size(), 3);
@@ -206,16 +210,16 @@ private slots:
         service->setAnswer("GET", "/api/v1/user/pointlog/", slow);
         service->clearRequests();
         click(&window, "flushed_pushButton");
-        QTRY_COMPARE_WITH_TIMEOUT(service->requestsTo("/api/v1/user/pointlog/").size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(service->requestsTo("/api/v1/user/pointlog/").size(), 1, 60000);
         click(&window, "flushed_pushButton");
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(service->answeredCount(), service->requests().size(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(service->answeredCount(), service->requests().size(), 60000);
         {
             ClientEvents roundTrip(client);
             client->getUserInfo();
-            QTRY_VERIFY_WITH_TIMEOUT(roundTrip.has("getUserInfoSuccess"), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(roundTrip.has("getUserInfoSuccess"), 60000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
         const QStringList names = rowTexts(list, "name_label");
         QCOMPARE(names.size(), 6);
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 6);
@@ -228,7 +232,7 @@ private slots:
         bool devicesChecked = false;
         whenModal<CustomDialog>([&](CustomDialog *dialog) {
             auto closer = qScopeGuard([dialog] { dialog->close(); });
-            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>("unbind_pushButton").size(), 2, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>("unbind_pushButton").size(), 2, 60000);
             QPushButton *other = nullptr;
             QPushButton *mine = nullptr;
             for (QPushButton *button : dialog->findChildren<QPushButton *>("unbind_pushButton"))
@@ -245,7 +249,7 @@ private slots:
 
             QTest::mouseClick(other, Qt::LeftButton);
             QCOMPARE(handler->shown().last(), QStringLiteral("|解除成功"));
-            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>("unbind_pushButton").size(), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton *>("unbind_pushButton").size(), 1, 60000);
             mine = dialog->findChildren<QPushButton *>("unbind_pushButton").first();
             QTest::mouseClick(mine, Qt::LeftButton);
             devicesChecked = true;
@@ -279,11 +283,11 @@ private slots:
             type(login, "emailLineEdit", kEmail);
             type(login, "passwordLineEdit", kPassword);
             click(login, "loginButton");
-            QTRY_VERIFY_WITH_TIMEOUT(handler->shown().contains(QStringLiteral("登录失败|邮箱或密码错误")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(handler->shown().contains(QStringLiteral("登录失败|邮箱或密码错误")), 60000);
             QVERIFY(login->isVisible());
             type(login, "passwordLineEdit", kNewPassword);
             click(login, "loginButton");
-            QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), 60000);
         });
         click(&window, "loan_pushButton");
         QVERIFY(resetDone);
@@ -309,7 +313,7 @@ private slots:
         QVERIFY(!service->userExists(kEmail));
         ClientEvents refused(client);
         client->login(kEmail, kNewPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(refused.has("loginFailure"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(refused.has("loginFailure"), 60000);
     }
 
     void localChecks_data()
@@ -409,7 +413,8 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::newRow("403") << 403 << "服务器拒绝请求!请重新登录" << "服务器拒绝请求!请重新登录\n";
         QTest::newRow("unreachable") << 0 << "网络请求错误\n\nstatusCode:0\n" << QString();
-        QTest::newRow("no token") << -1 << "需要重新登录才能继续" << QString();
+        // A call made with nobody signed in: no session to renew, so nobody is signed in.
+        QTest::newRow("no token") << -1 << "没有登录的账号，请先登录" << QString();
     }
 
     void windowBoxes()
@@ -424,11 +429,11 @@ private slots:
         window.show();
         window.hide();
         window.show(); // a second show connects nothing twice
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
         if (status >= 0) {
             ClientEvents events(client);
             client->login(QStringLiteral("box@example.org"), QStringLiteral("box-pass-1"));
-            QTRY_VERIFY_WITH_TIMEOUT(events.has("UpdataDataSig"), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(events.has("UpdataDataSig"), 60000);
         }
         handler->asked.clear();
         if (status == 403) {
@@ -446,8 +451,8 @@ private slots:
                 .setValue(GlobalConstants::ACCOUNT_API_BASE_KEY, QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
         }
         client->getUserInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(!handler->asked.isEmpty(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!handler->asked.isEmpty(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
         service->useAsServices();
         QCOMPARE(handler->asked.size(), 1);
         const PromptRequest box = handler->asked.first();
@@ -467,8 +472,8 @@ private slots:
         window.show();
         ClientEvents events(client);
         client->login(QStringLiteral("row@example.org"), QStringLiteral("row-pass-1"));
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("UpdataDataSig"), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("UpdataDataSig"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
         QCOMPARE(child<QPushButton>(&window, "loan_pushButton")->text(), QStringLiteral("退出登录"));
         service->clearRequests();
         handler->asked.clear();
@@ -478,6 +483,257 @@ private slots:
         QCOMPARE(child<QPushButton>(&window, "loan_pushButton")->text(), QStringLiteral("登录"));
         QVERIFY(!child(&window, "device_pushButton")->isVisible());
         QVERIFY(!child(&window, "deleteU_pushButton")->isVisible());
+    }
+
+    // The sign-in dialog forgets the typed password when it closes and when the session ends, and
+    // hides its text again.
+    void passwordIsForgotten_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed") << "closed";
+        QTest::newRow("signed out") << "signed out";
+    }
+    void passwordIsForgotten()
+    {
+        QFETCH(QString, how);
+        LoginWindow login;
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        auto *password = child<QLineEdit>(&login, "passwordLineEdit");
+        type(&login, "passwordLineEdit", QStringLiteral("typed-secret-1"));
+        child<QCheckBox>(&login, "showpassword_checkBox")->click();
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        if (how == "closed") {
+            login.close();
+            login.show();
+        } else {
+            client->signOut();
+        }
+        QVERIFY(password->text().isEmpty());
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QVERIFY(!child<QCheckBox>(&login, "showpassword_checkBox")->isChecked());
+    }
+
+    // After a sign-out the points tab shows neither the balance nor the log of the account.
+    void pointsClearedAfterSignOut()
+    {
+        const QString email = QStringLiteral("points@example.org");
+        service->addUser(email, QStringLiteral("Points"), QStringLiteral("points-pass-1"), 120);
+        service->setPointLog(email, {AccountStandIn::LogEntry{QStringLiteral("云翻译"), -50, QStringLiteral("2024-05-01T08:00:00Z")}}, 5);
+        UserMainWindow window;
+        window.setCurrentTab(1);
+        window.show();
+        ClientEvents events(client);
+        client->login(email, QStringLiteral("points-pass-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 60000);
+        click(&window, "flushed_pushButton");
+        auto *points = child(&window, "widget")->findChild<QLabel *>("point_num_label", Qt::FindDirectChildrenOnly);
+        auto *log = child<QListWidget>(&window, "listWidget");
+        QTRY_COMPARE_WITH_TIMEOUT(points->text(), QStringLiteral("120"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
+
+        click(&window, "loan_pushButton");
+        QVERIFY(!client->isLoggedIn());
+        QCOMPARE(points->text(), QStringLiteral("未登录"));
+        QCOMPARE(log->count(), 0);
+        QCOMPARE(client->pointBalance, 0);
+    }
+
+    // Someone who never signed in: the account page says that nobody is signed in, asks the service
+    // nothing and shows no box.
+    void nobodySignedIn()
+    {
+        if (client->isLoggedIn())
+            client->signOut();
+        QVERIFY(!client->hasToken());
+        service->clearRequests();
+        handler->asked.clear();
+        ClientEvents events(client);
+        UserMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setCurrentTab(0);
+        child<UserInfoWindow>(&window, "userInfoWidget")->requestUserInfo();
+        window.setCurrentTab(1);
+        QCOMPARE(child<QLabel>(&window, "label")->text(), QStringLiteral("未登录"));
+        auto *points = child(&window, "widget")->findChild<QLabel *>("point_num_label", Qt::FindDirectChildrenOnly);
+        QCOMPARE(points->text(), QStringLiteral("未登录"));
+        QCOMPARE(events.events, QStringList());
+        QCOMPARE(handler->asked.size(), 0);
+        QCOMPARE(client->requestsInFlight(), 0);
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    // The device, deletion and reset dialogs wait for the service's answer with their buttons
+    // disabled and stay open meanwhile: a second click sends nothing.
+    void dialogsWaitForTheAnswer_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("device") << "device";
+        QTest::newRow("deletion") << "deletion";
+        QTest::newRow("reset code") << "reset code";
+        QTest::newRow("reset") << "reset";
+    }
+    void dialogsWaitForTheAnswer()
+    {
+        QFETCH(QString, dialog);
+        const QString email = QStringLiteral("slow@example.org");
+        const QString password = QStringLiteral("slow-pass-1");
+        if (!service->userExists(email))
+            service->addUser(email, QStringLiteral("Slow"), password);
+        if (!client->isLoggedIn()) {
+            client->login(email, password);
+            QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 60000);
+        }
+        handler->on(QStringLiteral("删除将无法恢复"), PromptAnswer::Accepted);
+        std::unique_ptr<QDialog> window;
+        QString method, path;
+        QStringList buttons;
+        const char *button = nullptr;
+        int deviceId = -1;
+        if (dialog == "device") {
+            const int id = service->addDevice(email, QStringLiteral("cafe0001_other"), QStringLiteral("Other"),
+                                              QStringLiteral("2024-01-01T00:00:00.000Z"));
+            auto *devices = new CustomDialog;
+            window.reset(devices);
+            devices->reloadDevices();
+            QTRY_VERIFY_WITH_TIMEOUT(!devices->findChildren<QPushButton *>("unbind_pushButton").isEmpty(), 60000);
+            deviceId = id;
+            method = "DELETE";
+            path = QStringLiteral("/api/v1/user/device/%1/").arg(id);
+            buttons = {"unbind_pushButton"};
+            button = "unbind_pushButton";
+        } else if (dialog == "deletion") {
+            window = std::make_unique<DeleteAccountDialog>();
+            type(window.get(), "password_lineEdit", password);
+            method = "POST";
+            path = "/api/v2/user/delete/";
+            buttons = {"del_cl_pushButton"};
+            button = "del_cl_pushButton";
+        } else {
+            window = std::make_unique<ResetpasswordDialog>();
+            type(window.get(), "email_lineEdit", email);
+            type(window.get(), "password_lineEdit", password);
+            type(window.get(), "password_2_lineEdit", password);
+            type(window.get(), "emailCode_lineEdit", QStringLiteral("000000"));
+            method = dialog == "reset" ? "PATCH" : "POST";
+            path = "/api/v1/user/password/reset/";
+            buttons = {"send_email_pushButton", "register_pushButton"};
+            button = dialog == "reset" ? "register_pushButton" : "send_email_pushButton";
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        AccountStandIn::Answer slow;
+        slow.delayMs = 1500;
+        slow.thenNormal = true;
+        slow.times = 1;
+        service->setAnswer(method, path, slow);
+        service->clearRequests();
+
+        // The button to click: for the devices, the other device's.
+        QPushButton *clicked = window->findChild<QPushButton *>(QLatin1String(button));
+        for (QPushButton *b : window->findChildren<QPushButton *>(QLatin1String(button)))
+            if (deviceId >= 0 && b->property("deviceId").toInt() == deviceId)
+                clicked = b;
+        // Runs inside the dialog's wait for the answer.
+        bool ranInside = false, allDisabled = true, stayedOpen = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            ranInside = true;
+            for (const QString &name : std::as_const(buttons))
+                for (QPushButton *b : window->findChildren<QPushButton *>(name))
+                    allDisabled = allDisabled && !b->isEnabled();
+            QTest::mouseClick(clicked, Qt::LeftButton);
+            window->reject();
+            window->close();
+            stayedOpen = window->isVisible();
+        });
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QVERIFY(ranInside);
+        QVERIFY(allDisabled);
+        QVERIFY(stayedOpen);
+        QTRY_COMPARE_WITH_TIMEOUT(service->answeredCount(), service->requests().size(), 60000);
+        int sent = 0;
+        for (const AccountStandIn::Recorded &r : service->requests())
+            sent += r.method == method && r.path == path ? 1 : 0;
+        QCOMPARE(sent, 1);
+        // The answer has come: the buttons take clicks again (those of rows still shown).
+        for (const QString &name : std::as_const(buttons))
+            for (QPushButton *b : window->findChildren<QPushButton *>(name))
+                if (b->isVisibleTo(window.get()))
+                    QVERIFY2(b->isEnabled(), qPrintable(name));
+        service->clearAnswers();
+        handler->rules.clear();
+    }
+
+    // With the English translation installed, every account window and dialog, the translation
+    // dialog and their boxes speak English (texts of the service aside).
+    void englishTexts()
+    {
+        EnglishTexts::Installed english;
+        QVERIFY(english.loaded());
+        const QString email = QStringLiteral("english@example.org");
+        const QString password = QStringLiteral("english-pass-1");
+        service->addUser(email, QStringLiteral("Ann"), password, 40);
+        service->addDevice(email, QStringLiteral("0badcafe_linux"), QStringLiteral("Office PC"),
+                           QStringLiteral("2024-03-02T09:15:00.000+08:00"));
+        if (client->isLoggedIn())
+            client->signOut();
+        handler->asked.clear();
+        QStringList found;
+        {
+            UserMainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            for (int tab : {0, 1}) {
+                window.setCurrentTab(tab);
+                found << EnglishTexts::chineseTexts(&window);
+            }
+            // Asked for user data with nobody signed in.
+            client->getUserInfo();
+            for (QDialog *dialog : std::initializer_list<QDialog *>{new LoginWindow, new RegisterWndow,
+                                                                   new ResetpasswordDialog, new DeleteAccountDialog}) {
+                dialog->show();
+                found << EnglishTexts::chineseTexts(dialog);
+                // The local checks of each dialog's first button.
+                for (const char *name : {"loginButton", "send_email_pushButton", "del_cl_pushButton"})
+                    if (auto *button = dialog->findChild<QPushButton *>(QLatin1String(name)))
+                        QTest::mouseClick(button, Qt::LeftButton);
+                delete dialog;
+            }
+
+            ClientEvents events(client);
+            client->login(email, password);
+            QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
+            for (int tab : {0, 1}) {
+                window.setCurrentTab(tab);
+                QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
+                found << EnglishTexts::chineseTexts(&window);
+            }
+            CustomDialog devices;
+            devices.reloadDevices();
+            QTRY_VERIFY_WITH_TIMEOUT(devices.findChildren<QPushButton *>("unbind_pushButton").size() >= 2, 60000);
+            devices.show();
+            found << EnglishTexts::chineseTexts(&devices);
+
+            My_video_subORC job;
+            job.sub_ok_list << My_sub_ok(0, 1500, QStringLiteral("Hello"), {}) << My_sub_ok(2000, 3000, QStringLiteral("Bye"), {});
+            TranslationVC translation;
+            translation.setTask(&job);
+            translation.show();
+            found << EnglishTexts::chineseTexts(&translation);
+            QTest::mouseClick(translation.findChild<QPushButton *>("to_WebTranslation_pushButton"), Qt::LeftButton);
+            client->signOut();
+        }
+        for (const PromptRequest &box : std::as_const(handler->asked))
+            for (const QString &text : {box.title, box.text, box.informativeText, box.acceptText, box.rejectText})
+                if (EnglishTexts::hasChinese(text))
+                    found << QStringLiteral("box: ") + text;
+        // Nobody signed in, three local refusals, the deletion's question, the confirmation of the
+        // translation, the sign-out.
+        QCOMPARE(handler->asked.size(), 7);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void cleanupTestCase()

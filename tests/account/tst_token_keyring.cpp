@@ -1,7 +1,11 @@
 // The token store with the desktop's Secret Service (gnome-keyring on a private session bus): the
 // token goes there and nowhere else, a token left in the settings by an older install moves there,
 // and sign-out removes it.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -10,6 +14,8 @@
 #include "account/token_store.h"
 #include "model/global_constants.h"
 #include "support/account_test_support.h"
+
+#include <signal.h>
 
 class TestTokenKeyring : public QObject
 {
@@ -80,6 +86,37 @@ private slots:
         QCOMPARE(AccountTestSupport::secretsInFolder(
                      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), secrets),
                  QStringList());
+    }
+
+    // Last: it takes the keyring away. A keyring that cannot remove the token is reported (the next
+    // start would sign in with it), and the file copy goes all the same.
+    void failedRemovalIsReportedAndTheFileCopyGoes()
+    {
+        TokenStore store(QStringLiteral("device-1"));
+        QVERIFY(store.save(QStringLiteral("tok-keyring-5")));
+        {
+            QFile file(TokenStore::filePath());
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(TokenStore::encode(QStringLiteral("tok-keyring-5"), QStringLiteral("device-1")).toLatin1());
+        }
+        QProcess ask;
+        ask.start(QStringLiteral("dbus-send"),
+                  { "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                    "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets" });
+        QVERIFY(ask.waitForFinished(60000));
+        const QList<QByteArray> words = ask.readAllStandardOutput().simplified().split(' ');
+        const qint64 keyring = words.isEmpty() ? 0 : words.last().toLongLong();
+        QVERIFY(keyring > 0);
+        // Stopped, not killed: the service neither answers nor is started anew in its place.
+        QCOMPARE(::kill(pid_t(keyring), SIGSTOP), 0);
+        const auto resume = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
+        QCOMPARE(store.clear(), false);
+        QVERIFY(!QFile::exists(TokenStore::filePath()));
+        bool reported = false;
+        for (const QString &line : AccountTestSupport::MessageCapture::lines())
+            reported = reported || line.contains(QLatin1String("could not be removed from the desktop keyring"));
+        QVERIFY(reported);
     }
 };
 

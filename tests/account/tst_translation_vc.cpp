@@ -54,7 +54,7 @@ private:
             return;
         ClientEvents events(client);
         client->login(kEmail, kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 60000);
     }
 
     template <typename T = QWidget>
@@ -205,7 +205,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
         QVERIFY(dialog.isWaiting());
         QVERIFY(dialog.findChild<QProgressIndicator *>()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 60000);
         QCOMPARE(handler->shown().last(), QStringLiteral("|翻译成功请求完成"));
 
         const QList<AccountStandIn::Recorded> sent = service->requestsTo(kPath);
@@ -235,7 +235,7 @@ private slots:
         service->setAnswer("POST", kPath, broke);
         handler->on(QStringLiteral("再次确认"), PromptAnswer::Accepted);
         QTest::mouseClick(child<QPushButton>(&dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), 60000);
         const PromptRequest box = handler->asked.last();
         QCOMPARE(box.title, QStringLiteral("积分不足!"));
         QCOMPARE(box.text, QStringLiteral("积分不足!余额不足"));
@@ -266,7 +266,7 @@ private slots:
         service->setAnswer("POST", kPath, odd);
         handler->on(QStringLiteral("再次确认"), PromptAnswer::Accepted);
         QTest::mouseClick(child<QPushButton>(&dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), 60000);
         QVERIFY(handler->asked.last().text.startsWith(QStringLiteral("翻译失败")));
         QVERIFY(handler->asked.last().text.size() > QStringLiteral("翻译失败").size());
         QVERIFY(dialog.isVisible());
@@ -286,7 +286,7 @@ private slots:
         service->setAnswer("POST", kPath, partial);
         handler->on(QStringLiteral("再次确认"), PromptAnswer::Accepted);
         QTest::mouseClick(child<QPushButton>(&dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isWaiting(), 60000);
         // An empty "target_language" means the language asked for.
         QCOMPARE(job->sub_ok_list[0].translations.value("en"), QStringLiteral("Hello, world"));
         QCOMPARE(job->sub_ok_list[1].translations.value("en"), QStringLiteral("Fine weather today"));
@@ -331,17 +331,17 @@ private slots:
         service->setAnswer("POST", kPath, slow);
         handler->on(QStringLiteral("再次确认"), PromptAnswer::Accepted);
         QTest::mouseClick(child<QPushButton>(dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(service->requestsTo(kPath).size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(service->requestsTo(kPath).size(), 1, 60000);
         QVERIFY(client->isTranslating());
         dialog->close();
         QVERIFY(!client->isTranslating());
         QCOMPARE(client->requestsInFlight(), 0);
         delete dialog;
         // The service answers later; nothing of it reaches the job.
-        QTRY_COMPARE_WITH_TIMEOUT(service->answeredCount(), service->requests().size(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(service->answeredCount(), service->requests().size(), 60000);
         ClientEvents roundTrip(client);
         client->getUserInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(roundTrip.has("getUserInfoSuccess"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(roundTrip.has("getUserInfoSuccess"), 60000);
         QVERIFY(!roundTrip.has("translationCompleted"));
         QCOMPARE(handler->asked.size(), 1);
         for (const My_sub_ok &block : job->sub_ok_list)

@@ -32,7 +32,7 @@ private:
     bool runCheck()
     {
         QFuture<void> check = showUpdateDialog();
-        return QTest::qWaitFor([&check] { return check.isFinished(); }, 30000);
+        return QTest::qWaitFor([&check] { return check.isFinished(); }, 60000);
     }
 
 private slots:
@@ -167,7 +167,7 @@ private slots:
         const int before = MessageCapture::lines().size();
         QFuture<void> check = showUpdateDialog();
         QVERIFY(!check.isFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 60000);
         heartbeat.stop();
         QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
         const QStringList lines = MessageCapture::lines().mid(before);

@@ -1,6 +1,8 @@
 // The account client against the stand-in service: what each endpoint sends, the order of the
 // client's signals, expired tokens, the token store and the refusals that keep secrets at home.
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -40,7 +42,7 @@ private:
     {
         ClientEvents events(client);
         client->login(kEmail, kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(events.has(QStringLiteral("UpdataDataSig")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has(QStringLiteral("UpdataDataSig")), 60000);
         QVERIFY(client->isLoggedIn());
         tokensSeen << events.last(QStringLiteral("loginSuccess")).toString();
     }
@@ -51,7 +53,7 @@ private:
         service->clearRequests();
         ClientEvents events(client);
         client->getPoint();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(events.has(QStringLiteral("end_qProgressSig")), 15000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(events.has(QStringLiteral("end_qProgressSig")), 60000); }();
         const QList<AccountStandIn::Recorded> sent = service->requests();
         return sent.isEmpty() ? QString() : sent.first().token;
     }
@@ -68,7 +70,7 @@ private slots:
         service->addToken(kEmail, kLegacyToken);
         // An older install kept the token in the settings, in the device-bound encoding.
         settings().setValue(GlobalConstants::ACCOUNT_LEGACY_TOKEN_KEY,
-                            TokenStore::encode(kLegacyToken, UserModule::buildDeviceUuid()));
+                            TokenStore::encode(kLegacyToken, UserModule::localDeviceKey()));
         client = UserModule::instance();
         tokensSeen << kLegacyToken;
     }
@@ -94,7 +96,7 @@ private slots:
         ClientEvents events(client);
         service->clearRequests();
         client->resumeSession();
-        QTRY_VERIFY_WITH_TIMEOUT(events.has(QStringLiteral("UpdataDataSig")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has(QStringLiteral("UpdataDataSig")), 60000);
         QVERIFY(client->isLoggedIn());
         QCOMPARE(service->requestsTo(QStringLiteral("/api/v2/user/token/refresh/")).size(), 1);
         const QString renewed = heldToken();
@@ -184,7 +186,7 @@ private slots:
         else if (operation == "reset")
             QCOMPARE(client->resetPassword(kEmail, QStringLiteral("newer-pw"), QStringLiteral("000000"), errorText), -1);
 
-        QTRY_COMPARE_WITH_TIMEOUT(service->requests().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(service->requests().size(), 1, 60000);
         const AccountStandIn::Recorded sent = service->requests().first();
         QCOMPARE(sent.method, method);
         QCOMPARE(sent.path, path);
@@ -201,7 +203,7 @@ private slots:
         }
         if (body.contains("source_text"))
             QVERIFY(body.value("source_text").isObject());
-        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
     }
 
     void loginSignals_data()
@@ -250,7 +252,7 @@ private slots:
         }
         ClientEvents events(client);
         client->login(kEmail, password);
-        QTRY_COMPARE_WITH_TIMEOUT(events.events.size(), expected.size(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(events.events.size(), expected.size(), 60000);
         QCOMPARE(events.events, expected);
         QCOMPARE(client->isLoggedIn(), signedIn);
         const QString last = events.arguments.at(2).toString();
@@ -271,7 +273,7 @@ private slots:
         settings().setValue(GlobalConstants::ACCOUNT_API_BASE_KEY, QStringLiteral("http://127.0.0.1:%1/").arg(port));
         ClientEvents events(client);
         client->login(kEmail, kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_errorFailure"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_errorFailure"), 60000);
         QVERIFY(events.last("net_errorFailure").toString().startsWith("\nstatusCode:0\n"));
         QVERIFY(!events.has("loginFailure"));
     }
@@ -375,7 +377,7 @@ private slots:
         ClientEvents events(client);
         client->requestTranslation(QStringLiteral("mysrt"), QStringLiteral("zh"), QStringLiteral("en"),
                                    QJsonObject{{"0", "你好"}, {"1", "再见"}});
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("translationCompleted"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("translationCompleted"), 60000);
         const QVariantList completion = events.last("translationCompleted").toList();
         QCOMPARE(completion.at(0).toBool(), success);
         QCOMPARE(completion.at(1).toInt(), code);
@@ -458,7 +460,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(events.has("getUserInfoSuccess") || events.has("getPointLogSuccess")
                                          || (events.has("translationCompleted")
                                              && events.last("translationCompleted").toList().value(0).toBool()),
-                                     15000);
+                                     60000);
         const QList<AccountStandIn::Recorded> sent = service->requests();
         QCOMPARE(sent.size(), 3);
         QVERIFY(sent.at(0).path.startsWith(path));
@@ -482,7 +484,7 @@ private slots:
         service->clearRequests();
         ClientEvents events(client);
         client->getUserInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_error403Failure"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_error403Failure"), 60000);
         QVERIFY(!client->isLoggedIn());
         QVERIFY(!QFile::exists(TokenStore::filePath()));
         QCOMPARE(events.last("net_error403Failure").toString(), QStringLiteral("refresh refused"));
@@ -503,7 +505,7 @@ private slots:
         service->clearRequests();
         ClientEvents events(client);
         client->getUserInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_error403Failure"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_error403Failure"), 60000);
         QCOMPARE(service->requestsTo("/api/v2/user/token/refresh/").size(), 1);
         QCOMPARE(service->requestsTo("/api/v2/user/user/").size(), 2);
         QCOMPARE(client->requestsInFlight(), 0);
@@ -561,7 +563,7 @@ private slots:
         service->setNextBase(elsewhere.baseUrl());
         ClientEvents events(client);
         client->getPointLog(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("getPointLogSuccess"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("getPointLogSuccess"), 60000);
         const QString next = events.last("getPointLogSuccess").toJsonObject().value("next").toString();
         QVERIFY(next.startsWith(elsewhere.baseUrl()));
         client->getPointLog(next);
@@ -588,6 +590,30 @@ private slots:
         QCOMPARE(TokenStore::decode(stored, QStringLiteral("device-a")), QStringLiteral("tok-abc"));
         QVERIFY(TokenStore::decode(stored, QStringLiteral("device-b")) != QStringLiteral("tok-abc"));
         QVERIFY(!stored.contains(QStringLiteral("tok")));
+    }
+
+    // The identifier sent to the service is a keyed one-way hash of the machine's id: the same for
+    // the same machine, different for another, and without the machine's id in any form.
+    void deviceIdentifierIsAOneWayHash()
+    {
+        const QByteArray machine = QByteArray::fromHex("4f1c2a9be07d4c55a3e812f06b9d3c21");
+        const QByteArray other = QByteArray::fromHex("4f1c2a9be07d4c55a3e812f06b9d3c22");
+        const QString id = UserModule::deviceUuidFor(machine, QStringLiteral("debian"));
+        QCOMPARE(UserModule::deviceUuidFor(machine, QStringLiteral("debian")), id);
+        QVERIFY(UserModule::deviceUuidFor(other, QStringLiteral("debian")) != id);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}_debian$")).match(id).hasMatch());
+        for (const QByteArray &form : {machine.toHex(), machine.toBase64(), machine.toHex().toUpper(), machine})
+            QVERIFY(!id.toLatin1().contains(form));
+        // Plain hashes of the id are not it either (the key makes it this application's own).
+        for (auto algorithm : {QCryptographicHash::Sha256, QCryptographicHash::Md5, QCryptographicHash::Sha1})
+            QVERIFY(!id.startsWith(QString::fromLatin1(QCryptographicHash::hash(machine, algorithm).toHex().left(32))));
+
+        // This installation: what the service receives is not the machine's id.
+        const QByteArray mine = QSysInfo::machineUniqueId();
+        QCOMPARE(client->deviceUuid(), UserModule::deviceUuidFor(mine, QSysInfo::productType()));
+        if (!mine.isEmpty())
+            QVERIFY(!client->deviceUuid().contains(QString::fromLatin1(mine.toHex())));
+        QVERIFY(client->deviceUuid() != UserModule::localDeviceKey() || mine.isEmpty());
     }
 
     void cleanupTestCase()

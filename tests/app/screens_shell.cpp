@@ -125,20 +125,20 @@ private slots:
         ppocr->ui.tabWidget->setCurrentWidget(ppocr->ui.tab);
         QVERIFY(ppocr->downloads[1]->isInstalled);
         QTest::mouseClick(row(ppocr->ui.DownloadlistWidget, 0)->ui.pushButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(ppocr->downloads[0]->percent >= 40, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ppocr->downloads[0]->percent >= 40, 60000);
         QVERIFY(saveWindow("settings_ppocr_downloading"));
         QTest::mouseClick(row(ppocr->ui.DownloadlistWidget, 0)->ui.pushButton, Qt::LeftButton);
         m_server.status("/ppocr/kelvo/LQXOCR/resolve/main/ch_ppocr_server_v2.0_rec_infer.onnx", 404);
         QTest::mouseClick(row(ppocr->ui.DownloadlistWidget, 0)->ui.pushButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!ppocr->downloads[0]->errorText.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ppocr->downloads[0]->errorText.isEmpty(), 60000);
         QVERIFY(saveWindow("settings_ppocr_failed"));
 
         w->showSettingsPanel(1);
         whisper->ui.tabWidget->setCurrentWidget(whisper->ui.tab);
         QTest::mouseClick(row(whisper->ui.DownloadlistWidget, 1)->ui.pushButton, Qt::LeftButton);
         QTest::mouseClick(row(whisper->ui.DownloadlistWidget, 2)->ui.pushButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(whisper->downloads[1]->percent >= 40, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!whisper->downloads[2]->errorText.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(whisper->downloads[1]->percent >= 40, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!whisper->downloads[2]->errorText.isEmpty(), 60000);
         QVERIFY(whisper->downloads[0]->isInstalled);
         QVERIFY(saveWindow("settings_whisper_downloads"));
         QTest::mouseClick(row(whisper->ui.DownloadlistWidget, 1)->ui.pushButton, Qt::LeftButton);

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 #include "model/global_constants.h"
 #include "model/prompts.h"
 #include "support/job_test_support.h"
@@ -30,14 +32,27 @@ public:
 
     bool answer = true;
     QList<bool> answers;
+    QList<PromptAnswer> choices; // boxes with a third button take these first
     QList<QStringList> paths;
     QList<PromptRequest> asked;
     QList<FileRequest> files;
+    std::function<void(const PromptRequest &)> onAsk; // runs while each box "waits for the user"
 
     bool ask(const PromptRequest &r) override
     {
         asked << r;
+        if (onAsk)
+            onAsk(r);
         return answers.isEmpty() ? answer : answers.takeFirst();
+    }
+    PromptAnswer choose(const PromptRequest &r) override
+    {
+        if (choices.isEmpty())
+            return PromptHandler::choose(r);
+        asked << r;
+        if (onAsk)
+            onAsk(r);
+        return choices.takeFirst();
     }
     QStringList choosePaths(const FileRequest &r) override
     {

@@ -8,6 +8,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -17,6 +19,8 @@
 #include "tasks/task_list_obj.h"
 #include "model/setting_page_hook.h"
 #include "shell_test_support.h"
+#include "tasks/task_qlist_widget.h"
+#include "tasks/task_test_support.h"
 #include "ui_main_window.h"
 
 using namespace ShellTest;
@@ -130,8 +134,8 @@ private slots:
         QCOMPARE(tabs->currentWidget(), w->settingsPanel->ui.whisper_tab);
     }
 
-    // The side button shows the account window on its first tab; the points tab asks a signed-out
-    // user to sign in (declined here, so no login window opens).
+    // The side button shows the account window on its first tab; the points tab of a signed-out
+    // user says that nobody is signed in, and no box asks to sign in again.
     void userButtonOpensTheFirstAccountTab()
     {
         auto *tabs = w->userWindow.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
@@ -147,7 +151,10 @@ private slots:
         w->userWindow.setCurrentTab(1);
         w->showUserPage(-1);
         QCOMPARE(tabs->currentIndex(), 1);
-        QVERIFY(prompts.titles().contains(QStringLiteral("获取信息失败")));
+        QVERIFY(prompts.titles().isEmpty());
+        QCOMPARE(w->userWindow.findChild<QWidget *>(QStringLiteral("widget"))
+                     ->findChild<QLabel *>(QStringLiteral("point_num_label"))->text(),
+                 QStringLiteral("未登录"));
         // Back to the first tab, so that the window shown again later asks nothing.
         w->userWindow.setCurrentTab(0);
         w->showTaskListPage();
@@ -280,6 +287,8 @@ private slots:
             QCOMPARE(question.rejectButton, int(QMessageBox::No));
 
             prompts.answers = {true};
+            // Once the batch has ended the unsaved list is offered for saving: not saved here.
+            prompts.choices = {PromptAnswer::Alternate};
             QVERIFY(!w->close());
             QVERIFY(w->isVisible());
             QVERIFY(panel.isRunning);
@@ -300,6 +309,8 @@ private slots:
         QVERIFY(threadsEnded);
         QVERIFY(!w->isVisible());
         QVERIFY(!panel.isRunning);
+        QCOMPARE(prompts.titles().last(), QString("未保存的更改"));
+        QVERIFY(prompts.choices.isEmpty());
         QCOMPARE(panel.tasks->tasks.at(0)->status, int(JobStatus::Cancelled));
         QCOMPARE(panel.tasks->tasks.at(1)->status, int(JobStatus::Waiting));
 
@@ -311,8 +322,93 @@ private slots:
         QCOMPARE(ended.count(), 1);
         QCOMPARE(panel.tasks->tasks.at(1)->status, int(JobStatus::Completed));
         QVERIFY(w->isVisible());
+        prompts.choices = {PromptAnswer::Alternate};
         QVERIFY(w->close());
         QVERIFY(!prompts.texts().contains(QString("正在运行！确定要关闭吗？")));
+        QCOMPARE(prompts.titles(), QStringList{QString("未保存的更改")});
+    }
+
+    // Closing with unsaved work asks: save, don't save, cancel. What counts as unsaved: a task reset
+    // since the last save, or an edit an open editor made in its task (it writes into the task in
+    // place; the task list compares the task with what it was when the editor opened).
+    void closeAsksToSaveUnsavedWork_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("withPath");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancel keeps the window open")
+            << "reset" << int(PromptAnswer::Rejected) << true << false << false;
+        QTest::newRow("don't save closes, nothing is written")
+            << "reset" << int(PromptAnswer::Alternate) << true << true << false;
+        QTest::newRow("save writes the project, then closes")
+            << "reset" << int(PromptAnswer::Accepted) << true << true << true;
+        QTest::newRow("save, its file dialog cancelled: the window stays")
+            << "reset" << int(PromptAnswer::Accepted) << false << false << false;
+        QTest::newRow("an edit made in an open editor, saved")
+            << "editor" << int(PromptAnswer::Accepted) << true << true << true;
+        QTest::newRow("an edit made in an open editor, cancelled")
+            << "editor" << int(PromptAnswer::Rejected) << true << false << false;
+    }
+    void closeAsksToSaveUnsavedWork()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, answer);
+        QFETCH(bool, withPath);
+        QFETCH(bool, closes);
+        QFETCH(bool, written);
+        settings().setValue(GlobalConstants::GENERAL_IS_AUTO_SAVE_PROJECT_KEY, false);
+        w->show();
+        w->showTaskListPage();
+        TaskListWidgetsClass &panel = w->taskList;
+        TaskQListWidget *view = panel.listView();
+        view->selectAll();
+        view->deleteSelected();
+        QVERIFY(TaskTest::addAndWait(panel, {TaskTest::fixture("small.mp4")}));
+        My_video_subORC *job = panel.tasks->tasks.first();
+        job->status = JobStatus::Completed;
+        job->sub_ok_list = {My_sub_ok(0, 1000, QStringLiteral("第一行"), {})};
+        QTemporaryDir dir;
+        const QString project = dir.filePath("work.wlqxocr");
+        panel.projectPath = project;
+        QVERIFY(panel.saveProject(false));
+        if (!withPath)
+            panel.projectPath.clear();
+        const QByteArray before = readFile(project);
+        QPointer<QWidget> editor;
+        if (change == "editor") {
+            panel.openEditor(0);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("VideoQtWidgets") && top->isVisible())
+                    editor = top;
+            QVERIFY(editor);
+            QVERIFY(!panel.isModified());
+            job->sub_ok_list[0].text = QStringLiteral("在编辑器里改过"); // what the block list writes
+        } else {
+            view->selectAll();
+            view->resetSelected(1); // back to waiting
+        }
+        QVERIFY(panel.isModified());
+
+        prompts.clear();
+        prompts.choices = {PromptAnswer(answer)};
+        QCOMPARE(w->close(), closes);
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(prompts.titles(), QStringList{QString("未保存的更改")});
+        QCOMPARE(prompts.files.size(), withPath ? 0 : int(answer == int(PromptAnswer::Accepted)));
+        QCOMPARE(readFile(project) != before, written);
+        QCOMPARE(panel.isModified(), !written);
+        if (change == "editor") {
+            // The editor goes with the main window, or stays open with it.
+            QCOMPARE(editor.isNull() || !editor->isVisible(), closes);
+            if (editor)
+                editor->close();
+            QTRY_VERIFY_WITH_TIMEOUT(editor.isNull(), 60000);
+        }
+        w->show();
+        view->selectAll();
+        view->deleteSelected();
     }
 };
 

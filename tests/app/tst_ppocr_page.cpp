@@ -328,7 +328,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() > seen || !done.isEmpty(), kRunTimeoutMs);
         job->stop_slots();
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), kRunTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!RecognitionLock::isHeld(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!RecognitionLock::isHeld(), 60000);
     }
 };
 

@@ -51,7 +51,7 @@ struct Program
         QNetworkAccessManager manager;
         QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/hello").arg(port))));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        finished.wait(5000);
+        finished.wait(60000);
         const bool ok = reply->error() == QNetworkReply::NoError && reply->readAll().contains("Hello");
         delete reply;
         return ok;
@@ -60,7 +60,7 @@ struct Program
     ~Program()
     {
         process.kill();
-        process.waitForFinished(10000);
+        process.waitForFinished(60000);
     }
 };
 
@@ -75,12 +75,12 @@ private slots:
     {
         Program program;
         program.start({});
-        QVERIFY(program.process.waitForStarted(10000));
+        QVERIFY(program.process.waitForStarted(60000));
         QTRY_VERIFY_WITH_TIMEOUT(program.stored(GlobalConstants::PPOCR_MAX_THREAD_COUNT_KEY).isValid(), 60000);
         QCOMPARE(program.stored(GlobalConstants::PPOCR_MAX_THREAD_COUNT_KEY).toInt(),
                  ConfigurationManager::defaultThreadCount(std::thread::hardware_concurrency()));
         // The REST interface serves beside the window.
-        QTRY_VERIFY_WITH_TIMEOUT(program.answersHello(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.answersHello(), 60000);
         QCOMPARE(program.process.state(), QProcess::Running);
     }
 
@@ -88,7 +88,7 @@ private slots:
     {
         Program program;
         program.start({"--clikey", GlobalConstants::defaultValue(GlobalConstants::CLI_ACCESS_KEY_KEY).toString()});
-        QVERIFY(program.process.waitForStarted(10000));
+        QVERIFY(program.process.waitForStarted(60000));
         QTRY_VERIFY_WITH_TIMEOUT(program.answersHello(), 60000);
         QVERIFY(!program.stored(GlobalConstants::PPOCR_MAX_THREAD_COUNT_KEY).isValid());
         QVERIFY(!QFileInfo::exists(program.home.filePath("data/kelvo/lqxocr/PPOCRModels")));

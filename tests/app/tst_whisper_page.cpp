@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 #include "app/download_custom_item.h"
 #include "app/download_list_obj.h"
 #include "app/whisper_cpp_models_setting_qt_widgets_class.h"
@@ -164,17 +166,61 @@ private slots:
         QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
     }
 
-    // "Load model" is declined while a run holds the shared models: nothing is checked or released.
+    // "Load model" while a run holds the shared models: the check (a context of its own) is shown,
+    // the release is declined and the shared context stays.
     void loadDeclinedWhileTheModelsAreInUse()
     {
         QVERIFY(loadSharedContext());
+        const QString model = m_dir.filePath("first/ggml-first.bin");
+        settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, m_dir.filePath("first"));
+        settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, model);
         WhisperCPPModelsSettingQtWidgetsClass page;
+        QCOMPARE(page.modelPath, model);
         QVERIFY(RecognitionLock::acquire(1000)); // as a REST task on a pool thread holds it
         prompts.clear();
         QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
         RecognitionLock::release();
-        QCOMPARE(prompts.texts(), QStringList{"识别引擎正忙，请稍后再试"});
+        QCOMPARE(prompts.texts(), QStringList({"可加载模型\n" + model, "识别引擎正忙，请稍后再试"}));
         QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
+    }
+
+    // No box of "load model" waits for the user while the page holds the recognition lock: REST
+    // tasks and batch runs go on meanwhile. Each box finds the lock free and another user can take it.
+    void loadHoldsNoLockWhileItsBoxesWait_data()
+    {
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("a model that loads: the check, then the notice") << true;
+        QTest::newRow("a file that does not load: the warning") << false;
+    }
+    void loadHoldsNoLockWhileItsBoxesWait()
+    {
+        QFETCH(bool, loads);
+        QVERIFY(loadSharedContext());
+        QTemporaryDir storage;
+        const QString model = storage.filePath("ggml-check.bin");
+        QVERIFY(loads ? TinyWhisperModel::write(model.toStdString(), 7) : writeFile(model, pattern(50000)));
+        settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, storage.path());
+        settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, model);
+        WhisperCPPModelsSettingQtWidgetsClass page;
+        QList<bool> takenByOthers;
+        prompts.clear();
+        prompts.onAsk = [&](const PromptRequest &) {
+            // What a REST task on its pool thread does while the box is open.
+            bool taken = false;
+            std::thread other([&taken] {
+                taken = RecognitionLock::tryAcquire();
+                if (taken)
+                    RecognitionLock::release();
+            });
+            other.join();
+            takenByOthers << taken;
+        };
+        QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        prompts.onAsk = nullptr;
+        const QList<bool> expected = loads ? QList<bool>{true, true} : QList<bool>{true};
+        QCOMPARE(takenByOthers, expected);
+        QCOMPARE(Whisper_bin_GPU_strategy::isWhisperContextLoaded(), !loads);
+        QVERIFY(!RecognitionLock::isHeld());
     }
 
     // Download by the row, refresh, choose, check, load; a speech job then runs with the new file.

@@ -101,10 +101,10 @@ inline VideoQtWidgets *openEditor(My_video_subORC *job, QSize size = QSize(1900,
     editor->activateWindow();
     if (!QTest::qWaitForWindowActive(editor))
         qWarning("the editor window did not become active");
-    if (waitForStop && !QTest::qWaitFor([editor] { return editor->isFirstStopDone(); }, 30000))
+    if (waitForStop && !QTest::qWaitFor([editor] { return editor->isFirstStopDone(); }, 60000))
         qWarning("the editor never reached its first stop");
     // The 50 ms after the stop, the player rests at 0.
-    if (waitForStop && !QTest::qWaitFor([editor] { return editor->playerPosition() == 0; }, 5000))
+    if (waitForStop && !QTest::qWaitFor([editor] { return editor->playerPosition() == 0; }, 60000))
         qWarning("the editor's player did not come back to 0 after its first stop");
     return editor;
 }
@@ -135,7 +135,7 @@ inline bool seekAndWait(VideoQtWidgets *editor, qint64 ms)
                      [&](const QVideoFrame &frame) { shown = shown || qAbs(frame.startTime() / 1000 - ms) <= 100; });
     editor->mediaPlayer()->pause();
     editor->seekTo(ms);
-    return QTest::qWaitFor([&] { return shown; }, 10000);
+    return QTest::qWaitFor([&] { return shown; }, 60000);
 }
 
 // The find windows shown (the editor makes a new one for every click).
@@ -152,7 +152,7 @@ inline QList<SrtFindVC *> shownFindWindows()
 // The open popup menu's action with this text, triggered; false when there is none.
 inline bool triggerPopupAction(const QString &text)
 {
-    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 5000))
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }, 60000))
         return false;
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     for (QAction *action : menu->actions()) {

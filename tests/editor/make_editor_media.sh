@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Media for the editor tests: a 12 s 720p video with a sound track and four subtitles at known times
-# in the bottom band (traditional Chinese and English). The portrait video stored turned and the
-# sound file without pictures are the job tests' (fixture job_media).
+# in the bottom band (traditional Chinese and English), and 4 s of a picture without text. The
+# portrait video stored turned and the sound file without pictures are the job tests' (fixture
+# job_media).
 set -euo pipefail
 out=${1:?fixtures folder}
 mkdir -p "$out/editor"
@@ -19,4 +20,11 @@ if [ ! -f journey.mp4 ]; then
      -vf "drawtext=$style:textfile=line1.txt:enable='between(t,1,3)',drawtext=$style:textfile=line2.txt:enable='between(t,4,6)',drawtext=$style:textfile=line3.txt:enable='between(t,7,9)',drawtext=$style:textfile=line4.txt:enable='between(t,10,11.5)'" \
      -t 12 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -b:a 32k -shortest journey.tmp.mp4
   mv journey.tmp.mp4 journey.mp4
+fi
+
+# A picture without any text (its colour turning), for the analysis that finds nothing.
+if [ ! -f notext.mp4 ]; then
+  ff -f lavfi -i "color=c=0x305070:s=1280x720:r=25,hue=h=t*60" -t 4 -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+     -g 25 notext.tmp.mp4
+  mv notext.tmp.mp4 notext.mp4
 fi

@@ -1,6 +1,6 @@
 // Pictures of the editor: a Waiting and a Completed job, a refused row time, the rows with their
-// translations, the find window in replace mode with its marks, the export dialog, the analysis
-// dialog and the empty list's menu.
+// translations, the editor at a laptop's size, the find window in replace mode with its marks, the
+// export dialog, the analysis dialog and the empty list's menu.
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -83,6 +83,23 @@ private slots:
         VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 700));
         QVERIFY(seekAndWait(editor, 4500));
         QVERIFY(Screens::save(editor, QStringLiteral("editor_translations")));
+        editor->close();
+    }
+
+    // The size the editor gets on a laptop screen of 1366 x 768.
+    void editorOnALaptopScreen()
+    {
+        QList<My_sub_ok> blocks = journeyBlocks();
+        for (My_sub_ok &b : blocks)
+            b.translations.insert(QStringLiteral("en"), QStringLiteral("Translation of the line"));
+        auto job = completedJob(blocks);
+        QVERIFY(job);
+        job->translation_languages = {QStringLiteral("en")};
+        job->isShowTranslation = true;
+        job->setCropRect(journeyBand());
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1350, 720));
+        QVERIFY(seekAndWait(editor, 1500));
+        QVERIFY(Screens::save(editor, QStringLiteral("editor_laptop")));
         editor->close();
     }
 

@@ -23,7 +23,11 @@ private slots:
             indicator->startAnimation();
             layout->addWidget(indicator);
         }
+#ifdef LQX_SCREENS_IN_ENGLISH
+        layout->addWidget(new QLabel(QStringLiteral("Recognising, please wait…"), &window));
+#else
         layout->addWidget(new QLabel(QStringLiteral("正在识别，请稍候…"), &window));
+#endif
         window.resize(320, 80);
         QVERIFY(Screens::save(&window, QStringLiteral("busy_indicator")));
     }

@@ -212,6 +212,33 @@ private slots:
         const QRect found = job->cropRect;
         QVERIFY2(found.top() >= 540 && found.top() <= 612 && found.bottom() >= 660,
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())));
+
+        // 8. The job run again over its first line while the editor stays open (the task list's
+        //    "仅重置状态", then its run): the blocks the run replaces are out of reach while it runs,
+        //    the new ones show as rows, and what is typed into them goes into the job.
+        auto *dock = child(editor, "dockWidget");
+        QList<bool> panelHidden;
+        QObject probe;
+        connect(job.get(), &My_video_subORC::progress_updata, &probe, [&] { panelHidden << dock->isHidden(); });
+        job->setInTimeRange(500);
+        job->setoutTimeRange(3500);
+        job->status = JobStatus::Waiting;
+        QSignalSpy again(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QVERIFY(again.wait(600000));
+        QCOMPARE(job->status, int(JobStatus::Completed));
+        QVERIFY(!panelHidden.isEmpty());
+        QVERIFY(!panelHidden.contains(false));
+        QVERIFY(!dock->isHidden());
+        QCOMPARE(job->sub_ok_list.size(), 1);
+        QCOMPARE(job->sub_ok_list.first().text, lines.first().text);
+        QCOMPARE(list->count(), 1);
+        auto *first = child<QTextEdit>(list->ensureRowWidget(0), "textEdit");
+        QCOMPARE(first->toPlainText(), lines.first().text);
+        first->setFocus();
+        first->moveCursor(QTextCursor::End);
+        QTest::keyClicks(first, QStringLiteral("!"));
+        QCOMPARE(job->sub_ok_list.first().text, lines.first().text + QStringLiteral("!"));
         editor->close();
     }
 

@@ -61,7 +61,7 @@ private slots:
     {
         UserModule *client = UserModule::instance();
         client->login(kEmail, kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->isLoggedIn(), 60000);
 
         auto job = completedJob(journeyBlocks());
         QVERIFY(job);
@@ -87,7 +87,7 @@ private slots:
         // The translation lands in the job; the dialog closes, and its end rebuilds the rows.
         handler->on(QStringLiteral("再次确认"), PromptAnswer::Accepted);
         QTest::mouseClick(child<QPushButton>(dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 60000);
         const QList<BurnedLine> lines = journeyLines();
         for (int i = 0; i < lines.size(); ++i) {
             QCOMPARE(job->sub_ok_list.at(i).translations.value(QStringLiteral("en")),

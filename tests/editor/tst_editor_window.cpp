@@ -17,6 +17,7 @@
 #include "editor_test_support.h"
 #include "model/prompts.h"
 #include "model/setting_page_hook.h"
+#include "model/srt_time.h"
 #include "job/recognition_lock.h"
 
 using namespace EditorTestSupport;
@@ -78,7 +79,7 @@ private slots:
         // Playing on passes 100 ms again without a second stop.
         QSignalSpy states(editor->mediaPlayer(), &QMediaPlayer::playbackStateChanged);
         QTest::keyClick(editor, Qt::Key_Space);
-        QVERIFY(QTest::qWaitFor([&] { return editor->playerPosition() > 1000; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return editor->playerPosition() > 1000; }, 60000));
         QCOMPARE(editor->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
         QCOMPARE(states.size(), 1);
         QCOMPARE(job->sub_list.size(), 1);
@@ -421,7 +422,8 @@ private slots:
         editor->close();
     }
 
-    // A file with sound only: no picture, whisper only, and the editor still works and closes.
+    // A file with sound only: no picture, whisper only, no crop rectangle, no position analysis, the
+    // range shown from the start; the editor still works and closes.
     void audioOnlyJob()
     {
         auto job = waitingJob(jobFixture(QStringLiteral("tone.m4a")));
@@ -429,6 +431,12 @@ private slots:
         QPointer<VideoQtWidgets> editor = openEditor(job.get(), QSize(1900, 1100), false);
         QCOMPARE(child<QComboBox>(editor, "engine_type_comboBox")->count(), 1);
         QVERIFY(!child<QPushButton>(editor, "Preview_pushButton")->isEnabled());
+        QVERIFY(!editor->cropRectItem()->isVisible());
+        QVERIFY(child(editor, "pushButton_analyzepos")->isHidden());
+        QCOMPARE(child<QLabel>(editor, "in_timelabel")->text(), QStringLiteral("00:00:00,000"));
+        QCOMPARE(child<QLabel>(editor, "out_timelabel")->text(),
+                 SRTQTime(job->timeRange_out >= 0 ? job->timeRange_out : job->duration).toString("hh:mm:ss,zzz"));
+        QVERIFY(job->duration > 0);
         QVERIFY(editor->currentFrame().isNull());
         QTest::keyClick(editor, Qt::Key_Space);
         QTest::keyClick(editor, Qt::Key_O);

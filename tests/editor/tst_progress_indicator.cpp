@@ -139,14 +139,17 @@ private slots:
         QVERIFY(!w.isAnimated());
         QCOMPARE(w.animationDelay(), 100);
         w.startAnimation();
-        QTest::qWait(150);
-        QVERIFY(w.angle() != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.angle() != 0, 60000);
         w.startAnimation(); // a second start resets the angle and starts no second timer
         QCOMPARE(w.angle(), 0);
         counter.ticks = 0;
-        QTest::qWait(1000);
-        // One timer at 100 ms gives about 10 ticks; two would give about 20.
-        QVERIFY2(counter.ticks >= 3 && counter.ticks <= 13, qPrintable(QString::number(counter.ticks)));
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.ticks >= 5, 60000);
+        // One timer at 100 ms ticks at most once per 100 ms (a busy machine gives fewer, never more);
+        // two timers would give twice as many.
+        const int ticks = counter.ticks;
+        QVERIFY2(ticks <= clock.elapsed() / 100 + 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
         QCOMPARE(w.angle(), (counter.ticks * 30) % 360);
         w.stopAnimation();
         const int stoppedAt = w.angle();

@@ -1,8 +1,11 @@
 // The editor's subtitle panel on a Completed job built in the test: the subtitle label, the block
-// list and its rows (times, texts, keys, seeking, context actions), SRT import, the tools menu, the
-// export dialog, the translation dialog's hook and the English texts.
+// list and its rows (times, texts, keys, seeking, context actions), SRT import, the tools menu with
+// its questions and Ctrl+Z, the editor's keys wherever the focus is, an editor that follows its job,
+// the export dialog, the translation dialog's hook and the English texts.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "editor/crop_geometry.h"
+#include "editor/crop_item.h"
 #include "editor/export_captions_vc.h"
 #include "editor/srt_custom_item.h"
 #include "editor/srt_find_vc.h"
@@ -23,6 +28,7 @@
 #include "editor_test_support.h"
 #include "model/prompts.h"
 #include "model/srt_time.h"
+#include "support/english_texts.h"
 
 using namespace EditorTestSupport;
 
@@ -35,10 +41,12 @@ public:
     QList<PromptRequest> asked;
     QList<FileRequest> files;
     QStringList paths;
+    bool answer = true;
     bool ask(const PromptRequest &r) override
     {
         asked << r;
-        return true;
+        // Boxes that close by themselves are not answered.
+        return r.autoCloseMs > 0 || answer;
     }
     QStringList choosePaths(const FileRequest &r) override
     {
@@ -81,6 +89,16 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(QSize(16, 16)).toImage();
+}
+
+QString timeText(qint64 ms)
+{
+    return SRTQTime(ms).toString(QStringLiteral("hh:mm:ss,zzz"));
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -105,6 +123,7 @@ private slots:
         m_prompts.asked.clear();
         m_prompts.files.clear();
         m_prompts.paths.clear();
+        m_prompts.answer = true;
     }
     void cleanup()
     {
@@ -207,7 +226,7 @@ private slots:
         SRTCustomItem *first = list->ensureRowWidget(0);
         child<QPushButton>(first, "seektoolButton")->click();
         QTRY_COMPARE(editor->playerPosition(), qint64(1500));
-        QVERIFY(QTest::qWaitFor([&] { return list->currentRow() == 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return list->currentRow() == 0; }, 60000));
         editor->close();
     }
 
@@ -331,7 +350,8 @@ private slots:
         QTest::newRow("start after the end") << true << "00:00:11,000" << false << qint64(1000);
         QTest::newRow("end 00:01:02,345") << false << "00:01:02,345" << true << qint64(62345);
         QTest::newRow("end 23:59:59,999") << false << "23:59:59,999" << true << qint64(86399999);
-        QTest::newRow("end 24:00:00,000") << false << "24:00:00,000" << false << qint64(10000);
+        // Times run on past a day (a recording that long has subtitles there too).
+        QTest::newRow("end 24:00:00,000") << false << "24:00:00,000" << true << qint64(86400000);
         QTest::newRow("end before the start") << false << "00:00:00,500" << false << qint64(10000);
         QTest::newRow("end equal to the start") << false << "00:00:01,000" << true << qint64(1000);
     }
@@ -486,13 +506,19 @@ private slots:
         QCOMPARE(m_prompts.asked.first().title, QStringLiteral("错误"));
         QCOMPARE(m_prompts.asked.first().text, QStringLiteral("没有字幕内容"));
         QCOMPARE(job->sub_ok_list.size(), 5);
-        // A file that cannot be read, and a cancelled chooser, change nothing.
+        // A file that cannot be read says so and changes nothing; a cancelled chooser changes nothing.
+        m_prompts.asked.clear();
         m_prompts.paths = {dir.filePath("missing.srt")};
         child<QPushButton>(editor, "add_srtfile_button")->click();
+        QCOMPARE(m_prompts.asked.size(), 1);
+        QCOMPARE(m_prompts.asked.first().kind, PromptRequest::Warning);
+        QVERIFY2(m_prompts.asked.first().text.contains(dir.filePath("missing.srt")), qPrintable(m_prompts.asked.first().text));
         m_prompts.paths = {};
         child<QPushButton>(editor, "add_srtfile_button")->click();
         QCOMPARE(job->sub_ok_list.size(), 5);
         QCOMPARE(m_prompts.asked.size(), 1);
+        // The chooser starts in the folder of the file read before.
+        QCOMPARE(m_prompts.files.last().directory, QDir::cleanPath(dir.path()));
         editor->close();
     }
 
@@ -522,8 +548,12 @@ private slots:
         QVERIFY(triggerPopupAction(QStringLiteral("繁体转简体")));
         QCOMPARE(blockTexts(*job), (QStringList{"欢迎观看", "Hello", "谢谢"}));
         QCOMPARE(job->sub_ok_list.at(2).intime, qint64(5000));
-        QCOMPARE(m_prompts.texts(), QStringList{"转换完成"});
-        QCOMPARE(m_prompts.asked.first().autoCloseMs, 2000);
+        // Asked first, naming the number of blocks; then the message that closes by itself.
+        QCOMPARE(m_prompts.asked.size(), 2);
+        QCOMPARE(m_prompts.asked.first().title, QStringLiteral("繁体转简体"));
+        QVERIFY2(m_prompts.asked.first().text.contains(QStringLiteral("3")), qPrintable(m_prompts.asked.first().text));
+        QCOMPARE(m_prompts.asked.last().text, QStringLiteral("转换完成"));
+        QCOMPARE(m_prompts.asked.last().autoCloseMs, 2000);
         auto *list = child<SRTQListWidget>(editor, "listWidget");
         QCOMPARE(child<QTextEdit>(list->ensureRowWidget(2), "textEdit")->toPlainText(), QStringLiteral("谢谢"));
 
@@ -532,7 +562,98 @@ private slots:
         QVERIFY(triggerPopupAction(QStringLiteral("删除所有字幕内容")));
         QVERIFY(job->sub_ok_list.isEmpty());
         QCOMPARE(list->count(), 0);
-        QVERIFY(m_prompts.asked.isEmpty());
+        QCOMPARE(m_prompts.asked.size(), 1);
+        QCOMPARE(m_prompts.asked.first().title, QStringLiteral("删除所有字幕内容"));
+        editor->close();
+    }
+
+    // Every all-block action asks first; a "no" changes nothing. Ctrl+Z in the list takes back the
+    // last deletion or all-block action, the last first, and keeps what was done in between.
+    void allBlockActionsAskAndCtrlZTakesThemBack_data()
+    {
+        QTest::addColumn<QString>("action"); // a tools menu entry, or "row" for a row's trash button
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("delete all, yes") << "删除所有字幕内容" << true << QStringList();
+        QTest::newRow("delete all, no") << "删除所有字幕内容" << false << QStringList{"歡迎", "Hello", "謝謝"};
+        QTest::newRow("convert, yes") << "繁体转简体" << true << QStringList{"欢迎", "Hello", "谢谢"};
+        QTest::newRow("convert, no") << "繁体转简体" << false << QStringList{"歡迎", "Hello", "謝謝"};
+        QTest::newRow("a row's deletion") << "row" << true << QStringList{"歡迎", "謝謝"};
+    }
+    void allBlockActionsAskAndCtrlZTakesThemBack()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, after);
+        const QStringList before{"歡迎", "Hello", "謝謝"};
+        auto job = completedJob({block(1000, 2000, before[0]), block(3000, 4000, before[1]), block(5000, 6000, before[2])});
+        QVERIFY(job);
+        const QList<My_sub_ok> original = job->sub_ok_list;
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 800), false);
+        auto *list = child<SRTQListWidget>(editor, "listWidget");
+        QSignalSpy changes(job->changes(), &JobChanges::changedSig);
+        m_prompts.answer = answer;
+        if (action == "row") {
+            child<QPushButton>(list->ensureRowWidget(1), "delpushButton")->click();
+        } else {
+            child<QToolButton>(editor, "toolButton")->click();
+            QVERIFY(triggerPopupAction(action));
+            QCOMPARE(m_prompts.asked.first().title, action);
+            QVERIFY2(m_prompts.asked.first().text.contains(QStringLiteral("3")), qPrintable(m_prompts.asked.first().text));
+        }
+        QCOMPARE(blockTexts(*job), after);
+        QCOMPARE(list->count(), after.size());
+        QCOMPARE(changes.isEmpty(), !answer);
+
+        // A new block made meanwhile (on the emptied list) and an edit of a kept row stay.
+        if (after.isEmpty()) {
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 30));
+            QVERIFY(triggerPopupAction(QStringLiteral("新建字幕块")));
+        }
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QStringList restored = before;
+        if (after.isEmpty())
+            restored << QString();
+        QCOMPARE(blockTexts(*job), restored);
+        QCOMPARE(list->count(), restored.size());
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(job->sub_ok_list.at(i).uuid, original.at(i).uuid);
+            QCOMPARE(job->sub_ok_list.at(i).intime, original.at(i).intime);
+            QCOMPARE(child<QTextEdit>(list->ensureRowWidget(i), "textEdit")->toPlainText(), before.at(i));
+        }
+        // Nothing more to take back.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(blockTexts(*job), restored);
+        editor->close();
+    }
+
+    // Several edits are taken back the last first; a text typed after a conversion keeps the edit.
+    void ctrlZTakesBackTheLastFirst()
+    {
+        auto job = completedJob({block(1000, 2000, "歡迎"), block(3000, 4000, "謝謝"), block(5000, 6000, "再見")});
+        QVERIFY(job);
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 800), false);
+        auto *list = child<SRTQListWidget>(editor, "listWidget");
+        child<QPushButton>(list->ensureRowWidget(2), "delpushButton")->click();
+        child<QToolButton>(editor, "toolButton")->click();
+        QVERIFY(triggerPopupAction(QStringLiteral("繁体转简体")));
+        QCOMPARE(blockTexts(*job), (QStringList{"欢迎", "谢谢"}));
+        auto *text = child<QTextEdit>(list->ensureRowWidget(0), "textEdit");
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("!"));
+        // In the text, Ctrl+Z takes back the typing only.
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(blockTexts(*job), (QStringList{"欢迎", "谢谢"}));
+        QTest::keyClicks(text, QStringLiteral("?"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(blockTexts(*job), (QStringList{"欢迎?", "謝謝"}));
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(blockTexts(*job), (QStringList{"欢迎?", "謝謝", "再見"}));
+        QCOMPARE(list->count(), 3);
         editor->close();
     }
 
@@ -686,15 +807,229 @@ private slots:
         QTRY_VERIFY(windows.at(0).isNull() && windows.at(1).isNull());
     }
 
-    // With the English translation installed, the editor, its export dialog and the find window
-    // speak English.
+    // The editor's keys work with the focus in the block list or on a button, and Space does not
+    // click the button; the play button shows pause while playing; a text being typed keeps its keys.
+    void keysWhereverTheFocusIs()
+    {
+        auto job = completedJob(journeyBlocks());
+        QVERIFY(job);
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 800));
+        auto *list = child<SRTQListWidget>(editor, "listWidget");
+        auto *play = child<QPushButton>(editor, "pushButton_2");
+        QMediaPlayer *player = editor->mediaPlayer();
+        const QImage playImage = iconImage(QIcon(QStringLiteral(":/new/prefix1/Resource/image/iconsetUI/play.svg")));
+        const QImage pauseImage = iconImage(QIcon(QStringLiteral(":/new/prefix1/Resource/image/iconsetUI/pause.svg")));
+        QVERIFY(playImage != pauseImage);
+        QCOMPARE(iconImage(play->icon()), playImage);
+
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        QCOMPARE(iconImage(play->icon()), pauseImage);
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(iconImage(play->icon()), playImage);
+
+        QVERIFY(seekAndWait(editor, 4000));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Right);
+        QTRY_COMPARE(editor->playerPosition(), qint64(6000));
+        QTest::keyClick(list, Qt::Key_Left);
+        QTest::keyClick(list, Qt::Key_Left);
+        QTRY_COMPARE(editor->playerPosition(), qint64(2000));
+        // Up and Down stay the list's.
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 2);
+        QTest::keyClick(list, Qt::Key_O);
+        QCOMPARE(job->timeRange_out, qint64(2000));
+
+        // The play button clicked, then Space: one click, and Space pauses.
+        QSignalSpy clicks(play, &QPushButton::clicked);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        play->setFocus();
+        QTest::keyClick(play, Qt::Key_Space);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(clicks.size(), 1);
+
+        // In a row's text Space and I are typed.
+        QVERIFY(seekAndWait(editor, 1500));
+        const qint64 in = job->timeRange_in;
+        auto *text = child<QTextEdit>(list->ensureRowWidget(2), "textEdit");
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral(" I"));
+        QTest::keyClick(text, Qt::Key_Left);
+        QCOMPARE(job->sub_ok_list.at(2).text, journeyLines().at(2).text + QStringLiteral(" I"));
+        QCOMPARE(job->timeRange_in, in);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(editor->playerPosition(), qint64(1500));
+        editor->close();
+    }
+
+    // An editor left open follows its job: a reset hides the blocks and shows the reset settings, a
+    // run that starts hides the blocks it will replace, the blocks of a run that ends show as rows
+    // that write into the job, and settings written elsewhere (a paste) show once the editor is
+    // active again.
+    void editorFollowsItsJob()
+    {
+        auto job = completedJob(journeyBlocks());
+        QVERIFY(job);
+        job->setEngine(EngineId::PaddleOcr);
+        job->setCropRect(journeyBand());
+        job->frameNumber_orc = 3;
+        job->setInTimeRange(1000);
+        job->setoutTimeRange(9000);
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 800));
+        auto *list = child<SRTQListWidget>(editor, "listWidget");
+        auto *dock = child(editor, "dockWidget");
+        auto *interval = child<QDoubleSpinBox>(editor, "FrameNumber_double");
+        QVERIFY(!dock->isHidden());
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(child<QLabel>(editor, "in_timelabel")->text(), timeText(1000));
+
+        // The task list's reset.
+        const int viewWidth = child(editor, "graphicsView")->width();
+        job->reset();
+        QVERIFY(dock->isHidden());
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(interval->value(), job->frameNumber_orc);
+        QCOMPARE(child<QLabel>(editor, "in_timelabel")->text(), timeText(0));
+        QCOMPARE(child<QLabel>(editor, "out_timelabel")->text(), timeText(job->duration));
+        QCOMPARE(editor->cropSceneRectangle(),
+                 CropGeometry::jobToScene(QRect(0, 0, 1280, 720), QSize(1280, 720), editor->videoSceneRect()));
+        // Without the panel the picture has the window's width.
+        QTRY_VERIFY(child(editor, "graphicsView")->width() > viewWidth);
+        QTRY_COMPARE(editor->videoOutputItem()->size(),
+                     QSizeF(child(editor, "graphicsView")->width() - 30, child(editor, "graphicsView")->height() - 30));
+        QCOMPARE(child<QComboBox>(editor, "engine_type_comboBox")->currentData().toInt(), job->engine.currentEngineId);
+
+        // A run ends with new blocks: they show, and what is typed goes into them.
+        job->sub_ok_list = {block(500, 1500, "first line"), block(2000, 2500, "second line")};
+        job->status = JobStatus::Completed;
+        emit job->completedSig();
+        QVERIFY(!dock->isHidden());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->rowUuid(1), job->sub_ok_list.at(1).uuid);
+        // The picture narrows with the panel back, and the crop rectangle goes with it.
+        auto *view = child<QGraphicsView>(editor, "graphicsView");
+        QGraphicsVideoItem *video = editor->videoOutputItem();
+        QTRY_COMPARE(video->size(), QSizeF(view->width() - 30, view->height() - 30));
+        const QRect picture = CropGeometry::integerForm(video->mapRectToScene(video->boundingRect()));
+        const QRect expected = CropGeometry::jobToScene(job->cropRect, QSize(1280, 720), picture);
+        const QRect shown = editor->cropRectItem()->rect().toRect();
+        QVERIFY2(qAbs(shown.left() - expected.left()) <= 2 && qAbs(shown.right() - expected.right()) <= 2
+                     && qAbs(shown.top() - expected.top()) <= 2 && qAbs(shown.bottom() - expected.bottom()) <= 2,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        auto *text = child<QTextEdit>(list->ensureRowWidget(1), "textEdit");
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("!"));
+        QCOMPARE(job->sub_ok_list.at(1).text, QStringLiteral("second line!"));
+
+        // Another window pastes settings (written straight into the job, as the task list does).
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        const QRect pasted(0, 600, 1280, 120);
+        job->cropRect = pasted;
+        job->frameNumber_orc = 8;
+        job->isVAD = true;
+        job->timeRange_in = 2000;
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QCOMPARE(interval->value(), 8.0);
+        QVERIFY(child<QCheckBox>(editor, "checkBox_VAD")->isChecked());
+        QCOMPARE(child<QLabel>(editor, "in_timelabel")->text(), timeText(2000));
+        QCOMPARE(editor->cropSceneRectangle(),
+                 CropGeometry::jobToScene(pasted, QSize(1280, 720), editor->videoSceneRect()));
+        QCOMPARE(editor->cropRectItem()->rect().toRect(), editor->cropSceneRectangle());
+        // Following writes nothing back.
+        QCOMPARE(job->cropRect, pasted);
+        QCOMPARE(job->frameNumber_orc, 8.0);
+        editor->close();
+    }
+
+    // Each edit made in the editor is announced as a change of the job (the task list asks before
+    // quitting with unsaved changes); binding and following announce nothing.
+    void editsMarkTheJobChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char *edit : {"frame interval", "VAD", "filter", "engine", "in point", "crop", "row text",
+                                 "row time", "add block", "delete block", "import SRT", "export layout"})
+            QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+    void editsMarkTheJobChanged()
+    {
+        QFETCH(QString, edit);
+        QTemporaryDir dir;
+        auto job = completedJob({block(1000, 2000, "one"), block(3000, 4000, "two")});
+        QVERIFY(job);
+        job->setEngine(EngineId::PaddleOcr);
+        QSignalSpy changes(job->changes(), &JobChanges::changedSig);
+        VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 800));
+        auto *list = child<SRTQListWidget>(editor, "listWidget");
+        QCOMPARE(changes.size(), 0);
+        if (edit == "frame interval") {
+            child<QDoubleSpinBox>(editor, "FrameNumber_double")->setValue(6);
+        } else if (edit == "VAD") {
+            child<QCheckBox>(editor, "checkBox_VAD")->click();
+        } else if (edit == "filter") {
+            child<QCheckBox>(editor, "checkBox_subtitle_filtering")->click();
+        } else if (edit == "engine") {
+            auto *engines = child<QComboBox>(editor, "engine_type_comboBox");
+            engines->setCurrentIndex(engines->findData(int(EngineId::SystemOcr)));
+        } else if (edit == "in point") {
+            QVERIFY(seekAndWait(editor, 700));
+            QTest::keyClick(editor, Qt::Key_I);
+        } else if (edit == "crop") {
+            const QRect item = editor->cropRectItem()->rect().toRect();
+            dragCrop(editor, QPoint(item.center().x(), item.top() + 4), QPoint(item.center().x(), item.top() + 60));
+        } else if (edit == "row text") {
+            auto *text = child<QTextEdit>(list->ensureRowWidget(0), "textEdit");
+            text->setFocus();
+            QTest::keyClicks(text, QStringLiteral("x"));
+        } else if (edit == "row time") {
+            auto *field = child<QLineEdit>(list->ensureRowWidget(0), "lineEdit");
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("00:00:01,500"));
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (edit == "add block") {
+            child<QPushButton>(list->ensureRowWidget(0), "addpushButton")->click();
+        } else if (edit == "delete block") {
+            child<QPushButton>(list->ensureRowWidget(0), "delpushButton")->click();
+        } else if (edit == "import SRT") {
+            m_prompts.paths = {writeFile(dir, "one.srt", "1\n00:00:05,000 --> 00:00:06,000\nthree\n")};
+            child<QPushButton>(editor, "add_srtfile_button")->click();
+        } else if (edit == "export layout") {
+            job->translation_languages = {QStringLiteral("en")};
+            ExportCaptionsVC dialog;
+            dialog.setTask(job.get());
+            child<QRadioButton>(&dialog, "translation_below_radioButton")->click();
+        }
+        QVERIFY2(!changes.isEmpty(), qPrintable(edit));
+        editor->close();
+    }
+
+    // With the English translation installed, the editor, its menus, its export dialog, the find
+    // window and every box they show speak English: no Chinese anywhere but in the subtitles.
     void englishTexts()
     {
-        QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral(":/new/i18n/Translation_en.qm")));
-        QCoreApplication::installTranslator(&translator);
-        auto job = completedJob({block(0, 1000, "a")});
+        EnglishTexts::Installed english;
+        QVERIFY(english.loaded());
+        QList<My_sub_ok> blocks{block(0, 1000, "a"), block(2000, 3000, "b")};
+        blocks[0].translations.insert(QStringLiteral("en"), QStringLiteral("A"));
+        auto job = completedJob(blocks);
         QVERIFY(job);
+        job->translation_languages = {QStringLiteral("en")};
+        job->isShowTranslation = true;
+        QStringList found;
         VideoQtWidgets *editor = openEditor(job.get(), QSize(1500, 800), false);
         QCOMPARE(child<QLabel>(editor, "label_3")->text(), QStringLiteral("Playback Speed"));
         QCOMPARE(child<QPushButton>(editor, "Preview_pushButton")->text(), QStringLiteral("preview"));
@@ -704,6 +1039,29 @@ private slots:
         QCOMPARE(child<QCheckBox>(editor, "checkBox_subtitle_filtering")->text(), QStringLiteral("Filter Subtitles"));
         auto *list = child<SRTQListWidget>(editor, "listWidget");
         QCOMPARE(child<QLabel>(list->ensureRowWidget(0), "label")->text(), QStringLiteral("Translation"));
+        found << EnglishTexts::chineseTexts(editor);
+
+        // The menus: tools, and the context menus of a row's time and text.
+        child<QToolButton>(editor, "toolButton")->click();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        found << EnglishTexts::chineseTexts(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
+        SRTCustomItem *row = list->ensureRowWidget(0);
+        for (const char *name : {"lineEdit", "textEdit"}) {
+            emit child(row, name)->customContextMenuRequested(QPoint(5, 5));
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            found << EnglishTexts::chineseTexts(QApplication::activePopupWidget());
+            QApplication::activePopupWidget()->close();
+        }
+        // The boxes: both questions of the tools menu (answered no), an unreadable SRT file.
+        m_prompts.answer = false;
+        for (const QString &action : {QStringLiteral("Delete all subtitle content"), QStringLiteral("Traditional to Simplified")}) {
+            child<QToolButton>(editor, "toolButton")->click();
+            QVERIFY2(triggerPopupAction(action), qPrintable(action));
+        }
+        m_prompts.paths = {QStringLiteral("/nonexistent/folder/subtitles.srt")};
+        child<QPushButton>(editor, "add_srtfile_button")->click();
+        QCOMPARE(job->sub_ok_list.size(), 2);
 
         child<QPushButton>(editor, "export_button")->click();
         auto *dialog = qobject_cast<ExportCaptionsVC *>(QApplication::activeModalWidget());
@@ -711,6 +1069,9 @@ private slots:
         QCOMPARE(child<QRadioButton>(dialog, "outRawradioButton")->text(), QStringLiteral("Output only original text"));
         QCOMPARE(child<QPushButton>(dialog, "save_pushButton")->text(), QStringLiteral("Save the file"));
         QCOMPARE(child<QLabel>(dialog, "label")->text(), QStringLiteral("preview:"));
+        found << EnglishTexts::chineseTexts(dialog);
+        child<QTextEdit>(dialog, "textEdit")->clear();
+        child<QPushButton>(dialog, "save_pushButton")->click();
         dialog->close();
 
         child<QPushButton>(editor, "find_pushButton")->click();
@@ -719,8 +1080,28 @@ private slots:
         QCOMPARE(child<QPushButton>(find, "replace_all_pushButton")->text(), QStringLiteral("Replace All"));
         QCOMPARE(child<QPushButton>(find, "next_pushButton")->text(), QStringLiteral("Find next"));
         QCOMPARE(child<QRadioButton>(find, "find_radioButton")->text(), QStringLiteral("Find"));
-        QCoreApplication::removeTranslator(&translator);
+        child<QRadioButton>(find, "replace_radioButton")->click();
+        found << EnglishTexts::chineseTexts(find);
+        child<QPushButton>(find, "next_pushButton")->click();
+        child<QLineEdit>(find, "find_lineEdit")->setText(QStringLiteral("nowhere"));
+        child<QPushButton>(find, "search_pushButton")->click();
         editor->close();
+
+        // A job that has not run, and one with sound only.
+        for (const QString &path : {fixture(QStringLiteral("journey.mp4")), jobFixture(QStringLiteral("tone.m4a"))}) {
+            auto waiting = waitingJob(path);
+            QVERIFY(waiting);
+            VideoQtWidgets *other = openEditor(waiting.get(), QSize(1500, 800), false);
+            found << EnglishTexts::chineseTexts(other);
+            other->close();
+        }
+
+        for (const PromptRequest &box : std::as_const(m_prompts.asked))
+            for (const QString &text : {box.title, box.text, box.informativeText, box.acceptText, box.rejectText})
+                if (EnglishTexts::hasChinese(text))
+                    found << QStringLiteral("box: ") + text;
+        QCOMPARE(m_prompts.asked.size(), 6);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
 private:

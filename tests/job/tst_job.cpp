@@ -112,6 +112,24 @@ private slots:
         QCOMPARE(job.srt_layout, 7);
     }
 
+    // A reset is a change of what the project keeps (announced); setting values as a project is read
+    // or a run is set up is not.
+    void resetIsAnnouncedAsAChange()
+    {
+        My_video_subORC job;
+        QSignalSpy changes(job.changes(), &JobChanges::changedSig);
+        job.setCropRect(QRect(10, 20, 300, 40));
+        job.setInTimeRange(1000);
+        job.setFrameNumber_orc(6);
+        job.sub_ok_list.append(My_sub_ok(0, 1000, QStringLiteral("a"), {}));
+        QCOMPARE(changes.size(), 0);
+        job.reset();
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(job.sub_ok_list.isEmpty());
+        job.markChanged();
+        QCOMPARE(changes.size(), 2);
+    }
+
     void positionFilterJudgesBoxesAgainstTheFrameWidth_data()
     {
         QTest::addColumn<int>("frameWidth");

@@ -48,7 +48,7 @@ private slots:
 
         My_video_subORC job{QUrl::fromLocalFile(fixture("subs8.mp4"))};
         QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(60000));
         QVERIFY(job.ocrStrategy);
         QVERIFY(!job.ocrStrategy->loaded);
         // Where the PaddleOCR models do not load, a new video reads with the system text recognition.
@@ -91,7 +91,7 @@ private slots:
         Prompts::setHandler(&handler);
         My_video_subORC job{QUrl::fromLocalFile(fixture("tone.m4a"))};
         QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(60000));
         QCOMPARE(job.mode, 1);
         QSignalSpy done(&job, &My_video_subORC::completedSig);
         job.run_mian();

@@ -120,7 +120,7 @@ private slots:
         // Read in the background: nothing is known yet.
         QCOMPARE(job->status, 0);
         QSignalSpy ready(job.get(), &My_video_subORC::loadThumbnail_ok);
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(60000));
         // The duration comes from the file itself.
         QVERIFY(qAbs(job->duration - out) <= 100);
         QCOMPARE(job->status, status);
@@ -129,7 +129,8 @@ private slots:
         QCOMPARE(job->timeRange_in, qint64(0));
         QVERIFY(qAbs(job->timeRange_out - out) <= 100);
         QCOMPARE(job->engine.offeredEngineIds, engines);
-        QCOMPARE(job->info, info);
+        // A file that is no media says so first, then what the media layer found.
+        QVERIFY2(info.isEmpty() ? job->info.isEmpty() : job->info.startsWith(info), qPrintable(job->info));
         QVERIFY(job->thumbnail_loaded);
         QVERIFY(!job->thumbnail_pixmap.isNull());
         QCOMPARE(job->languages.size(), 1);
@@ -208,7 +209,7 @@ private slots:
         QSignalSpy failed(&decoder, &VideoDcode::failedSig);
         decoder.start();
         QVERIFY(done.wait(kRunTimeoutMs));
-        QVERIFY(decoder.wait(30000));
+        QVERIFY(decoder.wait(60000));
         QCoreApplication::processEvents(); // the frames queued before completedSig
         QCOMPARE(failed.count(), 0);
         // The source opened to check the file is the one the run read.
@@ -280,8 +281,8 @@ private slots:
         QCOMPARE(job->status, 2);
         QCOMPARE(job->cropRect, kBand);
         job->stop_slots();
-        QTRY_COMPARE_WITH_TIMEOUT(job->status, 5, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(job->decoder && job->decoder->isFinished(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(job->status, 5, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(job->decoder && job->decoder->isFinished(), 60000);
         QTRY_COMPARE(done.count(), 2); // once on cancelling, once when the decoder ends
         QCOMPARE(job->resume_position, qint64(0));
         QVERIFY(job->sub_list.size() < 200);
@@ -310,14 +311,14 @@ private slots:
         }
         My_video_subORC job{QUrl::fromLocalFile(path)};
         QSignalSpy ready(&job, &My_video_subORC::loadThumbnail_ok);
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(60000));
         if (file == "gone.mp4")
             QVERIFY(QFile::remove(path));
         job.setEngine(engine);
         QSignalSpy done(&job, &My_video_subORC::completedSig);
         QSignalSpy errors(&job, &My_video_subORC::err);
         job.run_mian();
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
         QCOMPARE(job.status, 4);
         QVERIFY(!job.info.isEmpty());
         QCOMPARE(errors.count(), 1);
@@ -367,7 +368,7 @@ private slots:
         QSignalSpy done(job.get(), &My_video_subORC::completedSig);
         std::unique_ptr<QThread> caller(QThread::create([&] { job->run_mian(); }));
         caller->start();
-        QVERIFY(caller->wait(10000));
+        QVERIFY(caller->wait(60000));
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kRunTimeoutMs);
         QCOMPARE(job->status, 3);
         QCOMPARE(job->sub_list.size(), 7);

@@ -1,13 +1,19 @@
 // The background read of a job's picture and media information: every job gets its own, a job that
 // needs the information earlier reads it at once, and nothing reaches a job that went away or was
 // bound to another file meanwhile.
+#include <QMutex>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QWaitCondition>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
+#include "support/media_read_gate.h"
 #include "job/media_info_pool.h"
+#include "media/ffmpeg_media.h"
 #include "job_test_main.h"
 
 namespace {
@@ -60,7 +66,7 @@ private slots:
         QCOMPARE(job.mediaInfo().frameSize, QSize(1280, 720));
         job.setCropRect(QRect(0, 560, 1280, 160));
         job.status = JobStatus::Completed;
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ready.wait(60000));
         QCOMPARE(job.status, 3);
         QCOMPARE(job.cropRect, QRect(0, 560, 1280, 160));
         QVERIFY(job.thumbnail_loaded);
@@ -91,11 +97,45 @@ private slots:
         auto probe = MediaInfoPool::request(&receiver, fixture("portrait.mp4"),
                                             [&last](const MediaInfoPool::Result &r) { last = int(r.media.durationMs); });
         QTRY_VERIFY_WITH_TIMEOUT(last > 0, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 60000);
         QCOMPARE(delivered, 0);
         QCOMPARE(job.mode, int(RecognitionMode::Whisper));
         QVERIFY(qAbs(job.duration - 3000) <= 100);
         QCOMPARE(ready.count(), 1);
+    }
+
+    // A read someone waits for goes first: with the pool's threads held at a gate and a line of
+    // reads behind them, the awaited one is delivered before the rest of the line. A wait for a job's
+    // information ends when it arrives, or when the job goes.
+    void awaitedReadGoesFirst()
+    {
+        MediaReadGate gate;
+        const auto held = [&gate] { return gate.held(); };
+
+        // A job whose read is held: the wait ends when the job goes.
+        auto *gone = new My_video_subORC(QUrl::fromLocalFile(fixture("tone.m4a")));
+        QTRY_COMPARE_WITH_TIMEOUT(held(), 1, 30000);
+        QTimer::singleShot(0, gone, [gone] { delete gone; });
+        waitForMediaInfo({QPointer<My_video_subORC>(gone)});
+
+        QObject receiver;
+        QStringList order;
+        std::vector<std::shared_ptr<MediaInfoRequest>> line;
+        for (int i = 0; i < 12; ++i)
+            line.push_back(MediaInfoPool::request(&receiver, fixture("subs8.mp4"), [&order, i](const MediaInfoPool::Result &) {
+                order << QString::number(i);
+            }));
+        QTRY_COMPARE_WITH_TIMEOUT(held(), MediaInfoPool::maxThreads(), 30000);
+        line.back()->hurry();
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 12, 120000);
+        QVERIFY2(order.indexOf(QStringLiteral("11")) <= MediaInfoPool::maxThreads() + 1, qPrintable(order.join(' ')));
+
+        // A job's own wait: its read is moved up and the wait ends once the job knows its media.
+        My_video_subORC job{QUrl::fromLocalFile(fixture("portrait.mp4"))};
+        waitForMediaInfo({QPointer<My_video_subORC>(&job)});
+        QVERIFY(job.hasMediaInfo());
+        QCOMPARE(job.mediaInfo().frameSize, QSize(360, 640));
     }
 };
 

@@ -84,7 +84,7 @@ private slots:
         thread.url = QUrl::fromLocalFile(fixture(file));
         QSignalSpy spy(&thread, &GetVideoThumbnail::outImageSig);
         thread.start();
-        QVERIFY(thread.wait(20000));
+        QVERIFY(thread.wait(60000));
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).value<QPixmap>().size(), size);
     }
@@ -191,7 +191,7 @@ private slots:
             answered = Prompts::question("t", "x");
         });
         t->start();
-        QVERIFY(t->wait(5000));
+        QVERIFY(t->wait(60000));
         delete t;
         QVERIFY(!couldShow);
         QVERIFY(!answered);

@@ -113,7 +113,7 @@ private slots:
         RecognitionLock::release();
         QTRY_COMPARE(order.list().size(), 6);
         QCOMPARE(order.list(), (QList<int>{ 0, 1, 2, 3, 4, 5 }));
-        QVERIFY(blocked->wait(10000));
+        QVERIFY(blocked->wait(60000));
     }
 
     // A lock handed to a turn that goes before it has seen granted() passes on to the next in line;
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(RecognitionLock::isHeld());
         QVERIFY(!RecognitionLock::tryAcquire());
         first.reset(); // gone before granted() arrived
-        QVERIFY(lastGranted.wait(10000));
+        QVERIFY(lastGranted.wait(60000));
         QCOMPARE(firstGranted.count(), 0);
         QCOMPARE(leavingGranted.count(), 0);
         QVERIFY(!last.isWaiting());

@@ -121,11 +121,28 @@ private slots:
         QCOMPARE(job.getSRTText().count(" --> "), 3); // the blank block still has no cue
     }
 
-    void timeBeyondADayIsLeftEmpty()
+    // A recording longer than a day keeps its times: written with the hours counted on, and read
+    // back as they were.
+    void timesBeyondADaySurviveWritingAndReading()
     {
         My_video_subORC job;
-        job.sub_ok_list = {My_sub_ok(86400000, 86401000, "late", {})};
-        QCOMPARE(job.getSRTText(), QString("1\n --> \nlate\n\n"));
+        job.sub_ok_list = {My_sub_ok(86399500, 86400500, "midnight", {}),
+                           My_sub_ok(90000000, 90001250, "late", {}),
+                           My_sub_ok(360000000, 360002000, "much later", {})};
+        const QString srt = job.getSRTText();
+        QCOMPARE(srt, QString("1\n23:59:59,500 --> 24:00:00,500\nmidnight\n\n"
+                              "2\n25:00:00,000 --> 25:00:01,250\nlate\n\n"
+                              "3\n100:00:00,000 --> 100:00:02,000\nmuch later\n\n"));
+        QByteArray bytes = srt.toUtf8();
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QString encoding;
+        const std::vector<SRTEntry> read = parseSRT(&buffer, encoding);
+        QCOMPARE(read.size(), size_t(3));
+        for (size_t i = 0; i < read.size(); ++i) {
+            QCOMPARE(read[i].startMs, job.sub_ok_list.at(int(i)).intime);
+            QCOMPARE(read[i].endMs, job.sub_ok_list.at(int(i)).outtime);
+        }
     }
 
     void summary_data()

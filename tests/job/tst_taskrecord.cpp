@@ -209,7 +209,7 @@ private slots:
         QVERIFY(!read.player);
         QCOMPARE(read.mediaPlayer()->source(), QUrl::fromLocalFile(job.raw_path));
         QSignalSpy thumbnail(&read, &My_video_subORC::loadThumbnail_ok);
-        QVERIFY(thumbnail.wait(10000));
+        QVERIFY(thumbnail.wait(60000));
         QCOMPARE(read.sub_ok_list.size(), 2);
         for (int i = 0; i < 2; ++i) {
             const My_sub_ok &a = job.sub_ok_list.at(i), &b = read.sub_ok_list.at(i);

@@ -38,7 +38,10 @@ private slots:
         QTest::newRow("1 h 2 min 3 s 4 ms") << qint64(3723004) << "01:02:03,004";
         QTest::newRow("zero") << qint64(0) << "00:00:00,000";
         QTest::newRow("last millisecond of the day") << qint64(86399999) << "23:59:59,999";
-        QTest::newRow("24 hours") << qint64(86400000) << "";
+        // A recording may run past a day: its times are written on, never lost.
+        QTest::newRow("24 hours") << qint64(86400000) << "24:00:00,000";
+        QTest::newRow("25 hours 1 ms") << qint64(90000001) << "25:00:00,001";
+        QTest::newRow("100 hours") << qint64(360000000) << "100:00:00,000";
         QTest::newRow("minus one") << qint64(-1) << "";
         QTest::newRow("minus one hour") << qint64(-3600000) << "";
     }
@@ -61,7 +64,9 @@ private slots:
         QTest::newRow("srt form") << "01:02:03,004" << true << qint64(3723004);
         QTest::newRow("one-digit hour") << "1:02:03,004" << false << qint64(5000);
         QTest::newRow("point before milliseconds") << "01:02:03.004" << false << qint64(5000);
-        QTest::newRow("hour 24") << "24:00:00,000" << false << qint64(5000);
+        QTest::newRow("hour 24") << "24:00:00,000" << true << qint64(86400000);
+        QTest::newRow("hour 125") << "125:00:00,500" << true << qint64(450000500);
+        QTest::newRow("seconds 60") << "00:00:60,000" << false << qint64(5000);
         QTest::newRow("minute 60") << "00:60:00,000" << false << qint64(5000);
         QTest::newRow("trailing text") << "01:02:03,004x" << false << qint64(5000);
         QTest::newRow("empty") << "" << false << qint64(5000);
@@ -143,9 +148,9 @@ private slots:
         QTest::newRow("out of order is skipped")
             << QByteArray("1\n00:00:05,000 --> 00:00:06,000\na\n\n2\n00:00:01,000 --> 00:00:02,000\nb\n\n")
             << Entries{entry(1, 5000, 6000, "a")};
-        QTest::newRow("three-digit hours are not a time line")
-            << QByteArray("1\n100:00:01,000 --> 100:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n\n")
-            << Entries{entry(2, 3000, 4000, "b")};
+        QTest::newRow("times past a day")
+            << QByteArray("1\n23:59:59,000 --> 25:00:00,001\na\n\n2\n100:00:01,000 --> 100:00:02,000\nb\n\n")
+            << Entries{entry(1, 86399000, 90000001, "a"), entry(2, 360001000, 360002000, "b")};
         QTest::newRow("byte order mark and carriage returns")
             << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nà\r\n")
             << Entries{entry(1, 1000, 2000, "à")};

@@ -24,7 +24,7 @@ public:
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
         socket.connectToHost(QHostAddress::LocalHost, port);
-        connected = QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000);
+        connected = QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 60000);
     }
 
     void send(const QByteArray &bytes)

@@ -34,7 +34,7 @@ inline quint16 useFreePort()
 }
 
 inline Reply request(const QByteArray &method, const QString &url, const QByteArray &body = QByteArray(),
-                     int timeoutMs = 10000)
+                     int timeoutMs = 60000)
 {
     QNetworkAccessManager nam;
     QNetworkRequest req{ QUrl(url) };

@@ -38,6 +38,23 @@ done
 [ "$(grep -c -- "-->" "$work/phone clip.srt")" = 3 ] || { cat "$work/phone clip.srt" >&2; fail "not 3 subtitles"; }
 grep -q "CCTV\|电影频道" "$work/phone clip.srt" && fail "the logo came out as a subtitle"
 
+# Over the whole frame beside text that changes in every frame (a frame counter in a corner), and
+# white subtitles over white specks with a logo: every subtitle, exactly, and nothing else.
+for clip in counter24 specks8; do
+  cp "$fixtures/clips/$clip.mp4" "$work/$clip.mp4"
+  "$repo/scripts/extract" "$work/$clip.mp4" 2>"$work/err-$clip" || { cat "$work/err-$clip" >&2; fail "extract on $clip exited with $?"; }
+done
+expect_lines() {   # SRT, then its subtitles in order
+  local srt=$1
+  shift
+  [ "$(grep -v -- '-->' "$srt" | grep -v '^[0-9]*$' | grep -v '^$')" = "$(printf '%s\n' "$@")" ] \
+    || { cat "$srt" >&2; fail "$(basename "$srt") does not hold exactly its subtitles"; }
+}
+expect_lines "$work/counter24.srt" "We should have left an hour ago" "路上车太多了" "Nobody told me about the road works" \
+  "Next time we take the train" "我同意" "Is that the station over there" "Yes, just past the bridge" "Finally"
+expect_lines "$work/specks8.srt" "We have to leave right now" "The quick brown fox jumps" "Then we check the weather" \
+  "See you all in the next video"
+
 # Text that only flashes: the run completes, writes an empty SRT and says why.
 cp "$fixtures/clips/flash3.mp4" "$work/flash.mp4"
 "$repo/scripts/extract" "$work/flash.mp4" --region 0,500,1280,220 --interval 2 2>"$work/err5" \
@@ -46,19 +63,30 @@ grep -q "3 frames had text, no subtitle block passed the filter" "$work/err5" \
   || { cat "$work/err5" >&2; fail "no word on the frames with text"; }
 [ ! -s "$work/flash.srt" ] || fail "subtitles from flashing text"
 
-# A file that is no video: non-zero exit with the reason, nothing written.
+# A file that is no video: refused before anything starts, with the reason, nothing written.
 echo "not a video" > "$work/broken.mp4"
-if "$repo/scripts/extract" "$work/broken.mp4" 2>"$work/err2"; then fail "a failed task exited 0"; fi
-grep -q "failed" "$work/err2" || { cat "$work/err2" >&2; fail "no reason given"; }
-[ ! -e "$work/broken.srt" ] || fail "an SRT was written for a failed task"
+if "$repo/scripts/extract" "$work/broken.mp4" 2>"$work/err2"; then fail "a file that is no video exited 0"; fi
+grep -q "not a video or audio file" "$work/err2" || { cat "$work/err2" >&2; fail "no reason given"; }
+[ ! -e "$work/broken.srt" ] || fail "an SRT was written for a file that is no video"
+
+# A video named as one of the results: refused, and the file is left as it was.
+for name in "clip.txt" "clip.SRT"; do
+  cp "$fixtures/rest_subtitles.mp4" "$work/$name"
+  before=$(sha256sum < "$work/$name")
+  if "$repo/scripts/extract" "$work/$name" 2>"$work/err6"; then fail "$name was accepted"; fi
+  grep -q "would be overwritten" "$work/err6" || { cat "$work/err6" >&2; fail "no reason given for $name"; }
+  [ "$(sha256sum < "$work/$name")" = "$before" ] || fail "$name was changed"
+done
 
 # An LQXOCR already serving on the configured port is used as it is.
 build=${LQX_BUILD_DIR:-$repo/build}
 "$build/bin/LQXOCR" --clikey mpqrz39684028 >"$work/server.log" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -rf "$work" || true' EXIT
-for _ in $(seq 1 100); do
-  [ "$(curl -s --max-time 1 "http://127.0.0.1:$free/hello")" = "Hello from LQXOCR!" ] && break
+# Its start may take long on a busy machine: wait for it to answer (or to end), not for a time.
+for _ in $(seq 1 600); do
+  [ "$(curl -s --max-time 5 "http://127.0.0.1:$free/hello")" = "Hello from LQXOCR!" ] && break
+  kill -0 $server 2>/dev/null || { cat "$work/server.log" >&2; fail "the windowless LQXOCR ended"; }
   sleep 0.2
 done
 rm -f "$srt"

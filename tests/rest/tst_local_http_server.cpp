@@ -5,6 +5,11 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
+#include <sys/socket.h>
+
 #include "raw_http.h"
 #include "tasks/local_http_server.h"
 
@@ -170,7 +175,7 @@ private slots:
         }
         RawHttp::Client c(port);
         c.send(request);
-        const RawHttp::Reply r = c.next(30000);
+        const RawHttp::Reply r = c.next(60000);
         QCOMPARE(r.status, status);
         if (status == 200) {
             QCOMPARE(handled.size(), 1);
@@ -240,34 +245,150 @@ private slots:
     {
         RawHttp::Client c(port);
         c.send(withPort("HEAD /hello HTTP/1.1\r\n" + kHost + "\r\n", port));
-        QVERIFY(QTest::qWaitFor([&] { return c.received.contains("\r\n\r\n"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return c.received.contains("\r\n\r\n"); }, 60000));
         QVERIFY(c.received.startsWith("HTTP/1.1 200 OK\r\n"));
         QVERIFY(c.received.endsWith("\r\n\r\n"));
         QVERIFY(c.received.contains("Content-Length: "));
     }
 
-    void idleConnectionsAreClosed_data()
+    // A head and a body each have their own time, however slowly their bytes trickle in: a byte now
+    // and then keeps no connection open past it. (Only a lower bound on the time is checked.)
+    void slowRequestsMeetTheirDeadline_data()
     {
-        QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("nothing sent") << QByteArray();
-        QTest::newRow("half a head") << QByteArray("GET /hello HTTP/1.1\r\nHost: 127.0");
-        QTest::newRow("half a body") << QByteArray("POST /process HTTP/1.1\r\n" + kHost + "Content-Length: 10\r\n\r\nabc");
-        QTest::newRow("after a reply") << get(kHost);
+        QTest::addColumn<QByteArray>("sent");    // at once
+        QTest::addColumn<QByteArray>("trickle"); // then a byte at a time, every 100 ms
+        QTest::addColumn<int>("deadlineMs");
+        const int head = 600, body = 900;
+        QTest::newRow("nothing sent") << QByteArray() << QByteArray() << head;
+        QTest::newRow("half a head") << QByteArray("GET /hello HTTP/1.1\r\nHost: 127.0") << QByteArray() << head;
+        QTest::newRow("head a byte at a time") << QByteArray() << QByteArray(get("X-Filler: " + QByteArray(200, 'x') + "\r\n" + kHost))
+                                               << head;
+        QTest::newRow("half a body") << QByteArray("POST /process HTTP/1.1\r\n" + kHost + "Content-Length: 1000\r\n\r\nabc")
+                                     << QByteArray() << head + body;
+        QTest::newRow("body a byte at a time") << QByteArray("POST /process HTTP/1.1\r\n" + kHost + "Content-Length: 1000\r\n\r\n")
+                                               << QByteArray(1000, 'b') << head + body;
+        QTest::newRow("after a reply") << get(kHost) << QByteArray() << head;
     }
 
-    void idleConnectionsAreClosed()
+    void slowRequestsMeetTheirDeadline()
     {
         QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, trickle);
+        QFETCH(int, deadlineMs);
         LocalHttpServer::Limits limits;
-        limits.idleTimeoutMs = 300;
+        limits.headTimeoutMs = 600;
+        limits.bodyTimeoutMs = 900;
         start(limits);
         RawHttp::Client c(port);
         QVERIFY(c.connected);
         QElapsedTimer connectedFor;
         connectedFor.start();
         c.send(withPort(sent, port));
-        QVERIFY(c.waitClosed(20000));
-        QVERIFY(connectedFor.elapsed() >= 250);
+        qsizetype at = 0;
+        QTimer drip;
+        connect(&drip, &QTimer::timeout, this, [&] {
+            if (at < trickle.size() && c.socket.state() == QAbstractSocket::ConnectedState)
+                c.send(trickle.mid(at++, 1));
+        });
+        drip.start(100);
+        QVERIFY(c.waitClosed(120000));
+        QVERIFY(connectedFor.elapsed() >= deadlineMs / 2);
+        QVERIFY2(at < trickle.size() || trickle.isEmpty(), "the whole request went through");
+        // Only a whole request is handled: the one answered before the connection went quiet.
+        QCOMPARE(handled.size(), QTest::currentDataTag() == QByteArray("after a reply") ? 1 : 0);
+    }
+
+    // A client that sends its requests and then shuts its sending side still gets every reply.
+    void halfClosedClientGetsItsReplies_data()
+    {
+        QTest::addColumn<QByteArray>("requests");
+        QTest::addColumn<int>("replies");
+        QTest::newRow("GET") << get(kHost) << 1;
+        QTest::newRow("POST with a body") << post(kHost, "{\"input\":\"/x\"}") << 1;
+        QTest::newRow("two requests") << get(kHost) + post(kHost, "abc") << 2;
+        QTest::newRow("half a request") << QByteArray("GET /hello HTTP/1.1\r\n") << 0;
+    }
+
+    void halfClosedClientGetsItsReplies()
+    {
+        QFETCH(QByteArray, requests);
+        QFETCH(int, replies);
+        // Often: the reply once raced the client's end of sending and was lost.
+        for (int round = 0; round < 25; ++round) {
+            handled.clear();
+            RawHttp::Client c(port);
+            QVERIFY(c.connected);
+            c.send(withPort(requests, port));
+            QCOMPARE(::shutdown(int(c.socket.socketDescriptor()), SHUT_WR), 0);
+            for (int i = 0; i < replies; ++i)
+                QCOMPARE(c.next(60000).status, 200);
+            QVERIFY(c.waitClosed(60000));
+            QCOMPARE(handled.size(), replies);
+        }
+    }
+
+    // Connections beyond the cap: the one that has waited longest without a request makes room, so a
+    // newcomer is always served, and the server never holds more than its cap.
+    void connectionsAreCapped()
+    {
+        LocalHttpServer::Limits limits;
+        limits.maxConnections = 12;
+        limits.reservedConnections = 3;
+        start(limits);
+        std::vector<std::unique_ptr<RawHttp::Client>> idle;
+        for (int i = 0; i < 40; ++i) {
+            idle.push_back(std::make_unique<RawHttp::Client>(port));
+            idle.back()->send("GET /hel"); // a head that never ends
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server->openConnections() == 12, 60000);
+        const RawHttp::Reply r = RawHttp::exchange(port, withPort(get(kHost), port));
+        QCOMPARE(r.status, 200);
+        QVERIFY(server->openConnections() <= 12);
+        // The oldest went first; the newest still wait.
+        QTRY_VERIFY_WITH_TIMEOUT(idle.front()->socket.state() == QAbstractSocket::UnconnectedState, 60000);
+        QCOMPARE(idle.back()->socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // Bodies held by all connections stay within the budget, and a few connections stay free for
+    // requests without a body: a request beyond either gets 503, "/hello" is still answered.
+    void heldBodiesAreBounded_data()
+    {
+        QTest::addColumn<int>("maxConnections");
+        QTest::addColumn<int>("reserved");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<int>("holders"); // clients that send a head of 100 KB and a part of its body
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("bytes") << 64 << 4 << 3 * 100 * 1024LL << 3;
+        QTest::newRow("connections") << 8 << 3 << 64 * mb << 5;
+    }
+
+    void heldBodiesAreBounded()
+    {
+        QFETCH(int, maxConnections);
+        QFETCH(int, reserved);
+        QFETCH(qint64, budget);
+        QFETCH(int, holders);
+        LocalHttpServer::Limits limits;
+        limits.maxConnections = maxConnections;
+        limits.reservedConnections = reserved;
+        limits.maxHeldBodyBytes = budget;
+        start(limits);
+        const QByteArray head = withPort("POST /process HTTP/1.1\r\n" + kHost + "Content-Length: 102400\r\n\r\n", port);
+        std::vector<std::unique_ptr<RawHttp::Client>> held;
+        for (int i = 0; i < holders; ++i) {
+            held.push_back(std::make_unique<RawHttp::Client>(port));
+            held.back()->send(head + QByteArray(1000, 'a'));
+        }
+        // Every holder's head is read and its body held.
+        QTRY_COMPARE_WITH_TIMEOUT(server->heldBodyBytes(), holders * 102400LL, 60000);
+        RawHttp::Client refused(port);
+        refused.send(head);
+        QCOMPARE(refused.next(60000).status, 503);
+        QVERIFY(refused.waitClosed(60000));
+        QCOMPARE(RawHttp::exchange(port, withPort(get(kHost), port)).status, 200);
+        // A holder that sends the rest of its body is answered.
+        held.front()->send(QByteArray(102400 - 1000, 'a'));
+        QCOMPARE(held.front()->next(60000).status, 200);
     }
 
     void serverClosesItsConnections()

@@ -10,7 +10,7 @@
 
 namespace {
 // JSON written with ' for " and ` for an escaped quote inside a JSON string.
-QByteArray q(const char *text)
+QByteArray q(const QByteArray &text)
 {
     QByteArray b(text);
     b.replace('`', "\\\"");
@@ -63,14 +63,20 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("hello") << QByteArray("GET") << "/hello" << 200 << QByteArray("Hello from LQXOCR!");
-        QTest::newRow("hello by POST") << QByteArray("POST") << "/hello" << 200 << QByteArray("Hello from LQXOCR!");
-        QTest::newRow("hello by PUT") << QByteArray("PUT") << "/hello" << 200 << QByteArray("Hello from LQXOCR!");
-        QTest::newRow("process by GET") << QByteArray("GET") << "/process" << 404 << QByteArray();
+        QTest::addColumn<QByteArray>("allow"); // the Allow field of a 405
+        QTest::newRow("hello") << QByteArray("GET") << "/hello" << 200 << QByteArray("Hello from LQXOCR!") << QByteArray();
+        QTest::newRow("hello by POST") << QByteArray("POST") << "/hello" << 200 << QByteArray("Hello from LQXOCR!") << QByteArray();
+        QTest::newRow("hello by PUT") << QByteArray("PUT") << "/hello" << 200 << QByteArray("Hello from LQXOCR!") << QByteArray();
+        // A known path asked with another method: 405 and what it takes, never "not found".
+        QTest::newRow("process by GET") << QByteArray("GET") << "/process" << 405 << QByteArray() << QByteArray("POST");
+        QTest::newRow("process by DELETE") << QByteArray("DELETE") << "/process" << 405 << QByteArray()
+                                           << QByteArray("POST");
         QTest::newRow("unknown task") << QByteArray("GET") << "/progress/{00000000-0000-0000-0000-000000000000}" << 404
-                                      << QByteArray();
-        QTest::newRow("progress by POST") << QByteArray("POST") << "/progress/x" << 404 << QByteArray();
-        QTest::newRow("unknown path") << QByteArray("GET") << "/nothing" << 404 << QByteArray();
+                                      << QByteArray() << QByteArray();
+        QTest::newRow("progress by POST") << QByteArray("POST") << "/progress/x" << 405 << QByteArray()
+                                          << QByteArray("GET, HEAD");
+        QTest::newRow("unknown path") << QByteArray("GET") << "/nothing" << 404 << QByteArray() << QByteArray();
+        QTest::newRow("unknown path by POST") << QByteArray("POST") << "/processes" << 404 << QByteArray() << QByteArray();
     }
 
     void routes()
@@ -79,10 +85,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        const RestTest::Reply r = RestTest::request(method, url(path));
+        QFETCH(QByteArray, allow);
+        const RawHttp::Reply r = RawHttp::exchange(
+                port, method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                              + "\r\nContent-Length: 0\r\n\r\n");
         QCOMPARE(r.status, status);
         if (status == 200 || path.startsWith("/progress"))
             QCOMPARE(r.body, body);
+        QCOMPARE(r.head.contains("\r\nAllow: " + allow + "\r\n"), !allow.isEmpty());
     }
 
     void processReadsTheRequest_data()
@@ -176,32 +186,35 @@ private slots:
                                    << QRect(0, 561, 1280, 159) << "";
         QTest::newRow("numeric texts") << q("[{'x':'0','y':' 560 ','width':'1280.0','height':'1.6e2','regionType':'subtitle'}]")
                                        << band << "";
-        QTest::newRow("second element") << q("[{'regionType':'logo','x':'no'},{'y':560,'width':1280,'height':160,"
+        QTest::newRow("second element") << q("[{'regionType':'logo','x':'no'},{'x':0,'y':560,'width':1280,'height':160,"
                                              "'regionType':'subtitle'}]")
                                         << band << "";
         QTest::newRow("partly left of the frame") << q("[{'x':-10,'y':560,'width':100,'height':160,'regionType':'subtitle'}]")
                                                   << QRect(0, 560, 90, 160) << "";
         QTest::newRow("wider than the frame") << q("[{'x':100,'y':0,'width':2147483647,'height':720,'regionType':'subtitle'}]")
                                               << QRect(100, 0, 1180, 720) << "";
-        QTest::newRow("null and absent members") << q("[{'x':null,'width':1280,'height':160,'regionType':'subtitle'}]")
-                                                 << QRect(0, 0, 1280, 160) << "";
+        // A rectangle without all four numbers is no rectangle: never read as 0.
+        QTest::newRow("null member") << q("[{'x':null,'y':0,'width':1280,'height':160,'regionType':'subtitle'}]")
+                                     << QRect() << "\"x\" is null";
+        QTest::newRow("absent member") << q("[{'x':0,'width':1280,'height':160,'regionType':'subtitle'}]")
+                                       << QRect() << "\"y\" is missing";
         QTest::newRow("sum beyond int") << q("[{'x':2147483600,'y':0,'width':1000,'height':100,'regionType':'subtitle'}]")
                                         << QRect() << "";
         QTest::newRow("huge number") << q("[{'x':0,'y':1e300,'width':1280,'height':1e300,'regionType':'subtitle'}]")
                                      << QRect() << "";
         QTest::newRow("huge text") << q("[{'x':'-1e300','y':0,'width':'1e300','height':100,'regionType':'subtitle'}]")
                                    << QRect() << "";
-        QTest::newRow("no size") << q("[{'x':5,'y':5,'regionType':'subtitle'}]") << QRect() << "";
+        QTest::newRow("no size") << q("[{'x':5,'y':5,'regionType':'subtitle'}]") << QRect() << "\"width\" is missing";
         QTest::newRow("text that is no number") << q("[{'x':'left','regionType':'subtitle'}]") << QRect()
                                                 << "\"x\" is not a number: \"left\"";
-        QTest::newRow("number with a unit") << q("[{'y':'560px','regionType':'subtitle'}]") << QRect()
+        QTest::newRow("number with a unit") << q("[{'x':0,'y':'560px','width':1,'height':1,'regionType':'subtitle'}]") << QRect()
                                             << "\"y\" is not a number";
-        QTest::newRow("empty text") << q("[{'width':'','regionType':'subtitle'}]") << QRect() << "\"width\"";
-        QTest::newRow("text beyond any number") << q("[{'height':'1e400','regionType':'subtitle'}]") << QRect()
+        QTest::newRow("empty text") << q("[{'x':0,'y':0,'width':'','height':1,'regionType':'subtitle'}]") << QRect() << "\"width\"";
+        QTest::newRow("text beyond any number") << q("[{'x':0,'y':0,'width':1,'height':'1e400','regionType':'subtitle'}]") << QRect()
                                                 << "\"height\"";
         QTest::newRow("not a number") << q("[{'x':'nan','regionType':'subtitle'}]") << QRect() << "\"x\"";
         QTest::newRow("boolean") << q("[{'x':true,'regionType':'subtitle'}]") << QRect() << "JSON boolean";
-        QTest::newRow("array") << q("[{'width':[1],'regionType':'subtitle'}]") << QRect() << "JSON array";
+        QTest::newRow("array") << q("[{'x':0,'y':0,'width':[1],'regionType':'subtitle'}]") << QRect() << "JSON array";
     }
 
     void regionNumbers()
@@ -285,6 +298,62 @@ private slots:
         QCOMPARE(o.value("success").toBool(), false);
         QVERIFY2(!o.value("outinfo").toString().isEmpty(), "a failed task says why");
         QCOMPARE(o.value("srtResult").toString(), QString());
+    }
+
+    // Requests whose task can only fail: each ends with its reason, never with another area's text or
+    // a success.
+    void requestsThatCannotRun_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        const QString video = qEnvironmentVariable("LQX_FIXTURES") + "/rest_subtitles.mp4";
+        const QByteArray input = "'input':'" + video.toUtf8() + "','engine_type':'PPOCR'";
+        QTest::newRow("region list that is no JSON")
+                << q("{" + input + ",'region_list':'[{`x`:0,'}") << "\"region_list\" is not valid JSON";
+        QTest::newRow("region list that is an object")
+                << q("{" + input + ",'region_list':'{}'}") << "\"region_list\" is not a JSON array";
+        QTest::newRow("region with a null coordinate")
+                << q("{" + input + ",'region_list':'[{`x`:0,`y`:null,`width`:1280,`height`:160,"
+                                   "`regionType`:`subtitle`}]'}")
+                << "\"y\" is null";
+        QTest::newRow("path longer than any")
+                << QByteArray("{\"input\":\"/" + QByteArray(5000, 'a') + "\"}") << "longer than 4096 bytes";
+    }
+
+    void requestsThatCannotRun()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        const RestTest::Reply sent = RestTest::request("POST", url("/process"), body);
+        QCOMPARE(sent.status, 200);
+        const QString id = sent.json().value("task_id").toString();
+        QVERIFY(!id.isEmpty());
+        cli->waitForTasks();
+        const QJsonObject o = RestTest::request("GET", url("/progress/" + id)).json();
+        QCOMPARE(o.value("finished").toBool(), true);
+        QCOMPARE(o.value("success").toBool(), false);
+        QVERIFY2(o.value("outinfo").toString().contains(reason), qPrintable(o.value("outinfo").toString()));
+        QCOMPARE(o.value("srtResult").toString(), QString());
+        // What the record keeps of a request is bounded, whatever was sent.
+        CliTaskRecord record;
+        QVERIFY(cli->taskRecord(id, &record));
+        QVERIFY(record.input.size() <= 4096 && record.output.size() <= 4200);
+    }
+
+    // Finished records go after a count or a time; the latest stay readable, running ones are kept.
+    void finishedRecordsAreDropped()
+    {
+        const auto restore = qScopeGuard([this] { cli->setFinishedRecordLimits(1000, 60 * 60 * 1000); });
+        cli->setFinishedRecordLimits(3, 60 * 60 * 1000);
+        QStringList ids;
+        for (int i = 0; i < 5; ++i)
+            ids << RestTest::request("POST", url("/process"), q("{'input':'/no/such/file.mp4'}")).json().value("task_id").toString();
+        cli->waitForTasks();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(RestTest::request("GET", url("/progress/" + ids.at(i))).status, i < 2 ? 404 : 200);
+        cli->setFinishedRecordLimits(1000, 0);
+        for (const QString &id : ids)
+            QCOMPARE(RestTest::request("GET", url("/progress/" + id)).status, 404);
     }
 
     void twoRequestsGetTwoRecords()

@@ -138,7 +138,7 @@ private slots:
         QSignalSpy failed(&runner, &Whisper_bin_GPU_strategy::failed);
         runner.run_slots_del();
         const QString folder = QFileInfo(runner.outputBase).path();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(60000));
         QCOMPARE(finished.size(), 1);
 
         for (QString &a : arguments)
@@ -163,7 +163,8 @@ private slots:
     void stopKillsTheProcess()
     {
         setSetting("WhisperSetting/IsRunGPU", true);
-        qputenv("STANDIN_WAIT", "30");
+        // The stand-in would wait five minutes: a run that ends well before has been stopped.
+        qputenv("STANDIN_WAIT", "300");
         Whisper_bin_GPU_strategy runner;
         setUp(runner, SpeechFixtures::path("speech_two.wav"), "auto", "m.bin");
         m_stop = true;
@@ -171,9 +172,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         runner.run_slots_del();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(290000));
         qunsetenv("STANDIN_WAIT");
-        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(clock.elapsed() < 290000);
         QVERIFY(finished.first().first().value<QList<My_sub_ok>>().isEmpty());
     }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Pictures of windows and dialogs for scripts/screens: each screens program builds its windows in a
 // realistic state and saves them with Screens::save, which fails on a picture that came out blank.
+// A program built a second time with LQX_SCREENS_IN_ENGLISH renders the same windows in English: the
+// English translation is installed as the application starts, and every picture is named
+// "en_<name>".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -8,6 +11,7 @@
 #include <QMessageBox>
 #include <QSet>
 #include <QTest>
+#include <QTranslator>
 #include <QWidget>
 
 #include "app/widget_prompts.h"
@@ -23,6 +27,26 @@ inline QString outputDir()
     QDir().mkpath(dir);
     return dir;
 }
+
+// The file name of a picture: "en_<name>" in the English build.
+inline QString pictureName(const QString &name)
+{
+#ifdef LQX_SCREENS_IN_ENGLISH
+    return QStringLiteral("en_") + name;
+#else
+    return name;
+#endif
+}
+
+#ifdef LQX_SCREENS_IN_ENGLISH
+inline void installEnglishAtStart()
+{
+    static QTranslator translator;
+    if (!translator.load(QStringLiteral(":/new/i18n/Translation_en.qm")) || !QCoreApplication::installTranslator(&translator))
+        qFatal("screens: the English translation cannot be installed");
+}
+Q_COREAPP_STARTUP_FUNCTION(installEnglishAtStart)
+#endif
 
 // A picture is blank when it holds (almost) a single colour.
 inline bool isBlank(const QImage &image)
@@ -52,7 +76,7 @@ inline bool save(QWidget *widget, const QString &name)
         QTest::qWait(20);
     }
     const QImage image = widget->grab().toImage();
-    const QString path = QDir(outputDir()).absoluteFilePath(name + QStringLiteral(".png"));
+    const QString path = QDir(outputDir()).absoluteFilePath(pictureName(name) + QStringLiteral(".png"));
     if (!image.save(path)) {
         qWarning("screens: cannot write %s", qPrintable(path));
         return false;

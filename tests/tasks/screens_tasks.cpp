@@ -138,7 +138,7 @@ private slots:
         timer->start();
         boxes.names = {QStringLiteral("tasks_size_warning")};
         panel.listView()->item(0)->setSelected(true);
-        TaskTest::chooseFromMenu(panel.listView(), 0, QStringLiteral("粘贴属性"));
+        TaskTest::chooseFromMenu(panel.listView(), 0, QCoreApplication::translate("TaskQListWidget", "粘贴属性"));
         QTRY_VERIFY(!timer->isActive());
     }
 
@@ -154,6 +154,43 @@ private slots:
         TaskListWidgetsClass panel;
         boxes.choices = {path};
         boxes.names = {QStringLiteral("tasks_version_warning")};
+        QTest::mouseClick(panel.findChild<QPushButton *>("openproject_pushButton"), Qt::LeftButton);
+    }
+
+    // What the page says: start with nothing waiting, a relink to a file that is no media, a paste
+    // that left the running task and a sound file's engine alone, and unsaved work before opening.
+    void notesAndQuestions()
+    {
+        TaskListWidgetsClass panel;
+        panel.resize(805, 505);
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("voice.m4a")}));
+        const QList<My_video_subORC *> jobs = panel.tasks->tasks;
+        jobs.at(0)->status = JobStatus::Failed;
+        jobs.at(1)->status = JobStatus::Cancelled;
+        boxes.names = {QStringLiteral("tasks_nothing_waiting")};
+        QTest::mouseClick(panel.findChild<QPushButton *>("runpushButton"), Qt::LeftButton);
+
+        jobs.at(0)->file_missing = true;
+        panel.listView()->updateRows();
+        boxes.choices = {fixture("notes.txt")};
+        boxes.names = {QStringLiteral("tasks_relink_refused")};
+        QTest::mouseClick(panel.listView()->rowWidget(0)->findChild<QPushButton *>("Relink_pushButton"), Qt::LeftButton);
+        jobs.at(0)->file_missing = false;
+
+        // A paste from the video onto both while the video is "being recognised".
+        jobs.at(1)->status = JobStatus::Waiting;
+        jobs.at(0)->status = JobStatus::Identifying;
+        panel.listView()->copyTaskToClipboard(jobs.at(0));
+        TaskTest::whenOpen(false, [](QWidget *chooser) {
+            QTest::mouseClick(chooser->findChild<QPushButton *>("pasteOkButton"), Qt::LeftButton);
+        });
+        boxes.names = {QStringLiteral("tasks_paste_notes")};
+        panel.listView()->selectAll();
+        panel.listView()->copyPasteProperties(true);
+        jobs.at(0)->status = JobStatus::Completed;
+
+        boxes.names = {QStringLiteral("tasks_unsaved_question")};
+        boxes.choices = {};
         QTest::mouseClick(panel.findChild<QPushButton *>("openproject_pushButton"), Qt::LeftButton);
     }
 

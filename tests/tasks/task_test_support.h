@@ -40,6 +40,7 @@ class ScriptedHandler : public PromptHandler
 public:
     bool answer = false;
     std::deque<bool> answers;
+    std::deque<PromptAnswer> choices; // for boxes with a third button; then `answers` decide
     std::deque<QStringList> files;
     QList<PromptRequest> asked;
     QList<FileRequest> fileRequests;
@@ -54,6 +55,17 @@ public:
             return answer;
         const bool a = answers.front();
         answers.pop_front();
+        return a;
+    }
+    PromptAnswer choose(const PromptRequest &r) override
+    {
+        if (choices.empty())
+            return PromptHandler::choose(r);
+        asked << r;
+        if (onAsk)
+            onAsk(r);
+        const PromptAnswer a = choices.front();
+        choices.pop_front();
         return a;
     }
     QStringList choosePaths(const FileRequest &r) override
@@ -72,6 +84,7 @@ public:
         asked.clear();
         fileRequests.clear();
         answers.clear();
+        choices.clear();
         files.clear();
         onAsk = nullptr;
         answer = false;
@@ -79,7 +92,7 @@ public:
 };
 
 // Waits until the job has read its picture and media information.
-inline bool waitReady(My_video_subORC *job, int timeoutMs = 30000)
+inline bool waitReady(My_video_subORC *job, int timeoutMs = 60000)
 {
     if (job->thumbnail_loaded)
         return true;

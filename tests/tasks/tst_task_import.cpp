@@ -44,9 +44,13 @@ class TestTaskImport : public QObject
     TaskTest::ScriptedHandler prompts;
 
     // Opens path through the button, agreeing to replace a list that is not empty.
+    // Opens the file through the open button: a list with unsaved work is not saved, another one
+    // overwritten.
     void openThroughButton(TaskListWidgetsClass &panel, const QString &path)
     {
-        if (!panel.tasks->tasks.isEmpty())
+        if (panel.isModified())
+            prompts.choices.push_back(PromptAnswer::Alternate);
+        else if (!panel.tasks->tasks.isEmpty())
             prompts.answers.push_back(true);
         prompts.files.push_back({path});
         QTest::mouseClick(panel.findChild<QPushButton *>("openproject_pushButton"), Qt::LeftButton);
@@ -84,7 +88,8 @@ private slots:
         panel.projectPath = project;
 
         openThroughButton(panel, archive("three_tasks"));
-        QCOMPARE(prompts.titles(), (QStringList{QStringLiteral("警告"), QStringLiteral("警告")}));
+        // The added task was never saved: the list asks about it first.
+        QCOMPARE(prompts.titles(), (QStringList{QStringLiteral("未保存的更改"), QStringLiteral("警告")}));
         QCOMPARE(prompts.asked.at(1).text, kNotice);
         QCOMPARE(prompts.asked.at(1).kind, PromptRequest::Plain);
         QCOMPARE(prompts.asked.at(1).parent, &panel);

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(second->languages, QStringList{"ch"});
         QCOMPARE(prompts.texts().last(), QStringLiteral("粘贴完成"));
 
-        // Run: the automatic save is declined every time it asks.
+        // Run: the automatic save is declined, once for the whole batch.
         prompts.clear();
         prompts.answer = false;
         QList<int> identifyingRows;
@@ -142,7 +142,7 @@ private slots:
             QVERIFY2(jobs.at(i)->status == JobStatus::Completed, qPrintable(jobs.at(i)->info));
             QCOMPARE(label(view, i, "state_label")->text(), QStringLiteral("完成"));
         }
-        QCOMPARE(prompts.texts(), QStringList(4, QStringLiteral("自动保存必须设置保存工程文件")));
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("自动保存必须设置保存工程文件")});
 
         // Export all, as SRT and as text.
         QTemporaryDir out;

@@ -2,6 +2,11 @@
 // chooser, the rows, exports and the editor hook, with prompts answered by a test handler.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QWaitCondition>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMenu>
@@ -17,11 +22,14 @@
 
 #include <functional>
 
+#include "support/media_read_gate.h"
 #include "editor/q_progress_indicator.h"
 #include "model/global_constants.h"
 #include "model/my_clip_data.h"
 #include "job/my_video_suborc.h"
 #include "job/video_dcode.h"
+#include "media/ffmpeg_media.h"
+#include "speech/tiny_whisper_model.h"
 #include "task_test_support.h"
 #include "tasks/editor_opener.h"
 #include "tasks/reveal_hook.h"
@@ -50,6 +58,11 @@ T *child(QWidget &panel, const char *name)
     if (!w)
         qWarning("no widget named %s", name);
     return w;
+}
+
+TaskQListWidget *view(QWidget &panel)
+{
+    return child<TaskQListWidget>(panel, "listWidget");
 }
 
 // Ticks the paste chooser's groups (by option id) and presses its OK button, once it is shown.
@@ -145,6 +158,10 @@ private slots:
         const int before = int(panel.tasks->tasks.size());
         QWidget *on = target == "listWidget" ? view->viewport() : hint;
         QVERIFY(TaskTest::dropFiles(on, {fixture("small.mp4"), fixture("notes.txt"), folder.path()}));
+        // Both files are tasks at once, their information read in the background; the text file
+        // leaves the list once it is known to be no media.
+        QCOMPARE(panel.tasks->tasks.size(), before + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.asked.size(), 1, 60000);
         QCOMPARE(panel.tasks->tasks.size(), before + 1);
         QCOMPARE(panel.tasks->tasks.last()->raw_path, fixture("small.mp4"));
         QCOMPARE(prompts.asked.size(), 1);
@@ -203,7 +220,8 @@ private slots:
         QVERIFY(!panel.isRunning);
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(panel.tasks->tasks.at(i)->status, 3);
-            QCOMPARE(view->rowWidget(i)->findChild<QLabel *>("state_label")->text(), QStringLiteral("完成"));
+            // A test picture holds no text: the run kept no block, and the row says so.
+            QCOMPARE(view->rowWidget(i)->findChild<QLabel *>("state_label")->text(), QStringLiteral("完成（无字幕）"));
             QVERIFY(!view->rowWidget(i)->findChild<QProgressBar *>("progressBar")->isVisibleTo(view->rowWidget(i)));
         }
     }
@@ -387,7 +405,7 @@ private slots:
                 QCOMPARE(row->job, jobs.at(r));
                 QCOMPARE(row->findChild<QLabel *>("name_label")->text(), jobs.at(r)->file_name);
                 QCOMPARE(row->findChild<QLabel *>("state_label")->text(),
-                         r % 2 ? QStringLiteral("完成") : QStringLiteral("读取"));
+                         r % 2 ? QStringLiteral("完成（无字幕）") : QStringLiteral("读取"));
             }
         }
         // Rows far from the view are not kept.
@@ -483,31 +501,49 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("missing");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QColor>("dot");
         QTest::addColumn<bool>("bar");
-        QTest::newRow("unknown") << 0 << false << "未知状态" << QColor(81, 79, 189) << false;
-        QTest::newRow("waiting") << 1 << false << "读取" << QColor(142, 142, 146) << false;
-        QTest::newRow("identifying") << 2 << false << "识别中" << QColor(78, 201, 176) << true;
-        QTest::newRow("completed") << 3 << false << "完成" << QColor(0, 220, 84) << false;
-        QTest::newRow("failed") << 4 << false << "错误" << QColor(255, 59, 48) << false;
-        QTest::newRow("cancelled") << 5 << false << "取消" << QColor(255, 142, 0) << false;
-        QTest::newRow("missing, whatever its status") << 3 << true << "文件丢失" << QColor(255, 59, 48) << false;
+        QTest::addColumn<QString>("tip");
+        const QString why = QStringLiteral("the reason it failed");
+        const QString note = QStringLiteral("12 frames had text, no subtitle block passed the filter");
+        QTest::newRow("unknown") << 0 << false << 0 << why << "未知状态" << QColor(81, 79, 189) << false << "";
+        QTest::newRow("waiting") << 1 << false << 0 << why << "读取" << QColor(142, 142, 146) << false << "";
+        QTest::newRow("identifying") << 2 << false << 0 << why << "识别中" << QColor(78, 201, 176) << true << "";
+        QTest::newRow("completed") << 3 << false << 2 << QString() << "完成" << QColor(0, 220, 84) << false << "";
+        QTest::newRow("completed with a warning")
+            << 3 << false << 2 << "3 frames could not be read" << "完成" << QColor(0, 220, 84) << false
+            << "3 frames could not be read";
+        QTest::newRow("completed, no block kept")
+            << 3 << false << 0 << note << "完成（无字幕）" << QColor(0, 220, 84) << false << note;
+        QTest::newRow("completed, nothing read")
+            << 3 << false << 0 << QString() << "完成（无字幕）" << QColor(0, 220, 84) << false << "识别完成，但没有得到字幕";
+        QTest::newRow("failed") << 4 << false << 0 << why << "错误" << QColor(255, 59, 48) << false << why;
+        QTest::newRow("cancelled") << 5 << false << 0 << why << "取消" << QColor(255, 142, 0) << false << "";
+        QTest::newRow("missing, whatever its status")
+            << 3 << true << 1 << why << "文件丢失" << QColor(255, 59, 48) << false << "";
     }
     void rowShowsItsStatus()
     {
         QFETCH(int, status);
         QFETCH(bool, missing);
+        QFETCH(int, blocks);
+        QFETCH(QString, info);
         QFETCH(QString, text);
         QFETCH(QColor, dot);
         QFETCH(bool, bar);
+        QFETCH(QString, tip);
         My_video_subORC job;
         job.status = status;
         job.file_missing = missing;
         job.progress = 0.374f;
         job.duration = 3725000;
-        job.info = QStringLiteral("the reason it failed");
+        job.info = info;
         job.file_name = QStringLiteral("clip.mp4");
+        for (int i = 0; i < blocks; ++i)
+            job.sub_ok_list << My_sub_ok(i * 1000, i * 1000 + 800, QStringLiteral("line %1").arg(i), {});
         TaskCustomItem row(&job, 0);
         row.show();
         QCOMPARE(row.findChild<QLabel *>("state_label")->text(), text);
@@ -517,7 +553,7 @@ private slots:
         if (bar)
             QCOMPARE(progress->value(), 37);
         QCOMPARE(row.findChild<QPushButton *>("Relink_pushButton")->isVisible(), missing);
-        QCOMPARE(row.findChild<QLabel *>("state_label")->toolTip(), status == 4 ? job.info : QString());
+        QCOMPARE(row.findChild<QLabel *>("state_label")->toolTip(), tip);
         QCOMPARE(row.findChild<QLabel *>("durationlabel")->text(), QStringLiteral("01:02:05"));
         QCOMPARE(row.findChild<QLabel *>("name_label")->text(), QStringLiteral("clip.mp4"));
     }
@@ -891,6 +927,302 @@ private slots:
         QCOMPARE(prompts.asked.last().text,
                  QStringLiteral("粘贴完成\n以下视频尺寸不一致！可能导致错位\n1  first....  模板：640x360  视频：1280x720 \n"));
         qDeleteAll(opened);
+    }
+
+    // A paste during a batch never reaches the task being recognised (a speech task keeps its engine
+    // and range and still ends with its speech result); a sound file keeps its own engine and gets no
+    // rectangle; the closing box names both.
+    void pasteSkipsTheRunningTask()
+    {
+        QTemporaryDir dir;
+        const QString model = dir.filePath("ggml-tiny.bin");
+        QVERIFY(TinyWhisperModel::write(model.toStdString()));
+        appSettings().setValue(GlobalConstants::WHISPER_MODEL_SELECTION_NAME_KEY, model);
+        TaskListWidgetsClass panel;
+        panel.show();
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("voice.m4a"), fixture("voice.m4a"), fixture("small.mp4")}));
+        const QList<My_video_subORC *> jobs = panel.tasks->tasks;
+        QCOMPARE(jobs.at(0)->mode, int(RecognitionMode::Whisper));
+        makeShort(jobs.at(2));
+        const qint64 speechOut = jobs.at(0)->timeRange_out;
+        const QRect audioCrop = jobs.at(1)->cropRect;
+        auto *view = child<TaskQListWidget>(panel, "listWidget");
+        bool pasted = false;
+        bool shown = false;
+        bool runningWasBusy = false;
+        connect(panel.tasks, &TaskListOBJ::progress_updataSig, &panel, [&](int row) {
+            if (pasted || row != 0)
+                return;
+            pasted = true;
+            // From the event loop of the batch, as a user's click arrives.
+            QMetaObject::invokeMethod(&panel, [&] {
+                runningWasBusy = panel.tasks->isBusy(jobs.at(0));
+                QApplication::clipboard()->setText(clipText(QSize(640, 360)));
+                view->selectAll();
+                answerPasteChooser({1, 2, 3, 4, 5}, &shown);
+                chooseFromMenu(view, 1, QStringLiteral("粘贴属性"));
+            }, Qt::QueuedConnection);
+        });
+        QTest::mouseClick(child(panel, "runpushButton"), Qt::LeftButton);
+        QVERIFY(pasted && shown && runningWasBusy);
+        const QStringList boxes = prompts.texts();
+        QVERIFY2(boxes.contains(QStringLiteral("粘贴完成\n以下任务正在识别，没有粘贴：\n1  voice.m4a\n"
+                                               "以下任务的文件不支持所复制的识别引擎，保留了原来的引擎和语言：\n2  voice.m4a\n")),
+                 qPrintable(boxes.join(" | ")));
+        // The running speech task: untouched, and its run ended with a speech result.
+        QCOMPARE(jobs.at(0)->mode, int(RecognitionMode::Whisper));
+        QCOMPARE(jobs.at(0)->timeRange_in, qint64(0));
+        QCOMPARE(jobs.at(0)->timeRange_out, speechOut);
+        QVERIFY(!jobs.at(0)->isVAD);
+        QCOMPARE(jobs.at(0)->status, int(JobStatus::Completed));
+        // The waiting sound file: its own engine, no rectangle, the other groups pasted.
+        QCOMPARE(jobs.at(1)->mode, int(RecognitionMode::Whisper));
+        QCOMPARE(jobs.at(1)->cropRect, audioCrop);
+        QCOMPARE(jobs.at(1)->timeRange_in, qint64(500));
+        QVERIFY(jobs.at(1)->isVAD);
+        // The video: everything.
+        QCOMPARE(jobs.at(2)->mode, int(RecognitionMode::PaddleOcr));
+        QCOMPARE(jobs.at(2)->cropRect, QRect(10, 300, 600, 50));
+        QCOMPARE(jobs.at(2)->frameNumber_orc, 3.0);
+        QVERIFY(panel.isModified());
+    }
+
+    // "Apply to all" from a video's editor over a list with a sound file: the sound file keeps its
+    // speech engine and language, gets no rectangle and no size warning, and the box says why.
+    void applyToAllOverASoundFile()
+    {
+        TaskListWidgetsClass panel;
+        panel.show();
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("first.mp4"), fixture("voice.m4a")}));
+        My_video_subORC *video = panel.tasks->tasks.at(0);
+        My_video_subORC *sound = panel.tasks->tasks.at(1);
+        const QStringList soundLanguages = sound->languages;
+        const QRect soundCrop = sound->cropRect;
+        QList<QPointer<FakeEditor>> opened;
+        setEditorOpener([&opened](My_video_subORC *job) -> QWidget * {
+            auto *w = new FakeEditor(job);
+            w->show();
+            opened << w;
+            return w;
+        });
+        auto *view = child<TaskQListWidget>(panel, "listWidget");
+        QTest::mouseClick(view->rowWidget(0)->findChild<QPushButton *>("editpushButt"), Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        video->setEngine(RecognitionMode::PaddleOcr);
+        video->cropRect = QRect(0, 560, 1280, 160);
+        video->isVAD = true;
+        bool shown = false;
+        answerPasteChooser({1, 2, 3, 4}, &shown);
+        emit opened.first()->CopyAndPasteClick();
+        QVERIFY(shown);
+        QCOMPARE(sound->mode, int(RecognitionMode::Whisper));
+        QCOMPARE(sound->languages, soundLanguages);
+        QCOMPARE(sound->cropRect, soundCrop);
+        QVERIFY(sound->isVAD);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().text,
+                 QStringLiteral("粘贴完成\n以下任务的文件不支持所复制的识别引擎，保留了原来的引擎和语言：\n2  voice.m4a\n"));
+        QVERIFY(!prompts.asked.first().text.contains(QStringLiteral("-1x-1")));
+
+        // From the sound file's editor the other way round: the video keeps its rectangle (a sound
+        // file has none, and the box says so) and takes the speech engine, which its sound track offers.
+        const QRect videoCrop = video->cropRect;
+        prompts.clear();
+        QTest::mouseClick(view->rowWidget(1)->findChild<QPushButton *>("editpushButt"), Qt::LeftButton);
+        QCOMPARE(opened.size(), 2);
+        shown = false;
+        answerPasteChooser({1, 3}, &shown);
+        emit opened.last()->CopyAndPasteClick();
+        QVERIFY(shown);
+        QCOMPARE(video->cropRect, videoCrop);
+        QCOMPARE(video->mode, int(RecognitionMode::Whisper));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().text,
+                 QStringLiteral("粘贴完成\n复制的任务没有识别框（文件没有画面），各任务保留原来的识别框。\n"));
+        qDeleteAll(opened);
+    }
+
+    // With automatic saving on and no project file, "No" holds for the rest of the batch: an
+    // unattended batch runs to its end. The next batch asks again.
+    void declinedAutomaticSaveHoldsForTheBatch()
+    {
+        appSettings().setValue(GlobalConstants::GENERAL_IS_AUTO_SAVE_PROJECT_KEY, true);
+        TaskListWidgetsClass panel;
+        panel.show();
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4"), fixture("small.mp4"), fixture("small.mp4")}));
+        for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
+            makeShort(job);
+        prompts.answer = false;
+        QTest::mouseClick(child(panel, "runpushButton"), Qt::LeftButton);
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("自动保存必须设置保存工程文件")});
+        for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
+            QCOMPARE(job->status, int(JobStatus::Completed));
+        view(panel)->selectAll();
+        chooseFromMenu(view(panel), 0, QStringLiteral("仅重置状态"));
+        prompts.clear();
+        QTest::mouseClick(child(panel, "runpushButton"), Qt::LeftButton);
+        appSettings().setValue(GlobalConstants::GENERAL_IS_AUTO_SAVE_PROJECT_KEY, false);
+        QCOMPARE(prompts.texts(), QStringList{QStringLiteral("自动保存必须设置保存工程文件")});
+        QVERIFY(panel.projectPath.isEmpty());
+    }
+
+    // Start with nothing to run says so when failed or cancelled tasks are there to be reset.
+    void startWithNothingWaitingSaysSo_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("failed and cancelled") << QList<int>{4, 5} << true;
+        QTest::newRow("cancelled and completed") << QList<int>{5, 3} << true;
+        QTest::newRow("all completed") << QList<int>{3, 3} << false;
+    }
+    void startWithNothingWaitingSaysSo()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(bool, told);
+        TaskListWidgetsClass panel;
+        QStringList files;
+        for (int i = 0; i < statuses.size(); ++i)
+            files << fixture("small.mp4");
+        QVERIFY(TaskTest::addAndWait(panel, files));
+        for (int i = 0; i < statuses.size(); ++i)
+            panel.tasks->tasks.at(i)->status = statuses.at(i);
+        QSignalSpy ended(&panel, &TaskListWidgetsClass::batchEndedSig);
+        QTest::mouseClick(child(panel, "runpushButton"), Qt::LeftButton);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(prompts.titles().contains(QStringLiteral("没有等待识别的任务")), told);
+        for (int i = 0; i < statuses.size(); ++i)
+            QCOMPARE(panel.tasks->tasks.at(i)->status, statuses.at(i));
+    }
+
+    // Relinking takes only a readable media file: anything else is refused with the reason, and the
+    // task stays missing.
+    void relinkTakesOnlyMedia()
+    {
+        QTemporaryDir dir;
+        const QString moved = dir.filePath("moved.mp4");
+        QVERIFY(QFile::copy(fixture("small.mp4"), moved));
+        TaskListWidgetsClass panel;
+        panel.show();
+        QVERIFY(TaskTest::addAndWait(panel, {moved}));
+        My_video_subORC *job = panel.tasks->tasks.first();
+        job->status = JobStatus::Completed;
+        QVERIFY(QFile::remove(moved));
+        job->file_missing = true; // as a project whose source moved
+        view(panel)->updateRows();
+        auto *relink = view(panel)->rowWidget(0)->findChild<QPushButton *>("Relink_pushButton");
+        QVERIFY(relink->isVisible());
+        QSignalSpy changed(view(panel), &TaskQListWidget::tasksChangedSig);
+
+        prompts.files.push_back({fixture("notes.txt")});
+        QTest::mouseClick(relink, Qt::LeftButton);
+        QCOMPARE(prompts.titles(), QStringList{QStringLiteral("不能链接文件")});
+        QVERIFY(prompts.asked.first().text.contains(fixture("notes.txt")));
+        QVERIFY(job->file_missing);
+        QCOMPARE(job->raw_path, moved);
+        QCOMPARE(changed.count(), 0);
+
+        prompts.clear();
+        prompts.files.push_back({fixture("small.mp4")});
+        QTest::mouseClick(view(panel)->rowWidget(0)->findChild<QPushButton *>("Relink_pushButton"), Qt::LeftButton);
+        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(!job->file_missing);
+        QCOMPARE(job->raw_path, fixture("small.mp4"));
+        QCOMPARE(job->status, int(JobStatus::Completed)); // a relinked task keeps its state
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // Two hundred files dropped at once: the window's event loop keeps turning (the files are read
+    // in the background, never on the window's thread), the rows show their tasks at once, and each
+    // task gets its information; the files that are no media leave the list in one warning. A paste
+    // onto all rows while their information is still on its way waits in the event loop too.
+    void largeDropKeepsTheWindowResponsive()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        QStringList junk;
+        for (int i = 0; i < 200; ++i) {
+            paths << dir.filePath(QStringLiteral("clip%1.mp4").arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(fixture("small.mp4"), paths.last()));
+        }
+        for (int i = 0; i < 5; ++i) {
+            junk << dir.filePath(QStringLiteral("notes%1.mp4").arg(i));
+            QVERIFY(QFile::copy(fixture("notes.txt"), junk.last()));
+        }
+        TaskListWidgetsClass panel;
+        panel.resize(805, 505);
+        panel.show();
+        QWidget *hint = child<QWidget>(panel, "Drag_ui_widget");
+        // What keeps the window from freezing, whatever the machine's speed or load: no file is read
+        // on this (the window's) thread, and the window never waits for a read elsewhere. The
+        // background reads are held at a gate until the drop's handler has returned: a handler that
+        // waited for them would not return, and the gate opens by itself only after a minute.
+        MediaReadGate gate(60000);
+
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longest = 0;
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(5);
+        const auto allKnown = [&] {
+            if (!prompts.titles().contains(QStringLiteral("以下文件不能导入")))
+                return false;
+            for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
+                if (job->status != JobStatus::Waiting)
+                    return false;
+            return true;
+        };
+        bool pasteShown = false;
+        bool pasted = false;
+        connect(&ticker, &QTimer::timeout, &loop, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - lastTick);
+            lastTick = now;
+            if (!pasted && panel.tasks->tasks.size() == 205) {
+                // Settings onto every row as soon as all are there: the paste waits for the
+                // information the rows still lack.
+                pasted = true;
+                QCOMPARE(view(panel)->count(), 205);
+                QApplication::clipboard()->setText(clipText(QSize(640, 360)));
+                view(panel)->selectAll();
+                answerPasteChooser({2, 4}, &pasteShown);
+                QTimer::singleShot(0, &loop, [&] { view(panel)->copyPasteProperties(true); });
+            }
+            if (pasteShown && allKnown())
+                loop.quit();
+        });
+        QTimer::singleShot(0, &loop, [&] {
+            QVERIFY(TaskTest::dropFiles(hint, paths + junk));
+            gate.open();
+            // The first rows are there at once, showing their tasks' state; no file has been read.
+            QVERIFY(panel.tasks->tasks.size() > 0);
+            QCOMPARE(view(panel)->count(), panel.tasks->tasks.size());
+            for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
+                QCOMPARE(job->status, int(JobStatus::Unknown));
+        });
+        // A guard against a hang only: the loop ends when every task is known.
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        clock.start();
+        ticker.start();
+        loop.exec();
+        ticker.stop();
+
+        QCOMPARE(gate.ownThreadReads(), 0);
+        QVERIFY2(!gate.forced(), "the window waited for the reads of the files");
+        QVERIFY(allKnown());
+        QVERIFY(pasteShown);
+        QCOMPARE(panel.tasks->tasks.size(), 200);
+        for (My_video_subORC *job : std::as_const(panel.tasks->tasks)) {
+            QVERIFY(qAbs(job->duration - 3000) <= 100);
+            QCOMPARE(job->frameNumber_orc, 3.0); // pasted, once its information was there
+        }
+        const QString refused = prompts.asked.at(int(prompts.titles().indexOf(QStringLiteral("以下文件不能导入")))).text;
+        for (const QString &path : std::as_const(junk))
+            QVERIFY2(refused.contains(path), qPrintable(refused));
+        qInfo("longest pause of the event loop during the drop: %lld ms", longest);
+        // The figure the window aims at is 100 ms; the bound here is generous, because a loaded
+        // machine may hold the thread back for a while between two turns of the loop.
+        QVERIFY2(longest < 2000, qPrintable(QStringLiteral("the event loop paused for %1 ms").arg(longest)));
     }
 
     void englishInterface()

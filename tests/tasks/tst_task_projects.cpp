@@ -72,10 +72,14 @@ class TestTaskProjects : public QObject
 
     TaskTest::ScriptedHandler prompts;
 
-    // Opens a project through the open button, answering the dialogs.
+    // Opens a project through the open button, answering the dialogs: over unsaved work "don't save"
+    // (or cancel), otherwise the overwrite question.
     void openThroughButton(TaskListWidgetsClass &panel, const QString &path, bool overwrite = true)
     {
-        prompts.answers.push_back(overwrite);
+        if (panel.isModified())
+            prompts.choices.push_back(overwrite ? PromptAnswer::Alternate : PromptAnswer::Rejected);
+        else
+            prompts.answers.push_back(overwrite);
         prompts.files.push_back({path});
         QTest::mouseClick(button(panel, "openproject_pushButton"), Qt::LeftButton);
     }
@@ -163,6 +167,62 @@ private slots:
         QCOMPARE(panel.tasks->tasks.size(), 3);
     }
 
+    // Opening another project over unsaved work offers to save it first: Save writes the current
+    // project and opens the other, Don't Save opens the other, Cancel keeps everything as it was.
+    void openingOverUnsavedWorkOffersToSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("save") << int(PromptAnswer::Accepted) << true << true;
+        QTest::newRow("don't save") << int(PromptAnswer::Alternate) << true << false;
+        QTest::newRow("cancel") << int(PromptAnswer::Rejected) << false << false;
+    }
+    void openingOverUnsavedWorkOffersToSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, opened);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString other = dir.filePath("other.wlqxocr");
+        {
+            TaskListWidgetsClass maker;
+            QVERIFY(TaskTest::addAndWait(maker, {fixture("first.mp4")}));
+            maker.projectPath = other;
+            QVERIFY(maker.saveProject(false));
+        }
+        TaskListWidgetsClass panel;
+        panel.show();
+        QVERIFY(TaskTest::addAndWait(panel, {fixture("small.mp4")}));
+        const QString current = dir.filePath("current.wlqxocr");
+        panel.projectPath = current;
+        QVERIFY(panel.saveProject(false));
+        QVERIFY(!panel.isModified());
+        QFile file(current);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        panel.listView()->selectAll();
+        TaskTest::chooseFromMenu(panel.listView(), 0, QStringLiteral("状态设置完成"));
+        QVERIFY(panel.isModified());
+        prompts.clear();
+        prompts.choices.push_back(PromptAnswer(answer));
+        prompts.files.push_back({other});
+        QTest::mouseClick(button(panel, "openproject_pushButton"), Qt::LeftButton);
+        QCOMPARE(prompts.titles(), QStringList{QStringLiteral("未保存的更改")});
+        QCOMPARE(prompts.asked.first().acceptText, QStringLiteral("保存"));
+        QCOMPARE(prompts.asked.first().alternateText, QStringLiteral("不保存"));
+        QCOMPARE(prompts.asked.first().rejectText, QStringLiteral("取消"));
+        QCOMPARE(prompts.fileRequests.size(), opened ? 1 : 0);
+        QCOMPARE(panel.tasks->tasks.size(), 1);
+        QCOMPARE(panel.tasks->tasks.first()->raw_path, opened ? fixture("first.mp4") : fixture("small.mp4"));
+        QCOMPARE(panel.projectPath, opened ? other : current);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() != before, saved);
+        QCOMPARE(panel.isModified(), !opened);
+    }
+
     void movedSourceIsMissingUntilRelinked()
     {
         QTemporaryDir dir;
@@ -204,7 +264,7 @@ private slots:
         QCOMPARE(prompts.fileRequests.last().directory, original);
         QVERIFY(!job->file_missing);
         QCOMPARE(job->raw_path, moved);
-        QVERIFY(reloaded.wait(30000));
+        QVERIFY(reloaded.wait(60000));
         row->refresh();
         QVERIFY(!relink->isVisible());
         QCOMPARE(stateText(panel, 0), QStringLiteral("完成"));

@@ -1,16 +1,21 @@
 // The batch runner over real jobs: which jobs run and in what order, what it reports, stopping,
 // changes of the list during a batch, and the media probe that sorts dropped files.
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 #include <QtTest>
 
 #include <memory>
 
+#include "support/media_read_gate.h"
 #include "job/my_video_suborc.h"
 #include "model/global_constants.h"
 #include "ocr/ppocr_onnx_strategy.h"
 #include "job/recognition_lock.h"
 #include "job/video_dcode.h"
+#include "media/ffmpeg_media.h"
 #include "rest/rest_client.h"
 #include "task_test_support.h"
 #include "tasks/cli_parser.h"
@@ -193,6 +198,33 @@ private slots:
         QVERIFY(!list.isBatchRunning());
     }
 
+    // A batch that waits for a task's media information (its file on a stalled mount: the read is held
+    // here) ends at the stop button; the task stays as it was, and runs once its information is there.
+    void stopWhileMediaIsAwaited()
+    {
+        MediaReadGate gate;
+        TaskListOBJ list;
+        OwnedJobs owned;
+        QVERIFY(list.addFile(QUrl::fromLocalFile(fixture("small.mp4"))));
+        owned.jobs = list.tasks;
+        My_video_subORC *job = list.tasks.first();
+        QTRY_VERIFY_WITH_TIMEOUT(gate.held() > 0, 60000);
+        Recorder recorder(list);
+        QTimer::singleShot(0, &list, [&list] { list.stopTasks(); });
+        list.runTasks();
+        QCOMPARE(recorder.events, QStringList{QStringLiteral("done")});
+        QCOMPARE(job->status, int(JobStatus::Unknown));
+
+        gate.open();
+        QVERIFY(TaskTest::waitReady(job));
+        job->setEngine(RecognitionMode::PaddleOcr);
+        job->frameNumber_orc = 25;
+        list.runTasks();
+        QCOMPARE(recorder.ones, QList<int>{0});
+        QCOMPARE(job->status, int(JobStatus::Completed));
+        QCOMPARE(gate.ownThreadReads(), 0);
+    }
+
     // After a stop the next batch goes on with the jobs that are still waiting.
     void stopThenStartAgain()
     {
@@ -269,8 +301,9 @@ private slots:
         bool restDoneWhenSecondDecoded = false;
         bool secondDecoding = false;
         int helloAnswers = 0;
-        connect(list.tasks.at(0), &My_video_subORC::progress_updata, this, [&](float) {
-            if (!taskId.isEmpty())
+        connect(list.tasks.at(0), &My_video_subORC::progress_updata, this, [&](float f) {
+            // Sent once the first job decodes, that is once it holds the models (0.01 is its start).
+            if (!taskId.isEmpty() || f <= 0.011f)
                 return;
             const QByteArray body = QJsonDocument(QJsonObject{
                 {"input", fixture("second.mp4")}, {"engine_type", "PPOCR"}, {"frame_number", 5},
@@ -279,6 +312,13 @@ private slots:
             const RestTest::Reply r = RestTest::request("POST", RestTest::base(port) + "/process", body);
             QCOMPARE(r.status, 200);
             taskId = r.json().value("task_id").toString();
+            // The task is in line for the models before the batch may go on, however long its set-up
+            // takes on a busy machine: its job reports its start right before it asks for them.
+            const bool inLine = QTest::qWaitFor([&] {
+                CliTaskRecord record;
+                return cli.taskRecord(taskId, &record) && (record.progress > 0 || record.finished);
+            }, 600000);
+            QVERIFY(inLine);
         });
         connect(list.tasks.at(0), &My_video_subORC::completedSig, this, [&] {
             CliTaskRecord record;
