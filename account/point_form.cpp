@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QListWidgetItem>
 #include <QScrollBar>
-#include <QTimer>
 
 PointForm::PointForm(QWidget *parent) : QWidget(parent), ui(new Ui::PointForm), userModule(UserModule::instance())
 {
@@ -91,8 +90,16 @@ void PointForm::addPage(const QJsonObject &data)
     }
     nextPageUrl = data.value(QStringLiteral("next")).toString();
     isLoading = false;
-    QTimer::singleShot(50, this, [this] {
-        if (!ui->listWidget->verticalScrollBar()->isVisible() && !isLoading)
-            loadNextPage();
-    });
+    // Pages keep coming until the rows fill the list and it can scroll for more. The rows' own
+    // heights decide, not the scroll bar, which shows only after the view's next layout.
+    if (rowsHeight() <= ui->listWidget->viewport()->height())
+        loadNextPage();
+}
+
+int PointForm::rowsHeight() const
+{
+    int height = 0;
+    for (int row = 0; row < ui->listWidget->count(); ++row)
+        height += ui->listWidget->item(row)->sizeHint().height();
+    return height;
 }

@@ -33,6 +33,7 @@ protected:
 
 private:
     void addPage(const QJsonObject &data);
+    int rowsHeight() const;
 
     Ui::PointForm *ui;
     UserModule *userModule;

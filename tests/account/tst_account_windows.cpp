@@ -358,8 +358,8 @@ private slots:
             << "delete" << QStringList{"password_lineEdit=abcde"} << "del_cl_pushButton" << QString();
         QTest::newRow("sign-in: no password") << "login" << QStringList{"emailLineEdit=" + valid} << "loginButton"
                                               << "邮箱或密码不能为空";
-        QTest::newRow("sign-in: no e-mail") << "login" << QStringList{"passwordLineEdit=abcdef"} << "loginButton"
-                                            << "邮箱或密码不能为空";
+        QTest::newRow("sign-in: no e-mail") << "login" << QStringList{"emailLineEdit=", "passwordLineEdit=abcdef"}
+                                            << "loginButton" << "邮箱或密码不能为空";
     }
 
     void localChecks()
