@@ -1,7 +1,7 @@
 // The two built-in PaddleOCR models side by side (PP-OCRv4 "系统自带-简体中文-轻量模型" and PP-OCRv5
 // mobile "系统自带-简体繁体英文日文-轻量模型") on the OCR test pictures: characters wrong against
-// the known lines (edit distance, spaces ignored) and milliseconds per picture, sessions of one
-// inference thread (what a run uses per caller).
+// the known lines (edit distance, spaces ignored), milliseconds per picture (median wall time) and
+// the caller's CPU time per picture, sessions of one inference thread (what a run uses per caller).
 //
 // Run: build/bin/bench_ocr_models [iterations [fixtures folder]]   (fixtures: build/fixtures, made by
 // the OCR tests' fixture step, scripts/test or ctest -R tst_ppocr_strategy)
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -59,6 +60,15 @@ int charactersWrong(QString read, QString expected)
     return row[b.size()];
 }
 
+// CPU time of the calling thread: with one inference thread ONNX Runtime works on the caller, so this
+// is the cost of a picture even on a machine busy with other work.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -91,10 +101,10 @@ int main(int argc, char **argv)
         return 1;
 
     std::printf("%d iterations per picture, 1280x200 bands, one inference thread per session\n", iterations);
-    std::printf("%-34s %-8s %8s %8s   %s\n", "picture", "model", "wrong", "ms", "read");
+    std::printf("%-34s %-8s %6s %8s %8s   %s\n", "picture", "model", "wrong", "ms", "cpu ms", "read");
     QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
     const QString stored = settings.value(QStringLiteral("PPOCRSetting/modelFolder_name")).toString();
-    struct Total { int wrong = 0; int characters = 0; double ms = 0; };
+    struct Total { int wrong = 0; int characters = 0; double ms = 0; double cpu = 0; };
     Total totals[2];
     const char *names[2] = {"PP-OCRv4", "PP-OCRv5"};
     for (const Picture &p : pictures) {
@@ -114,6 +124,7 @@ int main(int argc, char **argv)
             QList<QList<QRect>> boxes;
             strategy.recognizeBatch({&image}, texts, boxes); // warm-up
             std::vector<double> ms;
+            const double cpuStart = threadCpuMs();
             for (int i = 0; i < iterations; ++i) {
                 QElapsedTimer timer;
                 timer.start();
@@ -122,20 +133,23 @@ int main(int argc, char **argv)
                 strategy.recognizeBatch({&image}, texts, boxes);
                 ms.push_back(timer.nsecsElapsed() / 1e6);
             }
+            const double cpu = (threadCpuMs() - cpuStart) / iterations;
             std::sort(ms.begin(), ms.end());
             const QString read = texts.value(0).join(QStringLiteral(" | "));
             const int wrong = charactersWrong(texts.value(0).join(QString()), p.lines.join(QString()));
             totals[m].wrong += wrong;
             totals[m].characters += p.lines.join(QString()).remove(QLatin1Char(' ')).size();
             totals[m].ms += ms[ms.size() / 2];
-            std::printf("%-34s %-8s %8d %8.1f   %s\n", qPrintable(p.name), names[m], wrong, ms[ms.size() / 2],
-                        qPrintable(read));
+            totals[m].cpu += cpu;
+            std::printf("%-34s %-8s %6d %8.1f %8.1f   %s\n", qPrintable(p.name), names[m], wrong, ms[ms.size() / 2],
+                        cpu, qPrintable(read));
             PPOCR_onnx_strategy::del_PPOCR_instance();
         }
     }
     for (int m = 0; m < 2; ++m)
-        std::printf("%-8s total: %d of %d characters wrong, %.1f ms per picture (median, mean over pictures)\n",
-                    names[m], totals[m].wrong, totals[m].characters, totals[m].ms / double(pictures.size()));
+        std::printf("%-8s total: %d of %d characters wrong; per picture %.1f ms (median wall time), %.1f ms cpu\n",
+                    names[m], totals[m].wrong, totals[m].characters, totals[m].ms / double(pictures.size()),
+                    totals[m].cpu / double(pictures.size()));
     settings.setValue(QStringLiteral("PPOCRSetting/modelFolder_name"), stored);
     return 0;
 }
