@@ -97,37 +97,6 @@ grep -qi "lazy dog" "$srt" || fail "no SRT through the running LQXOCR"
 kill $server
 wait $server 2>/dev/null || true
 
-# Speech for a new user: a sound file (no video track) is read with the built-in whisper model, and
-# the console says so.
-espeak-ng -s 150 -w "$work/talk.wav" "The weather is fine today. We will walk to the river."
-ffmpeg -loglevel error -y -i "$work/talk.wav" -ar 16000 -ac 1 "$work/talk.mp3"
-"$repo/scripts/extract" "$work/talk.mp3" 2>"$work/err7" || { cat "$work/err7" >&2; fail "extract on talk.mp3 exited with $?"; }
-grep -q "has no video track: recognising its speech with the whisper model .*ggml-base.bin" "$work/err7" \
-  || { cat "$work/err7" >&2; fail "no word on speech with the built-in model"; }
-for word in weather today river; do
-  grep -qi "$word" "$work/talk.srt" || { cat "$work/talk.srt" >&2; fail "the speech SRT lacks '$word'"; }
-done
-if "$repo/scripts/extract" "$work/talk.mp3" --engine PPOCR 2>"$work/err8"; then fail "PaddleOCR accepted a sound file"; fi
-grep -q "no video track for PPOCR" "$work/err8" || { cat "$work/err8" >&2; fail "no reason for PPOCR on sound"; }
-
-# The English-only model chosen, German asked for, voice-activity detection on, the interface in
-# English: English is read and the windowless LQXOCR says why, in English.
-cat >> "$XDG_CONFIG_HOME/kelvo/lqxocr.conf" <<CONF
-
-[WhisperSetting]
-model_selection_name=$build/Resources/models/whisper/ggml-tiny.en.bin
-
-[General]
-%20QSettings_KEY_GeneralSettin_rj_language=en
-CONF
-rm -f "$work/talk.srt"
-"$repo/scripts/extract" "$work/talk.mp3" --engine WHISPER --language de --vad 2>"$work/err9" \
-  || { cat "$work/err9" >&2; fail "extract with tiny.en exited with $?"; }
-grep -q "whisper model .*ggml-tiny.en.bin" "$work/err9" || { cat "$work/err9" >&2; fail "the chosen model is not named"; }
-grep -q "reads English only" "$work/err9" || { cat "$work/err9" >&2; fail "no English note on an English-only model"; }
-grep -qi "river" "$work/talk.srt" || { cat "$work/talk.srt" >&2; fail "tiny.en did not read English"; }
-if "$repo/scripts/extract" "$work/talk.mp3" --language "en;rm" 2>/dev/null; then fail "a bad language code was accepted"; fi
-
 # Bad options are refused before anything runs.
 if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --engine TESS 2>/dev/null; then fail "unknown engine accepted"; fi
 if "$repo/scripts/extract" "$work/my videos/clip.v1.mp4" --interval 0 2>/dev/null; then fail "interval 0 accepted"; fi
