@@ -32,6 +32,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("2.9"));
     installWidgetPrompts();
     Startup::installHooks();
+    // The interface language holds for the windowless mode too: its messages reach REST clients.
+    QTranslator translator;
+    Startup::installTranslator(translator);
+    QTranslator qtTranslator;
+    Startup::installQtTranslator(qtTranslator);
 
     const int mode = CliParser::handleCommandLine();
     if (mode == 0)
@@ -41,10 +46,6 @@ int main(int argc, char *argv[])
 
     QTimer::singleShot(2000, Qt::CoarseTimer, &app, &Startup::checkForUpdates);
 
-    QTranslator translator;
-    Startup::installTranslator(translator);
-    QTranslator qtTranslator;
-    Startup::installQtTranslator(qtTranslator);
     const QIcon icon(QStringLiteral(":/new/1_1image/Resource/image/App Store-512@2x.png"));
     QApplication::setWindowIcon(icon);
 

@@ -8,6 +8,7 @@
 #include "ocr/identification_engine.h"
 #include "job/recognition_lock.h"
 #include "speech/whisper_bin_gpu_strategy.h"
+#include "speech/whisper_model_file.h"
 
 #include <whisper.h>
 
@@ -72,6 +73,12 @@ WhisperCPPModelsSettingQtWidgetsClass::WhisperCPPModelsSettingQtWidgetsClass(QWi
     connect(ui.show_model_path_pushButton, &QPushButton::clicked, this, [this] { ModelStorage::openFolder(modelSavePath); });
 
     refreshModelList();
+    // The model shown is the model used: a stored file that is no longer listed gives way to the
+    // one shown, without waiting for "刷新".
+    const QString shown = ui.model_selection_comboBox->currentData().toString();
+    if (shown != WhisperModelFile::modelInUse(settings))
+        settings.setValue(WHISPER_MODEL_SELECTION_NAME_KEY, shown);
+    modelPath = shown;
     connect(ui.model_up_pushButton, &QPushButton::clicked, this, &WhisperCPPModelsSettingQtWidgetsClass::refreshModelList);
     connect(ui.model_selection_comboBox, &QComboBox::currentTextChanged, this,
             &WhisperCPPModelsSettingQtWidgetsClass::onModelChanged);
@@ -119,18 +126,20 @@ void WhisperCPPModelsSettingQtWidgetsClass::refreshModelList()
 {
     const QString stored = settings.value(WHISPER_MODEL_SELECTION_NAME_KEY).toString();
     modelPath = stored;
+    // The built-in models first (multilingual base, then tiny.en), then the storage folder's files.
+    const QStringList builtIn = WhisperModelFile::builtInModels();
     QStringList files;
     listFiles(modelSavePath, files);
 
     QComboBox *list = ui.model_selection_comboBox;
     list->clear();
-    int chosen = 0;
-    for (int k = 0; k < files.size(); ++k) {
-        list->addItem(QFileInfo(files[k]).fileName(), files[k]);
-        if (files[k] == stored)
-            chosen = k;
-    }
-    list->setCurrentIndex(chosen);
+    for (const QString &path : builtIn)
+        list->addItem(tr("系统自带-") + QFileInfo(path).fileName(), path);
+    for (const QString &path : std::as_const(files))
+        list->addItem(QFileInfo(path).fileName(), path);
+    // No choice means the default model, which a job uses in that case too.
+    const int found = list->findData(stored.isEmpty() ? WhisperModelFile::defaultModel() : stored);
+    list->setCurrentIndex(found >= 0 ? found : 0);
     // The handler writes the choice; the list may already show the chosen entry from before.
     if (m_modelHandlerConnected)
         onModelChanged();

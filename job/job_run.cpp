@@ -215,7 +215,7 @@ void My_video_subORC::run_whisper()
                              languages.isEmpty() ? QString() : languages.first());
     whisperRunner->useVad = isVAD;
     if (!whisperRunner->is_model_loaded()) {
-        failStart(QStringLiteral("load Model failed"), WhisperPrompt);
+        failStart(whisperRunner->modelError, WhisperPrompt);
         return;
     }
     status = JobStatus::Identifying;
@@ -297,6 +297,8 @@ void My_video_subORC::onWhisperFinished(QList<My_sub_ok> list)
         sub_ok_list = list;
         if (status == JobStatus::Identifying)
             status = JobStatus::Completed;
+        if (status == JobStatus::Completed && !whisperRunner->languageNote.isEmpty())
+            info = info.isEmpty() ? whisperRunner->languageNote : info + QLatin1Char('\n') + whisperRunner->languageNote;
         if (status == JobStatus::Completed)
             postProcess();
     }
@@ -348,7 +350,8 @@ void My_video_subORC::postProcess()
 void My_video_subORC::showWhisperNotConfigured()
 {
     const QString title = tr("Whisper模型(声学识别)") + tr("未配置好");
-    if (askToConfigure(title, title + "\n" + tr("是否去配置")))
+    // The reason names the model file, what is wrong with it and the setting that fixes it.
+    if (askToConfigure(title, title + "\n" + info + "\n" + tr("是否去配置")))
         showSettingPage(1);
     else
         qDebug() << "cancel!";

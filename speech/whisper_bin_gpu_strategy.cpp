@@ -14,6 +14,7 @@
 
 #include "model/app_paths.h"
 #include "model/speech_languages.h"
+#include "speech/whisper_model_file.h"
 #include "speech/audio_decoding.h"
 #include "speech/speech_models.h"
 
@@ -89,7 +90,9 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
     progress = progress_;
     language = language_;
     m_abort = false;
-    modelPath = appSettings().value(GlobalConstants::WHISPER_MODEL_SELECTION_NAME_KEY).toString();
+    modelPath = WhisperModelFile::modelInUse(appSettings());
+    modelError.clear();
+    languageNote.clear();
 
     const QString path = modelPath;
     auto load = [path]() -> std::shared_ptr<whisper_context> {
@@ -102,12 +105,20 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
     context = holder ? holder->obtainWhisperContext(load) : load();
     if (context) {
         modelLoaded = true;
+        // An English-only model reads English whatever is asked; the run says so when another
+        // language was asked for.
+        if (!whisper_is_multilingual(context.get())) {
+            if (!language.isEmpty() && language != QLatin1String("auto") && language != QLatin1String("en"))
+                languageNote = WhisperModelFile::englishOnlyNote(modelPath, language);
+            language = QStringLiteral("en");
+        }
         return;
     }
     std::fputs("error: failed to initialize whisper context\n", stderr);
     modelLoaded = false;
     context.reset();
-    emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));
+    modelError = WhisperModelFile::loadFailure(modelPath);
+    emit failed(modelError);
 }
 
 bool Whisper_bin_GPU_strategy::free_whisper_context()

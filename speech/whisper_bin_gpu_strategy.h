@@ -35,7 +35,8 @@ public:
     ~Whisper_bin_GPU_strategy() override;
 
     // Stores the run's inputs and makes sure the shared whisper context is loaded from the model
-    // file named by "WhisperSetting/model_selection_name". stopFlag and progress belong to the job.
+    // file named by "WhisperSetting/model_selection_name" (the built-in default when none is named).
+    // stopFlag and progress belong to the job. A file that does not load leaves modelError.
     void init_task(QString mediaPath, qint64 startMs, qint64 endMs, std::atomic_bool *stopFlag, float *progress,
                    QString language);
     bool is_model_loaded() const { return modelLoaded; }
@@ -79,6 +80,8 @@ public:
     qint64 startMs = 0;
     qint64 endMs = 0;
     bool modelLoaded = false;
+    QString modelError;   // why the model did not load: the file, what is wrong, what fixes it
+    QString languageNote; // set when an English-only model reads English instead of the language asked
     std::shared_ptr<whisper_context> context;
     bool useVad = false;
     QProcess *process = nullptr;

@@ -275,6 +275,7 @@ QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
     record.output = record.input + QStringLiteral(".out.mp4");
     record.engine_type = jsonString(request, QStringLiteral("engine_type")).left(kMaxNameLength);
     record.target_lang = jsonString(request, QStringLiteral("target_lang")).left(kMaxNameLength);
+    record.vad = request.value(QStringLiteral("vad")).toBool(false);
     const QJsonValue frame = request.value(QStringLiteral("frame_number"));
     if (frame.isDouble())
         record.frame_number = frame.toInt(4);

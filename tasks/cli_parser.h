@@ -37,6 +37,7 @@ struct CliTaskRecord
     QString target_lang;  // recognition language code, as sent
     QJsonArray region_list; // the subtitle region the task uses (of the regions sent)
     int frame_number = 4; // every N-th frame is recognised
+    bool vad = false;     // speech: recognise only the spans where the voice-activity model hears speech
     float progress = 0.0f;
     bool finished = false;
     bool success = false;

@@ -2,6 +2,7 @@
 
 #include "job/my_video_suborc.h"
 #include "media/media_path.h"
+#include "model/global_constants.h"
 #include "tasks/rest_region.h"
 
 #include <QDebug>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRect>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,11 +59,15 @@ QString CliParser::taskLanguage(const MyIdentification_engine &engines, int mode
 {
     if (!sent.isEmpty())
         return sent;
-    // What a job of this mode starts with when it chooses its engine itself: speech finds the
-    // language out, the system text recognition takes the user's language, PaddleOCR its model's own.
+    // What a job of this mode starts with when it chooses its engine itself: speech takes the speech
+    // language setting (finding the language out when there is none), the system text recognition
+    // the user's language, PaddleOCR its model's own.
     const MyWhisperUtils *descriptor = RecognitionMode::isOptical(mode) ? engines.engine(mode) : nullptr;
-    if (!descriptor)
-        return QStringLiteral("auto");
+    if (!descriptor) {
+        const QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+        const QString stored = settings.value(GlobalConstants::WHISPER_MODEL_SELECTION_LANGUAGE_KEY).toString();
+        return stored.isEmpty() ? QStringLiteral("auto") : stored;
+    }
     if (mode == RecognitionMode::SystemOcr)
         return descriptor->codeForNumber(descriptor->defaultLanguageIndex());
     return descriptor->languages.isEmpty() ? QStringLiteral("auto") : descriptor->languages.first().code;
@@ -145,6 +151,8 @@ void CliParser::runProcessTask(const QString &taskId)
     }
     job->setFrameNumber_orc(record.frame_number);
     job->setLanguage(taskLanguage(job->engine, mode, record.target_lang));
+    if (mode == RecognitionMode::RestWhisper)
+        job->isVAD = record.vad;
 
     connect(job.get(), &My_video_subORC::progress_updata, job.get(),
             [this, taskId](float fraction) { onProcessTaskProgress(taskId, fraction); }, Qt::DirectConnection);

@@ -2055,7 +2055,46 @@ Ctrl+Z in the subtitle list takes it back.</translation>
     </message>
 </context>
 <context>
+    <name>WhisperModelFile</name>
+    <message>
+        <source>没有语音识别模型：在设置的 Whisper 页选择模型文件（WhisperSetting/model_selection_name），或运行 scripts/setup 安装自带模型（%1）</source>
+        <translation>No speech recognition model: choose a model file on the Whisper page of the settings (WhisperSetting/model_selection_name), or run scripts/setup to install the built-in models (%1)</translation>
+    </message>
+    <message>
+        <source>语音识别模型文件不存在：%1</source>
+        <translation>The speech recognition model file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>无法读取语音识别模型文件：%1</source>
+        <translation>The speech recognition model file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>不是 whisper 模型文件（ggml）：%1</source>
+        <translation>Not a whisper model file (ggml): %1</translation>
+    </message>
+    <message>
+        <source>whisper 模型文件不完整（只有 %1 字节）：%2</source>
+        <translation>The whisper model file is truncated (only %1 bytes): %2</translation>
+    </message>
+    <message>
+        <source>whisper.cpp 无法加载模型文件：%1</source>
+        <translation>whisper.cpp cannot load the model file: %1</translation>
+    </message>
+    <message>
+        <source>在设置的 Whisper 页选择另一个模型文件（WhisperSetting/model_selection_name），或运行 scripts/setup 重新安装自带模型（%1）</source>
+        <translation>Choose another model file on the Whisper page of the settings (WhisperSetting/model_selection_name), or run scripts/setup to install the built-in models again (%1)</translation>
+    </message>
+    <message>
+        <source>模型 %1 只识别英语：按英语识别（要求的语言：%2）</source>
+        <translation>The model %1 reads English only: read as English (language asked: %2)</translation>
+    </message>
+</context>
+<context>
     <name>WhisperCPPModelsSettingQtWidgetsClass</name>
+    <message>
+        <source>系统自带-</source>
+        <translation>Built-in-</translation>
+    </message>
     <message>
         <source>选择保存目录</source>
         <translation>Choose save directory</translation>

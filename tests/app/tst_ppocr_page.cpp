@@ -200,7 +200,7 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<QString>("missing");
         QTest::newRow("built-in 1") << "isSystemModel isSystemModel" << true << "";
-        QTest::newRow("built-in 2, not shipped") << "isSystemModel isSystemModel2" << false << "rec.onnx";
+        QTest::newRow("built-in 2") << "isSystemModel isSystemModel2" << true << "";
         QTest::newRow("folder without keys.txt") << "nokeys" << false << "keys.txt";
     }
     void folderCheck()

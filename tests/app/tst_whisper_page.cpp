@@ -15,6 +15,7 @@
 #include "shell_test_support.h"
 #include "speech/tiny_whisper_model.h"
 #include "speech/whisper_bin_gpu_strategy.h"
+#include "speech/whisper_model_file.h"
 #include "support/http_file_server.h"
 #include "support/job_test_support.h"
 
@@ -22,6 +23,12 @@ using namespace ShellTest;
 using namespace GlobalConstants;
 
 namespace {
+// The entries of the built-in models that the set-up installs.
+QStringList builtInTexts()
+{
+    return {"系统自带-ggml-base.bin", "系统自带-ggml-tiny.en.bin"};
+}
+
 QStringList itemTexts(const QComboBox *box)
 {
     QStringList texts;
@@ -77,7 +84,10 @@ private slots:
         QCOMPARE(page.ui.language_comboBox->currentText(), QString("自动"));
         QCOMPARE(page.ui.language_comboBox->currentData().toString(), QString("auto"));
         QVERIFY(page.ui.language_comboBox->count() > 50);
-        QCOMPARE(page.ui.model_selection_comboBox->count(), 0);
+        // The built-in models are listed, base shown: the model a job uses with nothing chosen.
+        QCOMPARE(itemTexts(page.ui.model_selection_comboBox), builtInTexts());
+        QCOMPARE(page.modelPath, WhisperModelFile::defaultModel());
+        QVERIFY(page.modelPath.endsWith("/models/whisper/ggml-base.bin"));
         QCOMPARE(settings().allKeys(), QStringList{WHISPER_MAX_LEN_NUM_KEY});
         QCOMPARE(settings().value(WHISPER_MAX_LEN_NUM_KEY).toInt(), 10);
         QCOMPARE(page.ui.tabWidget->currentWidget(), page.ui.tab_2);
@@ -107,9 +117,9 @@ private slots:
         settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, storage.path());
         WhisperCPPModelsSettingQtWidgetsClass page;
         QComboBox *models = page.ui.model_selection_comboBox;
-        QCOMPARE(itemTexts(models), QStringList({"ggml-base.bin", "ggml-small.bin"}));
+        QCOMPARE(itemTexts(models), builtInTexts() + QStringList({"ggml-base.bin", "ggml-small.bin"}));
 
-        models->setCurrentIndex(1);
+        models->setCurrentIndex(3);
         QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), storage.filePath("ggml-small.bin"));
         page.ui.language_comboBox->setCurrentIndex(page.ui.language_comboBox->findData("en"));
         QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_LANGUAGE_KEY).toString(), QString("en"));
@@ -120,37 +130,33 @@ private slots:
 
         QVERIFY(QFile::remove(storage.filePath("ggml-small.bin")));
         QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
-        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), storage.filePath("ggml-base.bin"));
-        QVERIFY(QFile::remove(storage.filePath("ggml-base.bin")));
-        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
-        QCOMPARE(models->count(), 0);
-        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), QString());
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), WhisperModelFile::defaultModel());
+        QCOMPARE(models->count(), 3);
 
-        // The stored language is shown by a new page.
+        // A new page stores the model it shows when the stored one is gone: no "刷新" needed. It
+        // shows the stored language.
+        models->setCurrentIndex(2);
+        QVERIFY(QFile::remove(storage.filePath("ggml-base.bin")));
         WhisperCPPModelsSettingQtWidgetsClass again;
+        QCOMPARE(again.ui.model_selection_comboBox->currentIndex(), 0);
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), WhisperModelFile::defaultModel());
+        QCOMPARE(again.modelPath, WhisperModelFile::defaultModel());
         QCOMPARE(again.ui.language_comboBox->currentData().toString(), QString("en"));
     }
 
-    // A file that is no model, or no choice at all: the check warns with the path; "load model"
+    // A file that is no model: the check warns with the path; "load model"
     // shows only that warning and the shared context stays loaded.
-    void junkDoesNotLoad_data()
-    {
-        QTest::addColumn<bool>("junk");
-        QTest::newRow("junk file") << true;
-        QTest::newRow("no choice") << false;
-    }
     void junkDoesNotLoad()
     {
-        QFETCH(bool, junk);
         QTemporaryDir storage;
-        if (junk)
-            QVERIFY(writeFile(storage.filePath("ggml-junk.bin"), pattern(100000)));
+        QVERIFY(writeFile(storage.filePath("ggml-junk.bin"), pattern(100000)));
         settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, storage.path());
         settings().remove(WHISPER_MODEL_SELECTION_NAME_KEY);
         QVERIFY(loadSharedContext());
         WhisperCPPModelsSettingQtWidgetsClass page;
-        const QString path = junk ? storage.filePath("ggml-junk.bin") : QString();
-        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton); // the shown file becomes the choice
+        const QString path = storage.filePath("ggml-junk.bin");
+        QComboBox *models = page.ui.model_selection_comboBox;
+        models->setCurrentIndex(models->findData(path));
         QCOMPARE(page.modelPath, path);
 
         prompts.clear();
@@ -239,7 +245,7 @@ private slots:
         QVERIFY(loadSharedContext());
 
         WhisperCPPModelsSettingQtWidgetsClass page;
-        QCOMPARE(page.ui.model_selection_comboBox->count(), 0);
+        QCOMPARE(itemTexts(page.ui.model_selection_comboBox), builtInTexts());
         DownloadListOBJ *tiny = page.downloads[0];
         auto *row = qobject_cast<DownloadCustomItem *>(
             page.ui.DownloadlistWidget->itemWidget(page.ui.DownloadlistWidget->item(0)));
@@ -253,8 +259,8 @@ private slots:
         QCOMPARE(fileSha256(model), fileSha256(served));
 
         QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
-        QCOMPARE(itemTexts(page.ui.model_selection_comboBox), QStringList{"ggml-tiny.bin"});
-        page.ui.model_selection_comboBox->setCurrentIndex(0);
+        QCOMPARE(itemTexts(page.ui.model_selection_comboBox), builtInTexts() + QStringList{"ggml-tiny.bin"});
+        page.ui.model_selection_comboBox->setCurrentIndex(2);
         QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), model);
 
         prompts.clear();

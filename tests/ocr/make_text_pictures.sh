@@ -15,3 +15,14 @@ fi
 if [ ! -f "$out/band.png" ]; then
   ffmpeg -loglevel error -y -i "$out/two_lines.png" -vf "crop=1280:160:0:530" -frames:v 1 "$out/band.png"
 fi
+# Traditional Chinese and Japanese lines (the second built-in model's languages), one picture per pair.
+tcja=("我們明天一起去圖書館|今日はとても暑いですね" "這部電影的結局讓人難忘|駅までバスで行きます")
+for i in 0 1; do
+  [ -f "$out/tc_ja_$i.png" ] && continue
+  IFS='|' read -r tc ja <<<"${tcja[$i]}"
+  printf '%s' "$tc" > "$out/tc_$i.txt"
+  printf '%s' "$ja" > "$out/ja_$i.txt"
+  ffmpeg -loglevel error -y -f lavfi -i color=c=0x203040:s=1280x720 -frames:v 1 \
+    -vf "drawtext=fontfile=$font:textfile=$out/tc_$i.txt:fontsize=48:fontcolor=white:borderw=2:bordercolor=black:x=(w-text_w)/2:y=540,drawtext=fontfile=$font:textfile=$out/ja_$i.txt:fontsize=48:fontcolor=white:borderw=2:bordercolor=black:x=(w-text_w)/2:y=620" \
+    "$out/tc_ja_$i.png"
+done

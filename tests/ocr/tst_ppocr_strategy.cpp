@@ -219,14 +219,35 @@ private slots:
         QVERIFY(!PPOCR_onnx_strategy::sharedTextDetector());
     }
 
-    void secondBuiltInFolderReportsItsMissingFiles()
+    // The second built-in set (PP-OCRv5 mobile) reads Traditional Chinese and Japanese lines exactly.
+    void secondBuiltInModelReadsTraditionalChineseAndJapanese_data()
     {
+        QTest::addColumn<int>("picture");
+        QTest::newRow("library, hot day") << 0;
+        QTest::newRow("film ending, bus") << 1;
+    }
+    void secondBuiltInModelReadsTraditionalChineseAndJapanese()
+    {
+        QFETCH(int, picture);
+        const QString fixtures = qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/ocr/");
+        auto text = [&](const QString &name) {
+            QFile file(fixtures + name.arg(picture));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QImage frame = fixturePicture(QStringLiteral("tc_ja_%1.png").arg(picture));
+        QVERIFY(!frame.isNull());
         setModelFolder(QStringLiteral("isSystemModel isSystemModel2"));
         PPOCR_onnx_strategy strategy;
-        QVERIFY(!strategy.loadModel());
-        QVERIFY2(strategy.errorText.contains(QStringLiteral("文件不存在：")) &&
-                     strategy.errorText.contains(QStringLiteral("models/PPOCRv5_SC_TC_EN_JP/det.onnx")),
-                 qPrintable(strategy.errorText));
+        QVERIFY2(strategy.loadModel(), qPrintable(strategy.errorText));
+
+        const QRect band(0, 500, 1280, 200);
+        InferenceImage image(frame.copy(band), 1280, 200, 0);
+        image.cropRect = band;
+        QList<QStringList> texts;
+        QList<QList<QRect>> boxes;
+        strategy.recognizeBatch({&image}, texts, boxes);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts[0], QStringList({text(QStringLiteral("tc_%1.txt")), text(QStringLiteral("ja_%1.txt"))}));
     }
 
     void sharedPairOutlivesReleaseAndStrategies()
