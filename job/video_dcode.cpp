@@ -23,6 +23,7 @@
 #include "media/keep_awake.h"
 #include "ocr/ort_support.h"
 #include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/text_change.h"
 
 namespace {
 
@@ -31,6 +32,34 @@ constexpr int kInputHeight = 768;
 
 // One sampled frame on its way through recognition. A frame without a picture (damaged, or its
 // cut-out could not be made) has no image and is reported with empty lists.
+//
+// With PaddleOCR a frame whose text has not changed reuses the work done for an earlier frame:
+//   - the detection, when its whole picture is the one that detection ran on, up to compression
+//     noise (a TextArea is shared by the frames that use it);
+//   - the readings, when its boxes are at the places of the boxes of the frame that began its track
+//     and the letters inside them are the same (a Track is the run of such frames). A track is read
+//     on its first three frames and on every fourth after them, so that the text agreed for its block
+//     still has several independent readings to outvote a stray mark; the frames in between take
+//     the readings of the latest read frame.
+// Frames go through this side by side; each one waits only for the plan and the decision of the
+// frame before it, which began before it.
+struct TextArea
+{
+    QImage grey; // the picture the detection ran on
+    std::mutex mutex;
+    std::condition_variable found;
+    bool ready = false;
+    std::vector<QRect> boxes; // buffer coordinates, top to bottom
+};
+
+struct Track
+{
+    std::vector<QRect> boxes;   // of the frame that began it
+    std::vector<QImage> patches; // its grey picture inside them
+    int frames = 0;
+    std::shared_ptr<std::vector<QString>> latest; // readings of its latest read frame
+};
+
 struct Batch
 {
     qint64 timeMs = 0;
@@ -39,7 +68,124 @@ struct Batch
     QList<QList<QRect>> boxes;
     QString error;             // recognition failed as a whole: the run fails
     QStringList imageErrors;   // per image: why the engine could not read it
+
+    // PaddleOCR's reuse (see above). previous is dropped once this frame has decided.
+    std::shared_ptr<Batch> previous;
+    std::mutex stateMutex;
+    std::condition_variable stateChanged;
+    bool planned = false;               // area is set
+    bool decided = false;               // track, bufferBoxes and readings are set
+    std::shared_ptr<TextArea> area;
+    std::shared_ptr<Track> track;
+    std::vector<QRect> bufferBoxes;
+    std::shared_ptr<std::vector<QString>> readings; // its own when read, otherwise its track's
+    bool detected = false;
+    bool read = false;
+
+    // A frame with nothing to plan or decide (no picture): the next one starts afresh.
+    void settle()
+    {
+        std::lock_guard<std::mutex> guard(stateMutex);
+        planned = decided = true;
+        previous.reset();
+    }
 };
+
+// Reads one frame with PaddleOCR, reusing what the frames before it found where its text has not
+// changed; never throws.
+void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
+{
+    std::shared_ptr<Batch> previous = std::move(batch->previous);
+    auto waitFor = [](Batch &other, bool Batch::*flag) {
+        std::unique_lock<std::mutex> guard(other.stateMutex);
+        other.stateChanged.wait(guard, [&] { return other.*flag; });
+    };
+    auto publish = [batch](bool Batch::*flag) {
+        {
+            std::lock_guard<std::mutex> guard(batch->stateMutex);
+            batch->*flag = true;
+        }
+        batch->stateChanged.notify_all();
+    };
+    InferenceImage *image = batch->images.empty() ? nullptr : batch->images.front().get();
+    const QImage grey = image ? TextChange::greyOf(image->toQImage()) : QImage();
+
+    // The plan: the detection of the frame before, or one of this frame's own.
+    std::shared_ptr<TextArea> previousArea;
+    if (previous) {
+        waitFor(*previous, &Batch::planned);
+        previousArea = previous->area;
+    }
+    std::shared_ptr<TextArea> area;
+    if (previousArea && TextChange::bandUnchanged(previousArea->grey, grey)) {
+        area = previousArea;
+    } else {
+        area = std::make_shared<TextArea>();
+        area->grey = grey;
+        batch->detected = true;
+    }
+    batch->area = area;
+    publish(&Batch::planned);
+
+    std::vector<QRect> boxes;
+    if (batch->detected) {
+        try {
+            strategy->detectBoxes(image, &boxes, &batch->error);
+        } catch (const std::exception &e) {
+            batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
+        } catch (...) {
+            batch->error = VideoDcode::tr("识别失败");
+        }
+        {
+            std::lock_guard<std::mutex> guard(area->mutex);
+            area->boxes = boxes;
+            area->ready = true;
+        }
+        area->found.notify_all();
+    } else {
+        std::unique_lock<std::mutex> guard(area->mutex);
+        area->found.wait(guard, [&] { return area->ready; });
+        boxes = area->boxes;
+    }
+
+    // The decision: the track of the frame before goes on, or this frame begins one.
+    std::shared_ptr<Track> track;
+    if (previous) {
+        waitFor(*previous, &Batch::decided);
+        track = previous->track;
+    }
+    previous.reset();
+    bool same = track && TextChange::sameBoxes(track->boxes, boxes);
+    for (size_t k = 0; same && k < boxes.size(); ++k)
+        same = TextChange::sameLetters(track->patches[k], TextChange::patchOf(grey, track->boxes[k]));
+    if (!same) {
+        track = std::make_shared<Track>();
+        track->boxes = boxes;
+        for (const QRect &box : boxes)
+            track->patches.push_back(TextChange::patchOf(grey, box));
+    }
+    const int position = track->frames++;
+    batch->read = !boxes.empty() && (position <= 2 || position % 4 == 0) && batch->error.isEmpty();
+    if (batch->read) {
+        batch->readings = std::make_shared<std::vector<QString>>();
+        track->latest = batch->readings;
+    } else {
+        batch->readings = track->latest;
+    }
+    batch->track = track;
+    batch->bufferBoxes = boxes;
+    publish(&Batch::decided);
+
+    if (!batch->read)
+        return;
+    try {
+        strategy->readBoxes(image, boxes, batch->readings.get(), &batch->error);
+    } catch (const std::exception &e) {
+        batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        batch->error = VideoDcode::tr("识别失败");
+    }
+}
 
 // Recognises one batch in place; never throws. The batch's error is the one of its own call.
 void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
@@ -367,8 +513,12 @@ void VideoDcode::runBatched()
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     // One batch per frame: frames are spread over the recognition threads and reported in order.
-    const int maxInFlight = threads + 2;
+    // Frames that reuse earlier work finish at once: the window lets the threads run ahead of a frame
+    // still being read.
+    const int maxInFlight = engineId == 4 ? threads * 3 + 2 : threads + 2;
     std::deque<std::pair<std::shared_ptr<Batch>, QFuture<void>>> inFlight;
+    std::shared_ptr<Batch> lastSampled; // the frame the next one follows, for PaddleOCR's reuse
+    framesRead = framesReused = detectionsRun = 0;
 
     const double rangeMs = endSec < 0 ? -1.0 : (endSec - startSec) * 1000.0;
     bool cancelled = false;
@@ -377,6 +527,21 @@ void VideoDcode::runBatched()
     const double stepSpanMs = source.frameDurationMs() * frameStep;
 
     auto report = [&](Batch &batch) {
+        if (engineId == 4 && !batch.images.empty()) {
+            QStringList texts;
+            QList<QRect> boxes;
+            if (batch.readings)
+                PPOCR_onnx_strategy::collectReadings(*batch.images.front(), batch.bufferBoxes, *batch.readings, &texts,
+                                                     &boxes);
+            batch.texts = {texts};
+            batch.boxes = {boxes};
+            if (batch.detected)
+                ++detectionsRun;
+            if (batch.read)
+                ++framesRead;
+            else if (!batch.bufferBoxes.empty())
+                ++framesReused;
+        }
         My_sub sub;
         sub.time = batch.timeMs;
         sub.has_rect = 1;
@@ -428,6 +593,8 @@ void VideoDcode::runBatched()
                 for (qint64 at = firstSampled; at <= last; at += frameStep) {
                     auto batch = std::make_shared<Batch>();
                     batch->timeMs = static_cast<qint64>(std::trunc(fromMs + durationMs * double(at - counter)));
+                    batch->settle();
+                    lastSampled = batch;
                     inFlight.emplace_back(std::move(batch), QtFuture::makeReadyFuture());
                 }
             }
@@ -472,9 +639,17 @@ void VideoDcode::runBatched()
             const bool readable = !batch->images.empty();
             damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None || !readable,
                          why, true);
-            QFuture<void> future = readable
-                ? QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); })
-                : QtFuture::makeReadyFuture();
+            QFuture<void> future;
+            if (!readable) {
+                batch->settle();
+                future = QtFuture::makeReadyFuture();
+            } else if (engineId == 4) {
+                batch->previous = lastSampled;
+                future = QtConcurrent::run(&pool, [engine = strategy, batch] { readWithReuse(engine, batch.get()); });
+            } else {
+                future = QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); });
+            }
+            lastSampled = batch;
             inFlight.emplace_back(std::move(batch), std::move(future));
         } else {
             damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None, why, false);
