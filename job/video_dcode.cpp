@@ -35,12 +35,19 @@ constexpr int kInputHeight = 768;
 //
 // With PaddleOCR a frame whose text has not changed reuses the work done for an earlier frame:
 //   - the detection, when its whole picture is the one that detection ran on, up to compression
-//     noise (a TextArea is shared by the frames that use it);
+//     noise (a TextArea is shared by the frames that use it); or when the letters inside the boxes
+//     of the track a few frames back (kLag) are still the same and no letters appeared beside them.
+//     The frame a few back is known without waiting for the detections in between, so frames still
+//     detect side by side;
 //   - the readings, when its boxes are at the places of the boxes of the frame that began its track
 //     and the letters inside them are the same (a Track is the run of such frames). A track is read
-//     on its first three frames and on every fourth after them, so that the text agreed for its block
-//     still has several independent readings to outvote a stray mark; the frames in between take
-//     the readings of the latest read frame.
+//     on its first three frames and on every fourth sampled frame (kReadEvery), each of these with a
+//     detection of its own, so that the text agreed for its block still has several independent
+//     readings to outvote a stray mark (a frame whose whole picture is the one before it, up to
+//     noise, would only read the same again: it is read only when it begins a track); the frames in
+//     between take,
+//     box by box, what most of the track's reads before them agree on (the latest on a tie), so that
+//     a stray mark of one read is not copied into the frames after it.
 // Frames go through this side by side; each one waits only for the plan and the decision of the
 // frame before it, which began before it.
 struct TextArea
@@ -55,9 +62,12 @@ struct TextArea
 struct Track
 {
     std::vector<QRect> boxes;   // of the frame that began it
+    QImage grey;                // that frame's grey picture
     std::vector<QImage> patches; // its grey picture inside them
+    std::vector<TextChange::LetterTone> tones; // of the letters in each box
     int frames = 0;
-    std::shared_ptr<std::vector<QString>> latest; // readings of its latest read frame
+    // Readings of its read frames, in frame order; each is filled before its frame is reported.
+    std::vector<std::shared_ptr<std::vector<QString>>> reads;
 };
 
 struct Batch
@@ -69,8 +79,10 @@ struct Batch
     QString error;             // recognition failed as a whole: the run fails
     QStringList imageErrors;   // per image: why the engine could not read it
 
-    // PaddleOCR's reuse (see above). previous is dropped once this frame has decided.
+    // PaddleOCR's reuse (see above). previous and lagged are dropped once this frame has decided.
     std::shared_ptr<Batch> previous;
+    std::shared_ptr<Batch> lagged; // the sampled frame kLag before this one
+    qint64 sampleIndex = 0;
     std::mutex stateMutex;
     std::condition_variable stateChanged;
     bool planned = false;               // area is set
@@ -78,7 +90,9 @@ struct Batch
     std::shared_ptr<TextArea> area;
     std::shared_ptr<Track> track;
     std::vector<QRect> bufferBoxes;
-    std::shared_ptr<std::vector<QString>> readings; // its own when read, otherwise its track's
+    std::shared_ptr<std::vector<QString>> readings; // its own when read
+    // When not read: the latest reads of its track before it, whose agreement it takes.
+    std::vector<std::shared_ptr<std::vector<QString>>> readsBefore;
     bool detected = false;
     bool read = false;
 
@@ -90,6 +104,58 @@ struct Batch
         previous.reset();
     }
 };
+
+// How far back the frame lies whose track tells whether a frame needs the detector.
+constexpr qint64 kLag = 4;
+// Every this many sampled frames a frame is read, with a detection of its own, whatever the letters
+// say.
+constexpr qint64 kReadEvery = 4;
+
+// True when the letters of the track are still where they were in the grey picture, and nothing
+// that looks like letters appeared beside them: the detector would find the same boxes.
+bool textStill(const Track &track, const QImage &grey)
+{
+    if (track.boxes.empty() || track.grey.size() != grey.size())
+        return false;
+    for (const TextChange::LetterTone &tone : track.tones)
+        if (!tone.valid || tone.bright != track.tones.front().bright)
+            return false;
+    for (size_t k = 0; k < track.boxes.size(); ++k)
+        if (!TextChange::sameLetters(track.patches[k], TextChange::patchOf(grey, track.boxes[k])))
+            return false;
+    TextChange::LetterTone outside = track.tones.front();
+    for (const TextChange::LetterTone &tone : track.tones)
+        outside.threshold = outside.bright ? std::min(outside.threshold, tone.threshold)
+                                           : std::max(outside.threshold, tone.threshold);
+    return TextChange::noNewLetters(track.grey, grey, track.boxes, outside);
+}
+
+// The reads of a track a frame that reuses them looks at: the latest ones.
+constexpr size_t kAgreeingReads = 5;
+
+// What reads (in frame order) agree on, box by box: the reading most of them have, the latest of
+// the most common ones on a tie. Called once those reads are done.
+std::shared_ptr<std::vector<QString>> agreedReadings(const std::vector<std::shared_ptr<std::vector<QString>>> &reads,
+                                                     size_t boxes)
+{
+    auto agreed = std::make_shared<std::vector<QString>>(boxes);
+    for (size_t box = 0; box < boxes; ++box) {
+        int best = 0;
+        for (size_t i = reads.size(); i-- > 0;) {
+            const std::vector<QString> &read = *reads[i];
+            if (box >= read.size())
+                continue;
+            int votes = 0;
+            for (const auto &other : reads)
+                votes += (box < other->size() && (*other)[box] == read[box]) ? 1 : 0;
+            if (votes > best) {
+                best = votes;
+                (*agreed)[box] = read[box];
+            }
+        }
+    }
+    return agreed;
+}
 
 // Reads one frame with PaddleOCR, reusing what the frames before it found where its text has not
 // changed; never throws.
@@ -116,14 +182,29 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
         waitFor(*previous, &Batch::planned);
         previousArea = previous->area;
     }
+    std::shared_ptr<Batch> lagged = std::move(batch->lagged);
+    const bool due = batch->sampleIndex % kReadEvery == 0;
     std::shared_ptr<TextArea> area;
+    bool stillPicture = false;
     if (previousArea && TextChange::bandUnchanged(previousArea->grey, grey)) {
         area = previousArea;
+        stillPicture = true;
     } else {
+        std::shared_ptr<Track> known;
+        if (lagged && !due) {
+            waitFor(*lagged, &Batch::decided);
+            known = lagged->track;
+        }
         area = std::make_shared<TextArea>();
         area->grey = grey;
-        batch->detected = true;
+        if (known && textStill(*known, grey)) {
+            area->boxes = known->boxes;
+            area->ready = true;
+        } else {
+            batch->detected = true;
+        }
     }
+    lagged.reset();
     batch->area = area;
     publish(&Batch::planned);
 
@@ -161,16 +242,21 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
     if (!same) {
         track = std::make_shared<Track>();
         track->boxes = boxes;
-        for (const QRect &box : boxes)
+        track->grey = grey;
+        for (const QRect &box : boxes) {
             track->patches.push_back(TextChange::patchOf(grey, box));
+            track->tones.push_back(TextChange::letterTone(track->patches.back()));
+        }
     }
     const int position = track->frames++;
-    batch->read = !boxes.empty() && (position <= 2 || position % 4 == 0) && batch->error.isEmpty();
+    batch->read = !boxes.empty() && batch->error.isEmpty()
+                  && (position == 0 || (!stillPicture && (position <= 2 || due)));
     if (batch->read) {
         batch->readings = std::make_shared<std::vector<QString>>();
-        track->latest = batch->readings;
+        track->reads.push_back(batch->readings);
     } else {
-        batch->readings = track->latest;
+        const size_t from = track->reads.size() > kAgreeingReads ? track->reads.size() - kAgreeingReads : 0;
+        batch->readsBefore.assign(track->reads.begin() + std::ptrdiff_t(from), track->reads.end());
     }
     batch->track = track;
     batch->bufferBoxes = boxes;
@@ -518,6 +604,15 @@ void VideoDcode::runBatched()
     const int maxInFlight = engineId == 4 ? threads * 3 + 2 : threads + 2;
     std::deque<std::pair<std::shared_ptr<Batch>, QFuture<void>>> inFlight;
     std::shared_ptr<Batch> lastSampled; // the frame the next one follows, for PaddleOCR's reuse
+    std::deque<std::shared_ptr<Batch>> recentSampled; // the last kLag sampled frames, oldest first
+    qint64 sampledFrames = 0;
+    auto followed = [&](const std::shared_ptr<Batch> &batch) {
+        lastSampled = batch;
+        ++sampledFrames;
+        recentSampled.push_back(batch);
+        if (qint64(recentSampled.size()) > kLag)
+            recentSampled.pop_front();
+    };
     framesRead = framesReused = detectionsRun = 0;
 
     const double rangeMs = endSec < 0 ? -1.0 : (endSec - startSec) * 1000.0;
@@ -530,6 +625,8 @@ void VideoDcode::runBatched()
         if (engineId == 4 && !batch.images.empty()) {
             QStringList texts;
             QList<QRect> boxes;
+            if (!batch.read && !batch.readsBefore.empty())
+                batch.readings = agreedReadings(batch.readsBefore, batch.bufferBoxes.size());
             if (batch.readings)
                 PPOCR_onnx_strategy::collectReadings(*batch.images.front(), batch.bufferBoxes, *batch.readings, &texts,
                                                      &boxes);
@@ -594,7 +691,7 @@ void VideoDcode::runBatched()
                     auto batch = std::make_shared<Batch>();
                     batch->timeMs = static_cast<qint64>(std::trunc(fromMs + durationMs * double(at - counter)));
                     batch->settle();
-                    lastSampled = batch;
+                    followed(batch);
                     inFlight.emplace_back(std::move(batch), QtFuture::makeReadyFuture());
                 }
             }
@@ -645,11 +742,14 @@ void VideoDcode::runBatched()
                 future = QtFuture::makeReadyFuture();
             } else if (engineId == 4) {
                 batch->previous = lastSampled;
+                if (qint64(recentSampled.size()) == kLag)
+                    batch->lagged = recentSampled.front();
+                batch->sampleIndex = sampledFrames;
                 future = QtConcurrent::run(&pool, [engine = strategy, batch] { readWithReuse(engine, batch.get()); });
             } else {
                 future = QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); });
             }
-            lastSampled = batch;
+            followed(batch);
             inFlight.emplace_back(std::move(batch), std::move(future));
         } else {
             damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None, why, false);

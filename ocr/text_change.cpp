@@ -22,6 +22,9 @@ constexpr double kUnmatchedShare = 0.02;
 constexpr int kUnmatchedFloor = 4;
 // The letter pixel counts of the two patches may differ by this share.
 constexpr double kCountShare = 0.12;
+// Letter pixels beside the boxes that compression noise explains (a small new letter has several
+// times as many).
+constexpr int kNewLetterPixels = 12;
 
 // The mask of letter pixels of grey (1 where a pixel is at or beyond threshold on the letters' side).
 std::vector<quint8> letterMask(const QImage &grey, int threshold, bool bright, int *count)
@@ -134,17 +137,16 @@ QImage patchOf(const QImage &grey, const QRect &box)
     return grey.copy(area);
 }
 
-bool sameLetters(const QImage &a, const QImage &b)
+LetterTone letterTone(const QImage &a)
 {
-    if (a.isNull() || b.isNull() || a.size() != b.size() || a.format() != QImage::Format_Grayscale8
-        || b.format() != QImage::Format_Grayscale8)
-        return false;
+    LetterTone tone;
+    if (a.isNull() || a.format() != QImage::Format_Grayscale8)
+        return tone;
     const int w = a.width();
     const int h = a.height();
     const qint64 pixels = qint64(w) * h;
     if (pixels < 16)
-        return false;
-
+        return tone;
     // The tones of a: its median, and the mean of its brightest and of its darkest twelfth.
     std::array<qint64, 256> histogram{};
     for (int y = 0; y < h; ++y) {
@@ -172,18 +174,31 @@ bool sameLetters(const QImage &a, const QImage &b)
     }
     const int high = meanOfEnd(true);
     const int low = meanOfEnd(false);
-    const bool bright = high - median >= median - low;
-    const int level = bright ? high : low;
+    tone.bright = high - median >= median - low;
+    const int level = tone.bright ? high : low;
     const int contrast = std::abs(level - median);
     if (contrast < kLetterContrast)
-        return false; // no letters to tell from their background
+        return tone; // no letters to tell from their background
     const int tolerance = contrast / 3;
-    const int threshold = bright ? level - tolerance : level + tolerance;
+    tone.threshold = tone.bright ? level - tolerance : level + tolerance;
+    tone.valid = true;
+    return tone;
+}
 
+bool sameLetters(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size() || a.format() != QImage::Format_Grayscale8
+        || b.format() != QImage::Format_Grayscale8)
+        return false;
+    const LetterTone tone = letterTone(a);
+    if (!tone.valid)
+        return false;
+    const int w = a.width();
+    const int h = a.height();
     int countA = 0;
     int countB = 0;
-    const std::vector<quint8> maskA = letterMask(a, threshold, bright, &countA);
-    const std::vector<quint8> maskB = letterMask(b, threshold, bright, &countB);
+    const std::vector<quint8> maskA = letterMask(a, tone.threshold, tone.bright, &countA);
+    const std::vector<quint8> maskB = letterMask(b, tone.threshold, tone.bright, &countB);
     if (std::abs(countA - countB) > kCountShare * std::max(countA, countB) + kUnmatchedFloor)
         return false;
     const int allowed = std::max(kUnmatchedFloor, int(kUnmatchedShare * (countA + countB) / 2));
@@ -191,6 +206,26 @@ bool sameLetters(const QImage &a, const QImage &b)
     if (missing > allowed)
         return false;
     return unmatched(maskB, maskA, w, h) <= allowed;
+}
+
+bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone)
+{
+    if (!tone.valid || a.isNull() || b.isNull() || a.size() != b.size() || a.format() != QImage::Format_Grayscale8
+        || b.format() != QImage::Format_Grayscale8)
+        return false;
+    const int w = a.width();
+    const int h = a.height();
+    int countA = 0;
+    int countB = 0;
+    const std::vector<quint8> maskA = letterMask(a, tone.threshold, tone.bright, &countA);
+    std::vector<quint8> maskB = letterMask(b, tone.threshold, tone.bright, &countB);
+    // The boxes (and a pixel around them) are judged by sameLetters.
+    for (const QRect &box : boxes) {
+        const QRect area = box.adjusted(-1, -1, 1, 1).intersected(QRect(0, 0, w, h));
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(maskB.begin() + std::ptrdiff_t(size_t(y) * size_t(w) + size_t(area.left())), area.width(), quint8(0));
+    }
+    return unmatched(maskB, maskA, w, h) <= kNewLetterPixels;
 }
 
 } // namespace TextChange

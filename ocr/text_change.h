@@ -33,6 +33,21 @@ bool sameBoxes(const std::vector<QRect> &a, const std::vector<QRect> &b);
 // The box of the grey picture (clipped to it), copied.
 QImage patchOf(const QImage &grey, const QRect &box);
 
+// The tone of the letters of a patch: the pixels at or beyond threshold on the bright (or dark)
+// side. Not valid when the patch has no tone far enough from its middle tone to be letters.
+struct LetterTone
+{
+    bool valid = false;
+    bool bright = true;
+    int threshold = 0;
+};
+LetterTone letterTone(const QImage &patch);
+
+// True when picture b (grey, the size of a) shows no letters of the tone outside the boxes that a
+// does not show there too (within a pixel): nothing new to detect beside the boxes. A background
+// moving in that tone counts as new.
+bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone);
+
 // True when the letters of patch b are the letters of patch a (the same box of two frames). The
 // letters are the pixels near a's most extreme tone (the one farthest from its median: the fill
 // of bright letters, or of dark ones); a background moving behind them is ignored, and so is a
