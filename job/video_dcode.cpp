@@ -38,10 +38,11 @@ constexpr int kInputHeight = 768;
 //     noise (a TextArea is shared by the frames that use it); or when the letters inside the boxes
 //     of the track a few frames back (kLag) are still the same and no letters appeared beside them.
 //     The frame a few back is known without waiting for the detections in between, so frames still
-//     detect side by side;
+//     detect side by side; and a frame after one that skipped the detector checks the same track
+//     without waiting at all;
 //   - the readings, when its boxes are at the places of the boxes of the frame that began its track
 //     and the letters inside them are the same (a Track is the run of such frames). A track is read
-//     on its first three frames and on every fourth sampled frame (kReadEvery), each of these with a
+//     on its first and third frames and on every fourth sampled frame (kReadEvery), each with a
 //     detection of its own, so that the text agreed for its block still has several independent
 //     readings to outvote a stray mark (a frame whose whole picture is the one before it, up to
 //     noise, would only read the same again: it is read only when it begins a track); the frames in
@@ -50,13 +51,56 @@ constexpr int kInputHeight = 768;
 //     a stray mark of one read is not copied into the frames after it.
 // Frames go through this side by side; each one waits only for the plan and the decision of the
 // frame before it, which began before it.
+struct Track;
+
 struct TextArea
 {
-    QImage grey; // the picture the detection ran on
+    QImage grey; // the picture of the frame that made it
     std::mutex mutex;
     std::condition_variable found;
     bool ready = false;
     std::vector<QRect> boxes; // buffer coordinates, top to bottom
+    // Set when no detection ran: the track whose letters were found unchanged (boxes are its own).
+    std::shared_ptr<const Track> basis;
+};
+
+// The detections and readings of a run that may run at once: one per recognition thread. Frames
+// waiting for the frames before them hold none, so that a waiting frame never leaves a core idle.
+class WorkPermits
+{
+public:
+    explicit WorkPermits(int count) : m_free(count) {}
+    void acquire()
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_released.wait(guard, [this] { return m_free > 0; });
+        --m_free;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            ++m_free;
+        }
+        m_released.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    int m_free;
+};
+
+class PermitHeld
+{
+public:
+    explicit PermitHeld(WorkPermits &permits) : m_permits(permits) { m_permits.acquire(); }
+    ~PermitHeld() { m_permits.release(); }
+    PermitHeld(const PermitHeld &) = delete;
+    PermitHeld &operator=(const PermitHeld &) = delete;
+
+private:
+    WorkPermits &m_permits;
 };
 
 struct Track
@@ -106,7 +150,8 @@ struct Batch
 };
 
 // How far back the frame lies whose track tells whether a frame needs the detector.
-constexpr qint64 kLag = 4;
+// As many as there can be recognition threads: the frames in between detect side by side.
+constexpr qint64 kLag = 8;
 // Every this many sampled frames a frame is read, with a detection of its own, whatever the letters
 // say.
 constexpr qint64 kReadEvery = 4;
@@ -159,7 +204,7 @@ std::shared_ptr<std::vector<QString>> agreedReadings(const std::vector<std::shar
 
 // Reads one frame with PaddleOCR, reusing what the frames before it found where its text has not
 // changed; never throws.
-void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
+void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *batch)
 {
     std::shared_ptr<Batch> previous = std::move(batch->previous);
     auto waitFor = [](Batch &other, bool Batch::*flag) {
@@ -190,15 +235,20 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
         area = previousArea;
         stillPicture = true;
     } else {
-        std::shared_ptr<Track> known;
-        if (lagged && !due) {
-            waitFor(*lagged, &Batch::decided);
-            known = lagged->track;
+        std::shared_ptr<const Track> known;
+        if (!due) {
+            if (previousArea && previousArea->basis) {
+                known = previousArea->basis;
+            } else if (lagged) {
+                waitFor(*lagged, &Batch::decided);
+                known = lagged->track;
+            }
         }
         area = std::make_shared<TextArea>();
         area->grey = grey;
         if (known && textStill(*known, grey)) {
             area->boxes = known->boxes;
+            area->basis = known;
             area->ready = true;
         } else {
             batch->detected = true;
@@ -211,6 +261,7 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
     std::vector<QRect> boxes;
     if (batch->detected) {
         try {
+            const PermitHeld permit(*permits);
             strategy->detectBoxes(image, &boxes, &batch->error);
         } catch (const std::exception &e) {
             batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
@@ -250,7 +301,7 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
     }
     const int position = track->frames++;
     batch->read = !boxes.empty() && batch->error.isEmpty()
-                  && (position == 0 || (!stillPicture && (position <= 2 || due)));
+                  && (position == 0 || (!stillPicture && (position == 2 || due)));
     if (batch->read) {
         batch->readings = std::make_shared<std::vector<QString>>();
         track->reads.push_back(batch->readings);
@@ -265,6 +316,7 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, Batch *batch)
     if (!batch->read)
         return;
     try {
+        const PermitHeld permit(*permits);
         strategy->readBoxes(image, boxes, batch->readings.get(), &batch->error);
     } catch (const std::exception &e) {
         batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
@@ -596,8 +648,11 @@ void VideoDcode::runBatched()
         }
         strategyFreed.notify_one();
     };
+    // PaddleOCR frames wait for the frames before them: twice the threads, of which only `threads`
+    // detect or read at once. (The permits outlive the pool, which waits for its tasks.)
+    WorkPermits permits(threads);
     QThreadPool pool;
-    pool.setMaxThreadCount(threads);
+    pool.setMaxThreadCount(engineId == 4 ? threads * 2 : threads);
     // One batch per frame: frames are spread over the recognition threads and reported in order.
     // Frames that reuse earlier work finish at once: the window lets the threads run ahead of a frame
     // still being read.
@@ -745,7 +800,7 @@ void VideoDcode::runBatched()
                 if (qint64(recentSampled.size()) == kLag)
                     batch->lagged = recentSampled.front();
                 batch->sampleIndex = sampledFrames;
-                future = QtConcurrent::run(&pool, [engine = strategy, batch] { readWithReuse(engine, batch.get()); });
+                future = QtConcurrent::run(&pool, [engine = strategy, &permits, batch] { readWithReuse(engine, &permits, batch.get()); });
             } else {
                 future = QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); });
             }

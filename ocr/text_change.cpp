@@ -17,8 +17,10 @@ constexpr int kCellMeanNoise = 10;
 // Letters need this much contrast against the middle tone of their box to be told from it.
 constexpr int kLetterContrast = 48;
 // Letter pixels of one patch without a counterpart in the other that compression noise explains:
-// this share of the letter pixels, and at least this many.
-constexpr double kUnmatchedShare = 0.02;
+// this share of the letter pixels, and at least this many. The fill of letters lies far from the
+// threshold: the same line over a moving picture at a low bitrate leaves none; a digit of a small
+// clock that changes leaves a few dozen.
+constexpr double kUnmatchedShare = 0.002;
 constexpr int kUnmatchedFloor = 4;
 // The letter pixel counts of the two patches may differ by this share.
 constexpr double kCountShare = 0.12;

@@ -137,6 +137,49 @@ private slots:
         QVERIFY(!TextChange::sameLetters(TextChange::patchOf(flat, box), TextChange::patchOf(flat, box.adjusted(0, 0, 1, 0))));
     }
 
+    // Beside the boxes of a line: nothing new while the cells move behind it in their dull tones;
+    // a word appearing in the letters' tone, or bright specks drifting, is something to detect.
+    void besideTheBoxes_data()
+    {
+        QTest::addColumn<QImage>("b");
+        QTest::addColumn<bool>("nothingNew");
+        const QString line = QStringLiteral("Keep the map dry until we reach the hills");
+        QTest::newRow("the same frame") << withLine(background(1, true), line) << true;
+        QTest::newRow("the cells moved, compressed") << throughJpeg(withLine(background(2, true), line), 40) << true;
+        QImage added = withLine(background(2, true), line);
+        {
+            QPainter painter(&added);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setBold(true);
+            font.setPixelSize(22);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QPoint(30, 110), QStringLiteral("NEWS"));
+        }
+        QTest::newRow("a word appears below") << added << false;
+        QImage specks = withLine(background(2, true), line);
+        {
+            QPainter painter(&specks);
+            QRandomGenerator random(9);
+            for (int i = 0; i < 40; ++i)
+                painter.fillRect(random.bounded(kWidth), random.bounded(kHeight), 3, 3, Qt::white);
+        }
+        QTest::newRow("bright specks drift in") << specks << false;
+    }
+
+    void besideTheBoxes()
+    {
+        QFETCH(QImage, b);
+        QFETCH(bool, nothingNew);
+        const QString line = QStringLiteral("Keep the map dry until we reach the hills");
+        const QImage a = grey(withLine(background(1, true), line));
+        const QRect box = boxOf(line);
+        const TextChange::LetterTone tone = TextChange::letterTone(TextChange::patchOf(a, box));
+        QVERIFY(tone.valid);
+        QVERIFY(tone.bright);
+        QCOMPARE(TextChange::noNewLetters(a, grey(b), {box}, tone), nothingNew);
+    }
+
     void band_data()
     {
         QTest::addColumn<QImage>("a");
