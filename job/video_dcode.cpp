@@ -46,9 +46,8 @@ constexpr int kInputHeight = 768;
 //     detection of its own, so that the text agreed for its block still has several independent
 //     readings to outvote a stray mark (a frame whose whole picture is the one before it, up to
 //     noise, would only read the same again: it is read only when it begins a track); the frames in
-//     between take,
-//     box by box, what most of the track's reads before them agree on (the latest on a tie), so that
-//     a stray mark of one read is not copied into the frames after it.
+//     between take, box by box, what most of the track's latest reads before them agree on (the
+//     latest on a tie), so that a stray mark of one read is not copied into the frames after it.
 // Frames go through this side by side; each one waits only for the plan and the decision of the
 // frame before it, which began before it.
 struct Track;
