@@ -23,6 +23,7 @@
 #include "media/keep_awake.h"
 #include "ocr/ort_support.h"
 #include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/text_change.h"
 
 namespace {
 
@@ -31,6 +32,87 @@ constexpr int kInputHeight = 768;
 
 // One sampled frame on its way through recognition. A frame without a picture (damaged, or its
 // cut-out could not be made) has no image and is reported with empty lists.
+//
+// With PaddleOCR a frame whose text has not changed reuses the work done for an earlier frame:
+//   - the detection, when its whole picture is the one that detection ran on, up to compression
+//     noise (a TextArea is shared by the frames that use it); or when the letters inside the boxes
+//     of the track a few frames back (kLag) are still the same and no letters appeared beside them.
+//     The frame a few back is known without waiting for the detections in between, so frames still
+//     detect side by side; and a frame after one that skipped the detector checks the same track
+//     without waiting at all;
+//   - the readings, when its boxes are at the places of the boxes of the frame that began its track
+//     and the letters inside them are the same (a Track is the run of such frames). A track is read
+//     on its first and third frames and on every fourth sampled frame (kReadEvery), each with a
+//     detection of its own, so that the text agreed for its block still has several independent
+//     readings to outvote a stray mark (a frame whose whole picture is the one before it, up to
+//     noise, would only read the same again: it is read only when it begins a track); the frames in
+//     between take, box by box, what most of the track's latest reads before them agree on (the
+//     latest on a tie), so that a stray mark of one read is not copied into the frames after it.
+// Frames go through this side by side; each one waits only for the plan and the decision of the
+// frame before it, which began before it.
+struct Track;
+
+struct TextArea
+{
+    QImage grey; // the picture of the frame that made it
+    std::mutex mutex;
+    std::condition_variable found;
+    bool ready = false;
+    std::vector<QRect> boxes; // buffer coordinates, top to bottom
+    // Set when no detection ran: the track whose letters were found unchanged (boxes are its own).
+    std::shared_ptr<const Track> basis;
+};
+
+// The detections and readings of a run that may run at once: one per recognition thread. Frames
+// waiting for the frames before them hold none, so that a waiting frame never leaves a core idle.
+class WorkPermits
+{
+public:
+    explicit WorkPermits(int count) : m_free(count) {}
+    void acquire()
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_released.wait(guard, [this] { return m_free > 0; });
+        --m_free;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            ++m_free;
+        }
+        m_released.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    int m_free;
+};
+
+class PermitHeld
+{
+public:
+    explicit PermitHeld(WorkPermits &permits) : m_permits(permits) { m_permits.acquire(); }
+    ~PermitHeld() { m_permits.release(); }
+    PermitHeld(const PermitHeld &) = delete;
+    PermitHeld &operator=(const PermitHeld &) = delete;
+
+private:
+    WorkPermits &m_permits;
+};
+
+struct Track
+{
+    std::vector<QRect> boxes;   // of the frame that began it
+    QImage grey;                // that frame's grey picture
+    std::vector<QImage> patches; // its grey picture inside them
+    std::vector<TextChange::LetterTone> tones; // of the letters in each box
+    int frames = 0;
+    // Readings of its read frames, in frame order; each is filled before its frame is reported.
+    std::vector<std::shared_ptr<std::vector<QString>>> reads;
+};
+
 struct Batch
 {
     qint64 timeMs = 0;
@@ -39,7 +121,208 @@ struct Batch
     QList<QList<QRect>> boxes;
     QString error;             // recognition failed as a whole: the run fails
     QStringList imageErrors;   // per image: why the engine could not read it
+
+    // PaddleOCR's reuse (see above). previous and lagged are dropped once this frame has decided.
+    std::shared_ptr<Batch> previous;
+    std::shared_ptr<Batch> lagged; // the sampled frame kLag before this one
+    qint64 sampleIndex = 0;
+    std::mutex stateMutex;
+    std::condition_variable stateChanged;
+    bool planned = false;               // area is set
+    bool decided = false;               // track, bufferBoxes and readings are set
+    std::shared_ptr<TextArea> area;
+    std::shared_ptr<Track> track;
+    std::vector<QRect> bufferBoxes;
+    std::shared_ptr<std::vector<QString>> readings; // its own when read
+    // When not read: the latest reads of its track before it, whose agreement it takes.
+    std::vector<std::shared_ptr<std::vector<QString>>> readsBefore;
+    bool detected = false;
+    bool read = false;
+
+    // A frame with nothing to plan or decide (no picture): the next one starts afresh.
+    void settle()
+    {
+        std::lock_guard<std::mutex> guard(stateMutex);
+        planned = decided = true;
+        previous.reset();
+    }
 };
+
+// How far back the frame lies whose track tells whether a frame needs the detector.
+// As many as there can be recognition threads: the frames in between detect side by side.
+constexpr qint64 kLag = 8;
+// Every this many sampled frames a frame is read, with a detection of its own, whatever the letters
+// say.
+constexpr qint64 kReadEvery = 4;
+
+// True when the letters of the track are still where they were in the grey picture, and nothing
+// that looks like letters appeared beside them: the detector would find the same boxes.
+bool textStill(const Track &track, const QImage &grey)
+{
+    if (track.boxes.empty() || track.grey.size() != grey.size())
+        return false;
+    for (const TextChange::LetterTone &tone : track.tones)
+        if (!tone.valid || tone.bright != track.tones.front().bright)
+            return false;
+    for (size_t k = 0; k < track.boxes.size(); ++k)
+        if (!TextChange::sameLetters(track.patches[k], TextChange::patchOf(grey, track.boxes[k])))
+            return false;
+    TextChange::LetterTone outside = track.tones.front();
+    for (const TextChange::LetterTone &tone : track.tones)
+        outside.threshold = outside.bright ? std::min(outside.threshold, tone.threshold)
+                                           : std::max(outside.threshold, tone.threshold);
+    return TextChange::noNewLetters(track.grey, grey, track.boxes, outside);
+}
+
+// The reads of a track a frame that reuses them looks at: the latest ones.
+constexpr size_t kAgreeingReads = 5;
+
+// What reads (in frame order) agree on, box by box: the reading most of them have, the latest of
+// the most common ones on a tie. Called once those reads are done.
+std::shared_ptr<std::vector<QString>> agreedReadings(const std::vector<std::shared_ptr<std::vector<QString>>> &reads,
+                                                     size_t boxes)
+{
+    auto agreed = std::make_shared<std::vector<QString>>(boxes);
+    for (size_t box = 0; box < boxes; ++box) {
+        int best = 0;
+        for (size_t i = reads.size(); i-- > 0;) {
+            const std::vector<QString> &read = *reads[i];
+            if (box >= read.size())
+                continue;
+            int votes = 0;
+            for (const auto &other : reads)
+                votes += (box < other->size() && (*other)[box] == read[box]) ? 1 : 0;
+            if (votes > best) {
+                best = votes;
+                (*agreed)[box] = read[box];
+            }
+        }
+    }
+    return agreed;
+}
+
+// Reads one frame with PaddleOCR, reusing what the frames before it found where its text has not
+// changed; never throws.
+void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *batch)
+{
+    std::shared_ptr<Batch> previous = std::move(batch->previous);
+    auto waitFor = [](Batch &other, bool Batch::*flag) {
+        std::unique_lock<std::mutex> guard(other.stateMutex);
+        other.stateChanged.wait(guard, [&] { return other.*flag; });
+    };
+    auto publish = [batch](bool Batch::*flag) {
+        {
+            std::lock_guard<std::mutex> guard(batch->stateMutex);
+            batch->*flag = true;
+        }
+        batch->stateChanged.notify_all();
+    };
+    InferenceImage *image = batch->images.empty() ? nullptr : batch->images.front().get();
+    const QImage grey = image ? TextChange::greyOf(image->toQImage()) : QImage();
+
+    // The plan: the detection of the frame before, or one of this frame's own.
+    std::shared_ptr<TextArea> previousArea;
+    if (previous) {
+        waitFor(*previous, &Batch::planned);
+        previousArea = previous->area;
+    }
+    std::shared_ptr<Batch> lagged = std::move(batch->lagged);
+    const bool due = batch->sampleIndex % kReadEvery == 0;
+    std::shared_ptr<TextArea> area;
+    bool stillPicture = false;
+    if (previousArea && TextChange::bandUnchanged(previousArea->grey, grey)) {
+        area = previousArea;
+        stillPicture = true;
+    } else {
+        std::shared_ptr<const Track> known;
+        if (!due) {
+            if (previousArea && previousArea->basis) {
+                known = previousArea->basis;
+            } else if (lagged) {
+                waitFor(*lagged, &Batch::decided);
+                known = lagged->track;
+            }
+        }
+        area = std::make_shared<TextArea>();
+        area->grey = grey;
+        if (known && textStill(*known, grey)) {
+            area->boxes = known->boxes;
+            area->basis = known;
+            area->ready = true;
+        } else {
+            batch->detected = true;
+        }
+    }
+    lagged.reset();
+    batch->area = area;
+    publish(&Batch::planned);
+
+    std::vector<QRect> boxes;
+    if (batch->detected) {
+        try {
+            const PermitHeld permit(*permits);
+            strategy->detectBoxes(image, &boxes, &batch->error);
+        } catch (const std::exception &e) {
+            batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
+        } catch (...) {
+            batch->error = VideoDcode::tr("识别失败");
+        }
+        {
+            std::lock_guard<std::mutex> guard(area->mutex);
+            area->boxes = boxes;
+            area->ready = true;
+        }
+        area->found.notify_all();
+    } else {
+        std::unique_lock<std::mutex> guard(area->mutex);
+        area->found.wait(guard, [&] { return area->ready; });
+        boxes = area->boxes;
+    }
+
+    // The decision: the track of the frame before goes on, or this frame begins one.
+    std::shared_ptr<Track> track;
+    if (previous) {
+        waitFor(*previous, &Batch::decided);
+        track = previous->track;
+    }
+    previous.reset();
+    bool same = track && TextChange::sameBoxes(track->boxes, boxes);
+    for (size_t k = 0; same && k < boxes.size(); ++k)
+        same = TextChange::sameLetters(track->patches[k], TextChange::patchOf(grey, track->boxes[k]));
+    if (!same) {
+        track = std::make_shared<Track>();
+        track->boxes = boxes;
+        track->grey = grey;
+        for (const QRect &box : boxes) {
+            track->patches.push_back(TextChange::patchOf(grey, box));
+            track->tones.push_back(TextChange::letterTone(track->patches.back()));
+        }
+    }
+    const int position = track->frames++;
+    batch->read = !boxes.empty() && batch->error.isEmpty()
+                  && (position == 0 || (!stillPicture && (position == 2 || due)));
+    if (batch->read) {
+        batch->readings = std::make_shared<std::vector<QString>>();
+        track->reads.push_back(batch->readings);
+    } else {
+        const size_t from = track->reads.size() > kAgreeingReads ? track->reads.size() - kAgreeingReads : 0;
+        batch->readsBefore.assign(track->reads.begin() + std::ptrdiff_t(from), track->reads.end());
+    }
+    batch->track = track;
+    batch->bufferBoxes = boxes;
+    publish(&Batch::decided);
+
+    if (!batch->read)
+        return;
+    try {
+        const PermitHeld permit(*permits);
+        strategy->readBoxes(image, boxes, batch->readings.get(), &batch->error);
+    } catch (const std::exception &e) {
+        batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        batch->error = VideoDcode::tr("识别失败");
+    }
+}
 
 // Recognises one batch in place; never throws. The batch's error is the one of its own call.
 void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
@@ -364,11 +647,27 @@ void VideoDcode::runBatched()
         }
         strategyFreed.notify_one();
     };
+    // PaddleOCR frames wait for the frames before them: twice the threads, of which only `threads`
+    // detect or read at once. (The permits outlive the pool, which waits for its tasks.)
+    WorkPermits permits(threads);
     QThreadPool pool;
-    pool.setMaxThreadCount(threads);
+    pool.setMaxThreadCount(engineId == 4 ? threads * 2 : threads);
     // One batch per frame: frames are spread over the recognition threads and reported in order.
-    const int maxInFlight = threads + 2;
+    // Frames that reuse earlier work finish at once: the window lets the threads run ahead of a frame
+    // still being read.
+    const int maxInFlight = engineId == 4 ? threads * 3 + 2 : threads + 2;
     std::deque<std::pair<std::shared_ptr<Batch>, QFuture<void>>> inFlight;
+    std::shared_ptr<Batch> lastSampled; // the frame the next one follows, for PaddleOCR's reuse
+    std::deque<std::shared_ptr<Batch>> recentSampled; // the last kLag sampled frames, oldest first
+    qint64 sampledFrames = 0;
+    auto followed = [&](const std::shared_ptr<Batch> &batch) {
+        lastSampled = batch;
+        ++sampledFrames;
+        recentSampled.push_back(batch);
+        if (qint64(recentSampled.size()) > kLag)
+            recentSampled.pop_front();
+    };
+    framesRead = framesReused = detectionsRun = 0;
 
     const double rangeMs = endSec < 0 ? -1.0 : (endSec - startSec) * 1000.0;
     bool cancelled = false;
@@ -377,6 +676,23 @@ void VideoDcode::runBatched()
     const double stepSpanMs = source.frameDurationMs() * frameStep;
 
     auto report = [&](Batch &batch) {
+        if (engineId == 4 && !batch.images.empty()) {
+            QStringList texts;
+            QList<QRect> boxes;
+            if (!batch.read && !batch.readsBefore.empty())
+                batch.readings = agreedReadings(batch.readsBefore, batch.bufferBoxes.size());
+            if (batch.readings)
+                PPOCR_onnx_strategy::collectReadings(*batch.images.front(), batch.bufferBoxes, *batch.readings, &texts,
+                                                     &boxes);
+            batch.texts = {texts};
+            batch.boxes = {boxes};
+            if (batch.detected)
+                ++detectionsRun;
+            if (batch.read)
+                ++framesRead;
+            else if (!batch.bufferBoxes.empty())
+                ++framesReused;
+        }
         My_sub sub;
         sub.time = batch.timeMs;
         sub.has_rect = 1;
@@ -428,6 +744,8 @@ void VideoDcode::runBatched()
                 for (qint64 at = firstSampled; at <= last; at += frameStep) {
                     auto batch = std::make_shared<Batch>();
                     batch->timeMs = static_cast<qint64>(std::trunc(fromMs + durationMs * double(at - counter)));
+                    batch->settle();
+                    followed(batch);
                     inFlight.emplace_back(std::move(batch), QtFuture::makeReadyFuture());
                 }
             }
@@ -472,9 +790,20 @@ void VideoDcode::runBatched()
             const bool readable = !batch->images.empty();
             damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None || !readable,
                          why, true);
-            QFuture<void> future = readable
-                ? QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); })
-                : QtFuture::makeReadyFuture();
+            QFuture<void> future;
+            if (!readable) {
+                batch->settle();
+                future = QtFuture::makeReadyFuture();
+            } else if (engineId == 4) {
+                batch->previous = lastSampled;
+                if (qint64(recentSampled.size()) == kLag)
+                    batch->lagged = recentSampled.front();
+                batch->sampleIndex = sampledFrames;
+                future = QtConcurrent::run(&pool, [engine = strategy, &permits, batch] { readWithReuse(engine, &permits, batch.get()); });
+            } else {
+                future = QtConcurrent::run(&pool, [&recognizeWithAnyStrategy, batch] { recognizeWithAnyStrategy(batch.get()); });
+            }
+            followed(batch);
             inFlight.emplace_back(std::move(batch), std::move(future));
         } else {
             damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None, why, false);

@@ -56,6 +56,12 @@ public:
     QString errorText;   // why the last run or setVideoSource failed; empty otherwise
     QString warningText; // what the last completed run could not read; empty when it read everything
     int frameStep = 3;
+    // What the last PaddleOCR run did with its sampled frames that show text: read them, or reuse
+    // the readings of an earlier frame whose text had not changed; and how many frames ran the
+    // detector (the others reused the detection of an unchanged picture).
+    int framesRead = 0;
+    int framesReused = 0;
+    int detectionsRun = 0;
 
     // The engine input for a cut-out of this size (no GPU detector here): the cut-out fitted into
     // 960 x 768 keeping its aspect ratio, the height taken to the nearest multiple of 32 (padded by

@@ -271,6 +271,71 @@ void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &im
         *error = failure;
 }
 
+namespace {
+
+// One line of a picture on its way to the recogniser: the crop, the picture it belongs to and the
+// index of its box there.
+struct LineCrop
+{
+    std::unique_ptr<InferenceImage> image;
+    size_t owner;
+    size_t box;
+};
+
+// The recogniser's crops of the boxes (buffer coordinates, top to bottom) of one picture. Line crops
+// come from the full-resolution picture where the record has one, scaled straight to the
+// recogniser's height: the detector's scaled-down copy would lose the strokes of small text. Without
+// one they come from the record itself. Boxes too narrow to hold a character get no crop.
+void appendLineCrops(const InferenceImage &image, size_t owner, const std::vector<QRect> &boxes, bool coreML,
+                     std::vector<LineCrop> *crops)
+{
+    const QImage view = image.toQImage();
+    if (view.isNull())
+        return;
+    const std::shared_ptr<const FramePicture> full = image.source;
+    const ImageFramePicture recordOnly(full ? QImage() : view);
+    const FramePicture &picture = full ? *full : static_cast<const FramePicture &>(recordOnly);
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        const QRect &box = boxes[b];
+        const QRect area = full ? image.mapRectToSourceF(box).toAlignedRect() : box.intersected(view.rect());
+        if (PPOCR_onnx_strategy::recognitionCropWidth(area.size(), coreML) <= 0)
+            continue; // too narrow to hold a character
+        QImage line;
+        int width = 960;
+        if (coreML) {
+            line = picture.scaled(area, area.size().scaled(960, 48, Qt::KeepAspectRatio));
+        } else {
+            line = PPOCR_onnx_strategy::recognitionLine(
+                picture.scaled(area, PPOCR_onnx_strategy::recognitionCropSize(area.size())));
+            width = line.width();
+        }
+        crops->push_back({std::make_unique<InferenceImage>(line, width, 48, -1), owner, b});
+    }
+}
+
+// Reads every crop; false with the reason in failure.
+bool readCrops(TextRecognizer &recognizer, bool coreML, std::vector<LineCrop> &crops,
+               std::vector<std::string> *recognised, QString *failure)
+{
+    if (coreML) {
+        std::vector<InferenceImage *> all;
+        for (LineCrop &c : crops)
+            all.push_back(c.image.get());
+        *recognised = recognizer.recognizeBatch(all, 960, 48, failure);
+        return failure->isEmpty();
+    }
+    recognised->reserve(crops.size());
+    for (LineCrop &c : crops) {
+        const std::vector<std::string> one = recognizer.recognizeBatch({c.image.get()}, 960, 48, failure);
+        if (!failure->isEmpty())
+            return false;
+        recognised->push_back(one.empty() ? std::string() : one.front());
+    }
+    return true;
+}
+
+} // namespace
+
 void PPOCR_onnx_strategy::recognizeBatchChecked(const std::vector<InferenceImage *> &images,
                                                 QList<QStringList> &texts, QList<QList<QRect>> &boxes,
                                                 QString *failure)
@@ -295,75 +360,80 @@ void PPOCR_onnx_strategy::recognizeBatchChecked(const std::vector<InferenceImage
         return;
     found.resize(images.size());
 
-    struct Crop
-    {
-        std::unique_ptr<InferenceImage> image;
-        size_t owner;
-        QRect frameBox;
-    };
-    std::vector<Crop> crops;
+    std::vector<LineCrop> crops;
     const bool coreML = detector->coreMLInUse;
     for (size_t i = 0; i < images.size(); ++i) {
         if (!images[i])
             continue;
-        std::vector<QRect> &list = found[i];
-        std::stable_sort(list.begin(), list.end(), boxTopLess);
-        const QImage view = images[i]->toQImage();
-        if (view.isNull())
-            continue;
-        // Line crops come from the full-resolution picture where the record has one, scaled straight
-        // to the recogniser's height: the detector's scaled-down copy would lose the strokes of small
-        // text. Without one they come from the record itself.
-        const std::shared_ptr<const FramePicture> full = images[i]->source;
-        const ImageFramePicture recordOnly(full ? QImage() : view);
-        const FramePicture &picture = full ? *full : static_cast<const FramePicture &>(recordOnly);
-        for (const QRect &box : list) {
-            const QRect area = full ? images[i]->mapRectToSourceF(box).toAlignedRect() : box.intersected(view.rect());
-            if (recognitionCropWidth(area.size(), coreML) <= 0)
-                continue; // too narrow to hold a character
-            QImage line;
-            int width = 960;
-            if (coreML) {
-                line = picture.scaled(area, area.size().scaled(960, 48, Qt::KeepAspectRatio));
-            } else {
-                line = recognitionLine(picture.scaled(area, recognitionCropSize(area.size())));
-                width = line.width();
-            }
-            Crop record{std::make_unique<InferenceImage>(line, width, 48, -1), i, images[i]->mapRectToSource(box)};
-            crops.push_back(std::move(record));
-        }
+        std::stable_sort(found[i].begin(), found[i].end(), boxTopLess);
+        appendLineCrops(*images[i], i, found[i], coreML, &crops);
     }
     if (crops.empty())
         return;
 
     std::vector<std::string> recognised;
-    if (coreML) {
-        std::vector<InferenceImage *> all;
-        for (Crop &c : crops)
-            all.push_back(c.image.get());
-        recognised = recognizer->recognizeBatch(all, 960, 48, failure);
-        if (!failure->isEmpty())
-            return;
-    } else {
-        recognised.reserve(crops.size());
-        for (Crop &c : crops) {
-            const std::vector<std::string> one = recognizer->recognizeBatch({c.image.get()}, 960, 48, failure);
-            if (!failure->isEmpty())
-                return;
-            recognised.push_back(one.empty() ? std::string() : one.front());
-        }
-    }
+    if (!readCrops(*recognizer, coreML, crops, &recognised, failure))
+        return;
 
-    std::vector<QList<QPair<QRect, QString>>> pairs(images.size());
+    std::vector<std::vector<QString>> readings(images.size());
+    for (size_t i = 0; i < images.size(); ++i)
+        readings[i].resize(found[i].size());
     for (size_t k = 0; k < recognised.size() && k < crops.size(); ++k)
-        pairs[crops[k].owner].append({crops[k].frameBox, QString::fromStdString(recognised[k])});
+        readings[crops[k].owner][crops[k].box] = QString::fromStdString(recognised[k]);
     for (size_t i = 0; i < images.size(); ++i) {
-        for (const auto &pair : pairs[i]) {
-            if (pair.second.trimmed().isEmpty())
-                continue;
-            boxes[qsizetype(i)].append(pair.first);
-            texts[qsizetype(i)].append(pair.second);
-        }
+        if (images[i])
+            collectReadings(*images[i], found[i], readings[i], &texts[qsizetype(i)], &boxes[qsizetype(i)]);
+    }
+}
+
+bool PPOCR_onnx_strategy::detectBoxes(InferenceImage *image, std::vector<QRect> *boxes, QString *failure)
+{
+    boxes->clear();
+    if (!image)
+        return true;
+    const PaddleModelPair pair = currentPair(failure);
+    if (!pair.isSet())
+        return false;
+    std::vector<std::vector<QRect>> found = pair.detector->detectBatch({image}, 960, 768, 0, failure);
+    if (!failure->isEmpty())
+        return false;
+    if (!found.empty())
+        *boxes = std::move(found.front());
+    std::stable_sort(boxes->begin(), boxes->end(), boxTopLess);
+    return true;
+}
+
+bool PPOCR_onnx_strategy::readBoxes(InferenceImage *image, const std::vector<QRect> &boxes,
+                                    std::vector<QString> *readings, QString *failure)
+{
+    readings->assign(boxes.size(), QString());
+    if (!image || boxes.empty())
+        return true;
+    const PaddleModelPair pair = currentPair(failure);
+    if (!pair.isSet())
+        return false;
+    std::vector<LineCrop> crops;
+    const bool coreML = pair.detector->coreMLInUse;
+    appendLineCrops(*image, 0, boxes, coreML, &crops);
+    if (crops.empty())
+        return true;
+    std::vector<std::string> recognised;
+    if (!readCrops(*pair.recognizer, coreML, crops, &recognised, failure))
+        return false;
+    for (size_t k = 0; k < recognised.size() && k < crops.size(); ++k)
+        (*readings)[crops[k].box] = QString::fromStdString(recognised[k]);
+    return true;
+}
+
+void PPOCR_onnx_strategy::collectReadings(const InferenceImage &image, const std::vector<QRect> &boxes,
+                                          const std::vector<QString> &readings, QStringList *texts,
+                                          QList<QRect> *frameBoxes)
+{
+    for (size_t b = 0; b < boxes.size() && b < readings.size(); ++b) {
+        if (readings[b].trimmed().isEmpty())
+            continue;
+        frameBoxes->append(image.mapRectToSource(boxes[b]));
+        texts->append(readings[b]);
     }
 }
 

@@ -59,6 +59,18 @@ public:
     // lastError()); error is empty after a recognition that ran. Safe to call from several threads.
     void recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
                         QList<QList<QRect>> &boxes, QString *error = nullptr);
+    // The steps of recognizeBatch for one record, for a run that decides between them (one that
+    // reuses the readings of frames whose text has not changed). detectBoxes: the boxes the detector
+    // finds in the record's buffer, top to bottom. readBoxes: the reading of each of those boxes, in
+    // their order (empty where nothing was read). Both false with the reason in failure; safe to call
+    // from several threads.
+    bool detectBoxes(InferenceImage *image, std::vector<QRect> *boxes, QString *failure);
+    bool readBoxes(InferenceImage *image, const std::vector<QRect> &boxes, std::vector<QString> *readings,
+                   QString *failure);
+    // A frame's texts and boxes (whole-frame coordinates), as recognizeBatch gives them, from the
+    // readings of boxes of the record's buffer: boxes read as blank are left out.
+    static void collectReadings(const InferenceImage &image, const std::vector<QRect> &boxes,
+                                const std::vector<QString> &readings, QStringList *texts, QList<QRect> *frameBoxes);
     // One picture: lines of boxes (in the picture's coordinates) joined into line texts.
     void recognize(const QImage &image, QStringList &lines, QList<QRect> &boxes);
     QStringList recognizeLines(const QImage &image);

@@ -10,7 +10,9 @@
 // frame, the share of its cores that other work of the machine took meanwhile ("others", from
 // /proc/stat), the frames per second per core that other work left free ("fr/s/free": flat across
 // the rows when the run scales with the processor time it gets), and the load average before and
-// after the row. Other work slows every figure: on a shared machine read the speed-ups with the
+// after the row, and what the run did with the sampled frames that show text ("read/reuse/det": read by
+// the recogniser, given the readings of an earlier frame whose text had not changed, and the frames
+// that ran the detector). Other work slows every figure: on a shared machine read the speed-ups with the
 // "others" column.
 //
 //   bench_job [--runs N] [--cores 1,2,4,8] [--clip plain|textured|both]
@@ -86,8 +88,10 @@ int measure(const QString &path, int cores)
     for (const My_sub_ok &block : std::as_const(job.sub_ok_list))
         texts << block.text;
     const double cer = BenchClips::characterErrorRate(BenchClips::referenceTranscript(), BenchClips::transcript(texts));
-    std::printf("RESULT %d %d %.3f %ld %016zx %lld %.4f\n", cores, int(job.sub_list.size()), wall, peakRssKb(),
-                qHash(all), static_cast<long long>(job.sub_ok_list.size()), cer);
+    const VideoDcode *decoder = job.decoder;
+    std::printf("RESULT %d %d %.3f %ld %016zx %lld %.4f %d %d %d\n", cores, int(job.sub_list.size()), wall, peakRssKb(),
+                qHash(all), static_cast<long long>(job.sub_ok_list.size()), cer, decoder ? decoder->framesRead : -1,
+                decoder ? decoder->framesReused : -1, decoder ? decoder->detectionsRun : -1);
     return 0;
 }
 
@@ -166,6 +170,7 @@ struct Row
     int frames = 0;
     bool sameFrames = true;
     QString blocks, cer;
+    QString reads; // frames with text read / reused, detections run
     QString loadBefore, loadAfter;
 };
 
@@ -174,8 +179,9 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
     const QString path = BenchClips::videoPath(name);
     std::printf("\nclip %s (%s), PaddleOCR, interval %d, band %dx%d, %d runs per row\n", qPrintable(name),
                 qPrintable(path), kInterval, BenchClips::kBand.width(), BenchClips::kBand.height(), runs);
-    std::printf("%5s %7s %10s %11s %12s %8s %6s %6s %6s %10s %8s %10s  %s\n", "cores", "frames", "frames/s", "(min-max)",
-                "peak RSS MB", "speedup", "same", "blocks", "CER", "cpu ms/fr", "others", "fr/s/free", "load avg before -> after");
+    std::printf("%5s %7s %10s %11s %12s %8s %6s %6s %6s %10s %8s %10s %14s  %s\n", "cores", "frames", "frames/s", "(min-max)",
+                "peak RSS MB", "speedup", "same", "blocks", "CER", "cpu ms/fr", "others", "fr/s/free", "read/reuse/det",
+                "load avg before -> after");
     std::fflush(stdout);
     QString referencePrint;
     double oneCoreFps = 0;
@@ -204,6 +210,8 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
             row.sameFrames = row.sameFrames && f[4] == referencePrint;
             row.blocks = f[5];
             row.cer = QString::number(f[6].toDouble() * 100.0, 'f', 1) + '%';
+            if (f.size() >= 10)
+                row.reads = f[7] + '/' + f[8] + '/' + f[9];
         }
         row.loadAfter = BenchClips::machineLoad();
         const double fps = BenchClips::median(row.fps);
@@ -219,15 +227,16 @@ void benchClip(const QString &name, const QList<int> &coreCounts, int runs)
         // Frames per second per core that other work left free: what each core we really had gave.
         const double others = BenchClips::median(row.othersShare);
         const double freeCores = cores * (1.0 - others / 100.0);
-        std::printf("%5d %7d %10.2f %5.1f-%-5.1f %12.0f %8s %6s %6s %6s %10.0f %7.0f%% %10.2f  %s -> %s\n", cores,
+        std::printf("%5d %7d %10.2f %5.1f-%-5.1f %12.0f %8s %6s %6s %6s %10.0f %7.0f%% %10.2f %14s  %s -> %s\n", cores,
                     row.frames, fps, lo, hi, rss, qPrintable(speedup), row.sameFrames ? "yes" : "NO",
                     qPrintable(row.blocks), qPrintable(row.cer), BenchClips::median(row.cpuPerFrame), others,
-                    freeCores > 0 ? fps / freeCores : 0.0, qPrintable(row.loadBefore), qPrintable(row.loadAfter));
+                    freeCores > 0 ? fps / freeCores : 0.0, qPrintable(row.reads), qPrintable(row.loadBefore),
+                    qPrintable(row.loadAfter));
         std::fflush(stdout);
     }
     auto fpsAt = [&](int n) { return medianFps.count(n) ? medianFps[n] : 0.0; };
     if (fpsAt(1) > 0 && fpsAt(2) > 0 && fpsAt(4) > 0 && fpsAt(8) > 0)
-        std::printf("targets: 8 cores / 4 cores %.2f (at least 1), 8 cores / 1 core %.2fx (at least 5x), "
+        std::printf("targets: 8 cores / 4 cores %.2f (at least 1), 8 cores / 1 core %.2fx (at least 5.5x), "
                     "2 cores / 1 core %.2fx (at least 1.8x), peak RSS on 8 cores %.0f MB (under 600)\n",
                     fpsAt(8) / fpsAt(4), fpsAt(8) / fpsAt(1), fpsAt(2) / fpsAt(1), medianRss[8]);
 }

@@ -22,6 +22,7 @@
 
 #include "bench/common/bench_band_job.h"
 #include "job/my_video_suborc.h"
+#include "job/video_dcode.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ int runOurs(int engine, const QString &video)
         return 3;
     for (const My_sub_ok &block : std::as_const(job->sub_ok_list))
         std::printf("BLOCK %s\n", qPrintable(block.text.simplified()));
+    if (const VideoDcode *decoder = job->decoder; decoder && engine == 4)
+        std::printf("FRAMES %d read, %d reused, %d detected\n", decoder->framesRead, decoder->framesReused,
+                    decoder->detectionsRun);
     return 0;
 }
 
@@ -43,6 +47,7 @@ struct Outcome
     bool ok = false;
     double seconds = 0;
     QStringList blocks;
+    QString frames; // what our PaddleOCR run did with its frames
 };
 
 Outcome timed(const QString &program, const QStringList &arguments, const QString &srtOut)
@@ -65,6 +70,8 @@ Outcome timed(const QString &program, const QStringList &arguments, const QStrin
         for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
             if (line.startsWith(QStringLiteral("BLOCK ")))
                 outcome.blocks << line.mid(6);
+            else if (line.startsWith(QStringLiteral("FRAMES ")))
+                outcome.frames = line.mid(7);
     } else {
         QFile file(srtOut);
         if (file.open(QIODevice::ReadOnly)) {
@@ -102,7 +109,9 @@ void compare(const QString &clip, int runs)
     std::printf("\nclip %s (%s): every %dth frame, band %dx%d at y %d, %d runs, all cores\n", qPrintable(clip),
                 qPrintable(video), kInterval, band.width(), band.height(), band.y(), runs);
     std::printf("%-32s %10s %9s %8s %7s  %s\n", "road", "wall s", "(min-max)", "CER", "blocks", "load avg before");
+    std::vector<double> medians;
     for (const Road &road : roads) {
+        medians.push_back(0);
         const QString load = BenchClips::machineLoad();
         std::vector<double> seconds;
         Outcome last;
@@ -117,12 +126,18 @@ void compare(const QString &clip, int runs)
             std::printf("%-32s failed\n", qPrintable(road.name));
             continue;
         }
+        medians.back() = BenchClips::median(seconds);
         const double cer = BenchClips::characterErrorRate(reference, BenchClips::transcript(last.blocks));
         std::printf("%-32s %10.2f %4.1f-%-4.1f %7.1f%% %7lld  %s\n", qPrintable(road.name), BenchClips::median(seconds),
                     *std::min_element(seconds.begin(), seconds.end()), *std::max_element(seconds.begin(), seconds.end()),
                     cer * 100.0, static_cast<long long>(last.blocks.size()), qPrintable(load));
+        if (!last.frames.isEmpty())
+            std::printf("%-32s frames with text: %s\n", "", qPrintable(last.frames));
         std::fflush(stdout);
     }
+    if (medians.size() >= 2 && medians[0] > 0 && medians[1] > 0)
+        std::printf("LQXOCR with PaddleOCR is %.1fx faster than the plain pipeline (target: at least 8x)\n",
+                    medians[0] / medians[1]);
 }
 
 } // namespace

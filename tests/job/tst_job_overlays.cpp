@@ -2,6 +2,7 @@
 // a running clock or a handle stays on screen while the subtitles come and go. Every subtitle comes
 // out with its exact text and times, and nothing of the overlays.
 #include "clip_runs.h"
+#include "job/video_dcode.h"
 
 using ClipRuns::Cue;
 
@@ -65,6 +66,39 @@ private slots:
         QVERIFY2(job->info.isEmpty(), qPrintable(job->info));
         const QString diff = ClipRuns::mismatch(job->sub_ok_list, cues, interval * ClipRuns::kFrameMs);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // Look-alike lines that change in place every 2 s over a moving picture, every frame sampled:
+    // most frames take the readings of the frame before them, yet each line is read again the
+    // frame it changes, and often enough over its 20 frames to be agreed on.
+    void unchangedTextIsNotReadAgain()
+    {
+        const auto job = ClipRuns::run("lines12.mp4", 1, QRect(0, 500, 1280, 220));
+        QVERIFY(job);
+        QCOMPARE(job->status, int(JobStatus::Completed));
+        QList<Cue> takes;
+        for (int i = 0; i < 6; ++i)
+            takes << Cue{QStringLiteral("Take %1").arg(i + 1), i * 2000, i * 2000 + 2000};
+        const QString diff = ClipRuns::mismatch(job->sub_ok_list, takes, ClipRuns::kFrameMs);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(job->decoder);
+        const VideoDcode &run = *job->decoder;
+        const QString counts = QStringLiteral("%1 read, %2 reused, %3 detected of %4")
+                                   .arg(run.framesRead).arg(run.framesReused).arg(run.detectionsRun)
+                                   .arg(job->sub_list.size());
+        qInfo().noquote() << counts;
+        QCOMPARE(run.framesRead + run.framesReused, qsizetype(job->sub_list.size()));
+        QVERIFY2(run.framesRead >= 6 * 3, qPrintable(counts));
+        QVERIFY2(run.framesReused > run.framesRead, qPrintable(counts));
+        QVERIFY2(run.detectionsRun < job->sub_list.size(), qPrintable(counts));
+        // Every frame of a line carries that line and no other (a speck of the picture read as a
+        // letter aside): none keeps the line before it.
+        for (const My_sub &frame : std::as_const(job->sub_list)) {
+            const QString expected = QStringLiteral("Take %1").arg(frame.time / 2000 + 1);
+            const QStringList lines = frame.text_list.filter(QStringLiteral("Take"));
+            QVERIFY2(lines == QStringList{expected},
+                     qPrintable(QStringLiteral("%1 ms: %2").arg(frame.time).arg(frame.text_list.join('|'))));
+        }
     }
 
     // Text in single frames only: the run completes without blocks and says why.

@@ -1,0 +1,243 @@
+// When a frame's text counts as unchanged: outlined subtitle lines drawn over a busy background of
+// random cells, the background moved, the picture passed through JPEG, the text changed by a letter.
+
+#include "ocr/text_change.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(std::vector<QRect>)
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 120;
+
+// Cells of three tones, as a cellular pattern behind subtitles looks; seed picks the pattern.
+QImage background(quint32 seed, bool busy)
+{
+    QImage picture(kWidth, kHeight, QImage::Format_ARGB32);
+    picture.fill(QColor(0x20, 0x30, 0x40));
+    if (!busy)
+        return picture;
+    QRandomGenerator random(seed);
+    const QColor tones[] = {QColor(0x20, 0x30, 0x40), QColor(0x9a, 0x8a, 0x60), QColor(0x40, 0x50, 0x60)};
+    QPainter painter(&picture);
+    for (int y = 0; y < kHeight; y += 6)
+        for (int x = 0; x < kWidth; x += 6)
+            painter.fillRect(x, y, 6, 6, tones[random.bounded(3)]);
+    return picture;
+}
+
+QPainterPath linePath(const QString &text)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(39);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF bounds = path.boundingRect();
+    path.translate((kWidth - bounds.width()) / 2 - bounds.left(), 70 - bounds.bottom());
+    return path;
+}
+
+// White letters with a black outline, centred near the bottom.
+QImage withLine(QImage picture, const QString &text, const QColor &fill = Qt::white)
+{
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = linePath(text);
+    painter.strokePath(path, QPen(Qt::black, 5));
+    painter.fillPath(path, fill);
+    return picture;
+}
+
+QRect boxOf(const QString &text)
+{
+    return linePath(text).boundingRect().toAlignedRect().adjusted(-8, -8, 8, 8);
+}
+
+QImage throughJpeg(const QImage &picture, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", quality);
+    return QImage::fromData(bytes, "JPG");
+}
+
+QImage grey(const QImage &picture)
+{
+    return TextChange::greyOf(picture);
+}
+
+} // namespace
+
+class TestTextChange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void letters_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("jpeg");
+        QTest::addColumn<bool>("same");
+        const QString line = QStringLiteral("The morning train left the station early");
+        QTest::newRow("same line, still flat picture") << line << line << false << false << 0 << true;
+        QTest::newRow("same line, compression noise") << line << line << false << false << 50 << true;
+        QTest::newRow("same line, background moved behind it") << line << line << true << true << 0 << true;
+        QTest::newRow("same line, background moved, compressed") << line << line << true << true << 40 << true;
+        QTest::newRow("one word changed") << line << QStringLiteral("The morning train left the station late")
+                                          << true << true << 40 << false;
+        QTest::newRow("one letter changed in a long line")
+            << line << QStringLiteral("The morning train left the station earlY") << true << true << 40 << false;
+        QTest::newRow("one digit changed") << QStringLiteral("Take 1") << QStringLiteral("Take 2") << true << true << 40
+                                           << false;
+        QTest::newRow("one digit changed, flat") << QStringLiteral("Take 1") << QStringLiteral("Take 7") << false
+                                                 << false << 50 << false;
+        QTest::newRow("other line of the same length")
+            << QStringLiteral("Nobody noticed it") << QStringLiteral("Everybody saw it!") << true << true << 40 << false;
+        QTest::newRow("line gone") << line << QString() << true << true << 40 << false;
+    }
+
+    void letters()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, busy);
+        QFETCH(bool, moved);
+        QFETCH(int, jpeg);
+        QFETCH(bool, same);
+        QImage a = withLine(background(1, busy), first);
+        QImage b = second.isEmpty() ? background(moved ? 2 : 1, busy) : withLine(background(moved ? 2 : 1, busy), second);
+        if (jpeg > 0) {
+            a = throughJpeg(a, jpeg);
+            b = throughJpeg(b, jpeg);
+        }
+        const QRect box = boxOf(first);
+        QCOMPARE(TextChange::sameLetters(TextChange::patchOf(grey(a), box), TextChange::patchOf(grey(b), box)), same);
+        QCOMPARE(TextChange::sameLetters(TextChange::patchOf(grey(b), box), TextChange::patchOf(grey(a), box)), same);
+    }
+
+    void lettersNeedContrast()
+    {
+        // A box of background alone has no letters to compare: it never counts as unchanged.
+        const QImage flat = grey(background(1, false));
+        const QRect box(100, 20, 200, 60);
+        QVERIFY(!TextChange::sameLetters(TextChange::patchOf(flat, box), TextChange::patchOf(flat, box)));
+        QVERIFY(!TextChange::sameLetters(QImage(), QImage()));
+        QVERIFY(!TextChange::sameLetters(TextChange::patchOf(flat, box), TextChange::patchOf(flat, box.adjusted(0, 0, 1, 0))));
+    }
+
+    // Beside the boxes of a line: nothing new while the cells move behind it in their dull tones;
+    // a word appearing in the letters' tone, or bright specks drifting, is something to detect.
+    void besideTheBoxes_data()
+    {
+        QTest::addColumn<QImage>("b");
+        QTest::addColumn<bool>("nothingNew");
+        const QString line = QStringLiteral("Keep the map dry until we reach the hills");
+        QTest::newRow("the same frame") << withLine(background(1, true), line) << true;
+        QTest::newRow("the cells moved, compressed") << throughJpeg(withLine(background(2, true), line), 40) << true;
+        QImage added = withLine(background(2, true), line);
+        {
+            QPainter painter(&added);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setBold(true);
+            font.setPixelSize(22);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QPoint(30, 110), QStringLiteral("NEWS"));
+        }
+        QTest::newRow("a word appears below") << added << false;
+        QImage specks = withLine(background(2, true), line);
+        {
+            QPainter painter(&specks);
+            QRandomGenerator random(9);
+            for (int i = 0; i < 40; ++i)
+                painter.fillRect(random.bounded(kWidth), random.bounded(kHeight), 3, 3, Qt::white);
+        }
+        QTest::newRow("bright specks drift in") << specks << false;
+    }
+
+    void besideTheBoxes()
+    {
+        QFETCH(QImage, b);
+        QFETCH(bool, nothingNew);
+        const QString line = QStringLiteral("Keep the map dry until we reach the hills");
+        const QImage a = grey(withLine(background(1, true), line));
+        const QRect box = boxOf(line);
+        const TextChange::LetterTone tone = TextChange::letterTone(TextChange::patchOf(a, box));
+        QVERIFY(tone.valid);
+        QVERIFY(tone.bright);
+        QCOMPARE(TextChange::noNewLetters(a, grey(b), {box}, tone), nothingNew);
+    }
+
+    void band_data()
+    {
+        QTest::addColumn<QImage>("a");
+        QTest::addColumn<QImage>("b");
+        QTest::addColumn<bool>("same");
+        const QString line = QStringLiteral("Every window in the street was open");
+        const QImage still = withLine(background(1, false), line);
+        QTest::newRow("the same picture") << still << still << true;
+        QTest::newRow("the same picture, compressed twice") << throughJpeg(still, 60) << throughJpeg(still, 45) << true;
+        QImage stamped = still;
+        {
+            QPainter painter(&stamped);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(20);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QPoint(20, 30), QStringLiteral("a"));
+        }
+        QTest::newRow("a small letter appears") << still << stamped << false;
+        QTest::newRow("the line changes") << still << withLine(background(1, false), line.toUpper()) << false;
+        QTest::newRow("the background moves") << withLine(background(1, true), line) << withLine(background(2, true), line)
+                                              << false;
+        QTest::newRow("another size") << still << still.scaled(kWidth / 2, kHeight / 2) << false;
+    }
+
+    void band()
+    {
+        QFETCH(QImage, a);
+        QFETCH(QImage, b);
+        QFETCH(bool, same);
+        QCOMPARE(TextChange::bandUnchanged(grey(a), grey(b)), same);
+    }
+
+    void boxes_data()
+    {
+        using Boxes = std::vector<QRect>;
+        QTest::addColumn<Boxes>("a");
+        QTest::addColumn<Boxes>("b");
+        QTest::addColumn<bool>("same");
+        const QRect line(200, 40, 560, 48);
+        QTest::newRow("none") << Boxes{} << Boxes{} << true;
+        QTest::newRow("the same") << Boxes{line} << Boxes{line} << true;
+        QTest::newRow("edges jitter") << Boxes{line} << Boxes{line.adjusted(-3, 2, 4, -5)} << true;
+        QTest::newRow("a longer line") << Boxes{line} << Boxes{line.adjusted(-40, 0, 40, 0)} << false;
+        QTest::newRow("moved down") << Boxes{line} << Boxes{line.translated(0, 20)} << false;
+        QTest::newRow("a line more") << Boxes{line} << Boxes{line, line.translated(0, 60)} << false;
+        QTest::newRow("a line gone") << Boxes{line} << Boxes{} << false;
+    }
+
+    void boxes()
+    {
+        using Boxes = std::vector<QRect>;
+        QFETCH(Boxes, a);
+        QFETCH(Boxes, b);
+        QFETCH(bool, same);
+        QCOMPARE(TextChange::sameBoxes(a, b), same);
+    }
+};
+
+QTEST_MAIN(TestTextChange)
+#include "tst_text_change.moc"
