@@ -16,15 +16,14 @@
 #include "model/speech_languages.h"
 #include "speech/audio_decoding.h"
 #include "speech/speech_models.h"
+#include "speech/speech_timing.h"
 
 namespace {
 
 const char *const kChinesePrompt = "这是简体中文内容";
 constexpr int kPromptLimit = 1024;
-constexpr qint64 kMargin = 320;
+// whisper always gets more than one second of audio: shorter windows are padded with silence.
 constexpr qint64 kMinBuffer = 16011;
-// Peak level under which decoded audio counts as silence (about -80 dBFS).
-constexpr float kSilencePeak = 1e-4f;
 
 // The voice-activity detector: the shared one (made on first use), or one of the caller's own where
 // the process shares none; null when the model cannot be loaded.
@@ -133,31 +132,6 @@ bool Whisper_bin_GPU_strategy::stopRequested() const
     return m_abort.load(std::memory_order_relaxed) || (stopFlag && stopFlag->load(std::memory_order_relaxed));
 }
 
-std::vector<Whisper_bin_GPU_strategy::Piece> Whisper_bin_GPU_strategy::planPieces(
-    const std::vector<SpeechSegment> &segments, qint64 sampleCount)
-{
-    std::vector<Piece> pieces;
-    pieces.reserve(segments.size());
-    for (const SpeechSegment &segment : segments) {
-        const qint64 s = segment.start;
-        const qint64 e = segment.end;
-        Piece piece;
-        piece.offsetMs = qint64(double(s) * 0.0625);
-        if (s >= kMargin + 1) {
-            piece.audioStart = s - kMargin;
-            piece.audioEnd = e + kMargin;
-        } else {
-            piece.audioStart = s;
-            piece.audioEnd = e;
-        }
-        piece.audioStart = std::clamp<qint64>(piece.audioStart, 0, sampleCount);
-        piece.audioEnd = std::clamp<qint64>(piece.audioEnd, piece.audioStart, sampleCount);
-        piece.bufferLength = std::max(piece.audioEnd - piece.audioStart, kMinBuffer);
-        pieces.push_back(piece);
-    }
-    return pieces;
-}
-
 QByteArray Whisper_bin_GPU_strategy::promptForWhisper(const QString &prompt)
 {
     return (prompt.size() > kPromptLimit ? prompt.right(kPromptLimit) : prompt).toUtf8();
@@ -213,6 +187,8 @@ void Whisper_bin_GPU_strategy::run_slots()
     const QString wavPath = tempDir->path() + QStringLiteral("/test.wav");
     outputBase = tempDir->path() + QStringLiteral("/test");
     qDebug() << "临时文件夹" << tempDir->path();
+    pieceCount = 0;
+    pieceIndex = 0;
 
     if (!ctx) {
         emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));
@@ -220,52 +196,67 @@ void Whisper_bin_GPU_strategy::run_slots()
         return;
     }
 
-    const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, tempDir->isValid() ? wavPath : QString());
+    // The in-process run reads the samples from memory: no WAV file is written for it.
+    std::atomic_bool noStop{false};
+    const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, QString(),
+                                                              kAudioStallTimeoutMs, stopFlag ? stopFlag : &noStop);
     const std::vector<float> &samples = decoded.samples;
-    // Part of the sound is no result: a decoder that failed or stalled after some audio, or sound
-    // that ends well before the range, fails the run like no sound at all.
-    if (samples.empty() || !decoded.errorText.isEmpty()) {
-        if (!stopRequested()) {
-            const QString reason = !decoded.errorText.isEmpty()
-                ? tr("音频解码失败: %1").arg(decoded.errorText)
-                : (decoded.hadAudio ? tr("所选时间范围内没有声音") : tr("文件中没有可识别的声音"));
-            qWarning().noquote() << reason << mediaPath;
-            emit failed(reason);
-        }
-        endRun();
-        return;
-    }
     if (stopRequested()) {
         endRun();
         return;
     }
+    // Part of the sound is no result: a decoder that failed or stalled after some audio, a damaged
+    // stretch, or sound that ends well before the range, fails the run like no sound at all.
+    if (samples.empty() || !decoded.errorText.isEmpty()) {
+        const QString reason = !decoded.errorText.isEmpty()
+            ? tr("音频解码失败: %1").arg(decoded.errorText)
+            : (decoded.hadAudio ? tr("所选时间范围内没有声音") : tr("文件中没有可识别的声音"));
+        qWarning().noquote() << reason << mediaPath;
+        emit failed(reason);
+        endRun();
+        return;
+    }
 
-    std::vector<SpeechSegment> segments;
-    bool cut = false;
+    // Where the speech lies: the voice-activity detector's spans, or without it the stretches
+    // that stand out from the quiet parts. Whisper gets windows of neighbouring spans (one encoder
+    // pass each) or, without detection, the whole range; every block is bound to its span.
+    std::vector<SpeechSegment> spans;
+    bool detected = false;
     if (useVad) {
         if (!vad)
             vad = sharedVad();
         if (vad && vad->detect(samples)) {
-            segments = vad->segments();
-            cut = true;
+            spans = vad->segments();
+            detected = true;
         } else {
-            qWarning().noquote() << "语音活动检测不可用, 整段识别:"
-                                 << (vad ? vad->statusText() : QStringLiteral("no model at ") + vadModelPath());
+            const QString why = vad ? vad->statusText() : tr("没有找到模型文件 %1").arg(vadModelPath());
+            qWarning().noquote() << "语音活动检测不可用, 整段识别:" << why;
+            emit note(tr("语音活动检测不可用（%1），已不经检测识别整段声音").arg(why));
         }
     }
-    if (!cut) {
-        float peak = 0.0f;
-        for (float v : samples)
-            peak = std::max(peak, std::fabs(v));
-        if (peak >= kSilencePeak)
-            segments.push_back(SpeechSegment(0, int(samples.size())));
-        else
-            qDebug() << "没有声音, 不识别";
+    if (!detected)
+        spans = SpeechTiming::loudStretches(samples);
+    if (spans.empty()) {
+        qDebug() << "没有声音, 不识别";
+        emit note(tr("声音里没有找到语音，没有生成字幕"));
+        endRun();
+        return;
     }
-    pieceCount = int(segments.size());
+    std::vector<SpeechTiming::Window> windows;
+    if (detected) {
+        windows = SpeechTiming::planWindows(spans, qint64(samples.size()));
+    } else {
+        SpeechTiming::Window whole;
+        whole.audioEnd = qint64(samples.size());
+        whole.spanCount = int(spans.size());
+        windows.push_back(whole);
+    }
+    pieceCount = int(windows.size());
     qDebug() << "被切开成" << pieceCount;
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    const int threads = SpeechTiming::threadCount();
+    qDebug() << "线程" << threads;
 
     const QStringList codes = whisperLanguageCodes();
     QString languageCopy = codes.contains(language) ? language : QStringLiteral("auto");
@@ -277,35 +268,32 @@ void Whisper_bin_GPU_strategy::run_slots()
 
     whisper_reset_timings(ctx.get());
     bool languageFixed = false;
-    const std::vector<Piece> pieces = planPieces(segments, qint64(samples.size()));
     std::vector<float> buffer;
+    const whisper_token firstSpecial = whisper_token_eot(ctx.get());
     for (int i = 0; i < pieceCount; ++i) {
         pieceIndex = i;
-        std::printf("%s\n", segments[size_t(i)].toText().c_str());
+        const SpeechTiming::Window &window = windows[size_t(i)];
+        std::printf("%s\n", SpeechSegment(int(window.audioStart), int(window.audioEnd)).toText().c_str());
         std::fflush(stdout);
-        const Piece &piece = pieces[size_t(i)];
-        const qint64 count = piece.audioEnd - piece.audioStart;
-        qDebug() << "数据" << segments[size_t(i)].start;
-        qDebug() << "数据" << piece.audioStart;
-        qDebug() << "准备数据" << count << piece.audioStart << piece.audioEnd;
-        buffer.assign(samples.begin() + piece.audioStart, samples.begin() + piece.audioEnd);
-        if (count > kMinBuffer - 1)
-            qDebug() << "复制原始数据" << count;
-        buffer.resize(size_t(piece.bufferLength), 0.0f);
-        qDebug() << "准备数据完成";
+        const qint64 count = window.audioEnd - window.audioStart;
+        const qint64 offsetMs = window.audioStart * 1000 / SpeechTiming::kSampleRate;
+        qDebug() << "准备数据" << count << window.audioStart << window.audioEnd;
+        buffer.assign(samples.begin() + window.audioStart, samples.begin() + window.audioEnd);
+        buffer.resize(size_t(std::max(count, kMinBuffer)), 0.0f);
 
         const QByteArray languageBytes = languageCopy.toUtf8();
         const QByteArray promptBytes = promptForWhisper(prompt);
         qDebug() << "提示" << QString::fromUtf8(promptBytes);
         params.strategy = WHISPER_SAMPLING_GREEDY;
-        params.n_threads = std::max(1, std::min(6, QThread::idealThreadCount()));
+        params.n_threads = threads;
         params.offset_ms = 0;
         params.translate = false;
         params.no_context = true;
         params.single_segment = false;
+        params.token_timestamps = true;
         params.print_special = false;
-        params.print_progress = true;
-        params.print_realtime = true;
+        params.print_progress = false;
+        params.print_realtime = false;
         params.print_timestamps = true;
         params.language = languageBytes.constData();
         params.initial_prompt = promptBytes.constData();
@@ -314,24 +302,36 @@ void Whisper_bin_GPU_strategy::run_slots()
         params.abort_callback = &Whisper_bin_GPU_strategy::whisperAbortCallback;
         params.abort_callback_user_data = this;
 
-        whisper_full(ctx.get(), params, buffer.data(), int(buffer.size()));
+        const int status = whisper_full(ctx.get(), params, buffer.data(), int(buffer.size()));
+        if (stopRequested())
+            break;
+        if (status != 0) {
+            emit failed(tr("语音识别失败（whisper 错误 %1）").arg(status));
+            result.clear();
+            break;
+        }
 
+        // The words of the window with their times in the range; none in the zero padding.
+        std::vector<SpeechTiming::TimedToken> tokens;
+        const qint64 windowEndMs = offsetMs + count * 1000 / SpeechTiming::kSampleRate;
         const int segmentCount = whisper_full_n_segments(ctx.get());
         for (int k = 0; k < segmentCount; ++k) {
-            const qint64 t0 = whisper_full_get_segment_t0(ctx.get(), k);
-            const qint64 t1 = whisper_full_get_segment_t1(ctx.get(), k);
             const char *raw = whisper_full_get_segment_text(ctx.get(), k);
-            const QString text = raw ? QString::fromUtf8(raw) : QString();
-            prompt += text;
-            // Whisper may time text in the zero padding or past the audio it was given; no block
-            // reaches beyond the piece.
-            const qint64 pieceEndMs = piece.offsetMs + count / 16;
-            My_sub_ok block;
-            block.outtime = std::min(t1 * 10 + piece.offsetMs, pieceEndMs);
-            block.intime = std::min(t0 * 10 + piece.offsetMs, block.outtime);
-            block.text = text.trimmed();
-            result.append(block);
+            prompt += raw ? QString::fromUtf8(raw) : QString();
+            const int tokenCount = whisper_full_n_tokens(ctx.get(), k);
+            for (int t = 0; t < tokenCount; ++t) {
+                const whisper_token_data data = whisper_full_get_token_data(ctx.get(), k, t);
+                if (data.id >= firstSpecial)
+                    continue;
+                SpeechTiming::TimedToken token;
+                token.text = whisper_full_get_token_text(ctx.get(), k, t);
+                token.startMs = std::min(offsetMs + data.t0 * 10, windowEndMs);
+                token.endMs = std::clamp(offsetMs + data.t1 * 10, token.startMs, windowEndMs);
+                token.segment = k;
+                tokens.push_back(std::move(token));
+            }
         }
+        result += SpeechTiming::blocksFromTokens(tokens, spans, window.firstSpan, window.spanCount);
 
         if (language == QLatin1String("auto") && result.size() >= 3 && !languageFixed) {
             languageFixed = true;
@@ -341,9 +341,6 @@ void Whisper_bin_GPU_strategy::run_slots()
                 prompt += QString::fromUtf8(kChinesePrompt);
             qDebug() << "语言id:" << id << languageCopy;
         }
-
-        if (stopRequested())
-            break;
     }
 
     endRun();
