@@ -93,6 +93,22 @@ std::vector<SpeechSegment> loudStretches(const std::vector<float> &samples)
     return stretches;
 }
 
+std::vector<SpeechSegment> loudPartsOf(const std::vector<SpeechSegment> &spans, const std::vector<SpeechSegment> &loud)
+{
+    std::vector<SpeechSegment> parts;
+    size_t j = 0;
+    for (const SpeechSegment &span : spans) {
+        while (j < loud.size() && loud[j].end <= span.start)
+            ++j;
+        for (size_t k = j; k < loud.size() && loud[k].start < span.end; ++k) {
+            const SpeechSegment part(std::max(span.start, loud[k].start), std::min(span.end, loud[k].end));
+            if (part.end - part.start >= kMinStretchFrames * kFrameSamples)
+                parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
 std::vector<Window> planWindows(const std::vector<SpeechSegment> &spans, qint64 sampleCount, qint64 maxSamples)
 {
     std::vector<Window> windows;

@@ -28,6 +28,12 @@ int availableCores();
 // detection runs, to keep text out of the pauses.
 std::vector<SpeechSegment> loudStretches(const std::vector<float> &samples);
 
+// The parts of the detector's spans that are loud stretches too: the detector's spans run on for a
+// few hundred ms after the speech and can hold two sentences with a short pause between them; the
+// loud stretches inside them lie on the speech. Loud stretches outside every span (noise, music)
+// are no speech.
+std::vector<SpeechSegment> loudPartsOf(const std::vector<SpeechSegment> &spans, const std::vector<SpeechSegment> &loud);
+
 // One window handed to whisper: neighbouring speech spans joined, each window at most maxSamples
 // long (a longer span is a window of its own), with a margin of kWindowMargin samples on both sides
 // where the recording has it.

@@ -217,8 +217,8 @@ void Whisper_bin_GPU_strategy::run_slots()
         return;
     }
 
-    // Where the speech lies: the voice-activity detector's spans, or without it the stretches
-    // that stand out from the quiet parts. Whisper gets windows of neighbouring spans (one encoder
+    // Where the speech lies: the loud parts of the voice-activity detector's spans, or without it
+    // the stretches that stand out from the quiet parts. Whisper gets windows of neighbouring spans (one encoder
     // pass each) or, without detection, the whole range; every block is bound to its span.
     std::vector<SpeechSegment> spans;
     bool detected = false;
@@ -226,7 +226,7 @@ void Whisper_bin_GPU_strategy::run_slots()
         if (!vad)
             vad = sharedVad();
         if (vad && vad->detect(samples)) {
-            spans = vad->segments();
+            spans = SpeechTiming::loudPartsOf(vad->segments(), SpeechTiming::loudStretches(samples));
             detected = true;
         } else {
             const QString why = vad ? vad->statusText() : tr("没有找到模型文件 %1").arg(vadModelPath());

@@ -54,14 +54,22 @@ QString fileText(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// whisper.cpp's example program on a file, with its own defaults; its text without timestamps.
+// whisper.cpp's example program on a file, with its own defaults; its text without timestamps. It
+// reads WAV and MP3 itself; other formats get it the same sound as a 16 kHz WAV made by ffmpeg.
 QString cliText(const QString &file)
 {
     static QMap<QString, QString> cache;
+    static QTemporaryDir converted;
     if (cache.contains(file))
         return cache.value(file);
+    QString input = file;
+    if (!file.endsWith(QLatin1String(".wav")) && !file.endsWith(QLatin1String(".mp3"))) {
+        input = converted.filePath(QFileInfo(file).fileName() + QStringLiteral(".wav"));
+        if (QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", file, "-ar", "16000", "-ac", "1", input}) != 0)
+            return QString();
+    }
     QProcess cli;
-    cli.start(kCli, {"-m", modelPath(), "-f", file, "-l", "en", "-t", QString::number(SpeechTiming::availableCores()),
+    cli.start(kCli, {"-m", modelPath(), "-f", input, "-l", "en", "-t", QString::number(SpeechTiming::availableCores()),
                      "-nt", "-np"});
     if (!cli.waitForFinished(600000) || cli.exitCode() != 0)
         return QString();
@@ -193,7 +201,8 @@ private slots:
         }
     }
 
-    // The two-minute clip in other formats reads like its WAV, at the same times.
+    // The two-minute clip in other formats: read as well as whisper-cli reads the same sound, at the
+    // same times.
     void everyCommonFormat_data()
     {
         QTest::addColumn<QString>("clip");
@@ -206,10 +215,12 @@ private slots:
     {
         QFETCH(QString, clip);
         const QString reference = fileText(SpeechFixtures::path(QStringLiteral("real_pauses.txt")));
-        const double theirs = wordErrorRate(reference, cliText(SpeechFixtures::path(QStringLiteral("real_pauses.wav"))));
+        const QString cli = cliText(SpeechFixtures::path(clip));
+        QVERIFY2(!cli.isEmpty(), "whisper-cli gave no text");
+        const double theirs = wordErrorRate(reference, cli);
         const QList<My_sub_ok> blocks = recognise(SpeechFixtures::path(clip), true);
         const double ours = wordErrorRate(reference, joined(blocks));
-        qInfo().noquote() << QStringLiteral("%1: word error rate %2 % (whisper-cli on the WAV %3 %)").arg(clip).arg(ours, 0, 'f', 1).arg(theirs, 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("%1: word error rate %2 % (whisper-cli %3 %)").arg(clip).arg(ours, 0, 'f', 1).arg(theirs, 0, 'f', 1);
         QVERIFY2(ours <= theirs + 2.0, qPrintable(QStringLiteral("%1 % against %2 %: %3").arg(ours).arg(theirs).arg(joined(blocks))));
         const QString problem = timingProblem(blocks);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));

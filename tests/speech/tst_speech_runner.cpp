@@ -120,6 +120,12 @@ private slots:
         QCOMPARE(stretches.size(), size_t(2));
         QCOMPARE(stretches[0], SpeechSegment(16000, 48000));
         QCOMPARE(stretches[1], SpeechSegment(96000, 112000));
+        // A detector span that runs on past the first sound and over the pause to the second one
+        // keeps only the sound; a sound outside every span is dropped.
+        QCOMPARE(SpeechTiming::loudPartsOf({SpeechSegment(15000, 120000)}, stretches),
+                 (std::vector<SpeechSegment>{SpeechSegment(16000, 48000), SpeechSegment(96000, 112000)}));
+        QCOMPARE(SpeechTiming::loudPartsOf({SpeechSegment(90000, 104000)}, stretches),
+                 (std::vector<SpeechSegment>{SpeechSegment(96000, 104000)}));
     }
 
     // Threads come from the general thread-count setting, never more than the cores there are.
