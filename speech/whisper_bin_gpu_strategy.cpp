@@ -24,6 +24,9 @@ const char *const kChinesePrompt = "这是简体中文内容";
 constexpr int kPromptLimit = 1024;
 // whisper always gets more than one second of audio: shorter windows are padded with silence.
 constexpr qint64 kMinBuffer = 16011;
+// Fewer words than this per second of speech in a window: whisper lost its way in it (speech runs at
+// about three words a second).
+constexpr double kSparseTokensPerSecond = 0.5;
 
 // The voice-activity detector: the shared one (made on first use), or one of the caller's own where
 // the process shares none; null when the model cannot be loaded.
@@ -270,19 +273,18 @@ void Whisper_bin_GPU_strategy::run_slots()
     bool languageFixed = false;
     std::vector<float> buffer;
     const whisper_token firstSpecial = whisper_token_eot(ctx.get());
-    for (int i = 0; i < pieceCount; ++i) {
-        pieceIndex = i;
-        const SpeechTiming::Window &window = windows[size_t(i)];
-        std::printf("%s\n", SpeechSegment(int(window.audioStart), int(window.audioEnd)).toText().c_str());
-        std::fflush(stdout);
-        const qint64 count = window.audioEnd - window.audioStart;
-        const qint64 offsetMs = window.audioStart * 1000 / SpeechTiming::kSampleRate;
-        qDebug() << "准备数据" << count << window.audioStart << window.audioEnd;
-        buffer.assign(samples.begin() + window.audioStart, samples.begin() + window.audioEnd);
+    // Reads [from, to) of the samples; appends its words (times in the range) to tokens and its
+    // text to spoken. Returns whisper's status.
+    auto recognise = [&](qint64 from, qint64 to, std::vector<SpeechTiming::TimedToken> &tokens, QString &spoken,
+                         int &segmentBase) -> int {
+        const qint64 count = to - from;
+        const qint64 offsetMs = from * 1000 / SpeechTiming::kSampleRate;
+        qDebug() << "准备数据" << count << from << to;
+        buffer.assign(samples.begin() + from, samples.begin() + to);
         buffer.resize(size_t(std::max(count, kMinBuffer)), 0.0f);
 
         const QByteArray languageBytes = languageCopy.toUtf8();
-        const QByteArray promptBytes = promptForWhisper(prompt);
+        const QByteArray promptBytes = promptForWhisper(prompt + spoken);
         qDebug() << "提示" << QString::fromUtf8(promptBytes);
         params.strategy = WHISPER_SAMPLING_GREEDY;
         params.n_threads = threads;
@@ -303,21 +305,16 @@ void Whisper_bin_GPU_strategy::run_slots()
         params.abort_callback_user_data = this;
 
         const int status = whisper_full(ctx.get(), params, buffer.data(), int(buffer.size()));
-        if (stopRequested())
-            break;
-        if (status != 0) {
-            emit failed(tr("语音识别失败（whisper 错误 %1）").arg(status));
-            result.clear();
-            break;
-        }
-
-        // The words of the window with their times in the range; none in the zero padding.
-        std::vector<SpeechTiming::TimedToken> tokens;
-        const qint64 windowEndMs = offsetMs + count * 1000 / SpeechTiming::kSampleRate;
+        if (status != 0 || stopRequested())
+            return status;
+        // None of the words lies in the zero padding.
+        const qint64 endMs = offsetMs + count * 1000 / SpeechTiming::kSampleRate;
         const int segmentCount = whisper_full_n_segments(ctx.get());
         for (int k = 0; k < segmentCount; ++k) {
             const char *raw = whisper_full_get_segment_text(ctx.get(), k);
-            prompt += raw ? QString::fromUtf8(raw) : QString();
+            spoken += raw ? QString::fromUtf8(raw) : QString();
+            qDebug() << "识别" << offsetMs + whisper_full_get_segment_t0(ctx.get(), k) * 10
+                     << offsetMs + whisper_full_get_segment_t1(ctx.get(), k) * 10 << QString::fromUtf8(raw ? raw : "");
             const int tokenCount = whisper_full_n_tokens(ctx.get(), k);
             for (int t = 0; t < tokenCount; ++t) {
                 const whisper_token_data data = whisper_full_get_token_data(ctx.get(), k, t);
@@ -325,12 +322,49 @@ void Whisper_bin_GPU_strategy::run_slots()
                     continue;
                 SpeechTiming::TimedToken token;
                 token.text = whisper_full_get_token_text(ctx.get(), k, t);
-                token.startMs = std::min(offsetMs + data.t0 * 10, windowEndMs);
-                token.endMs = std::clamp(offsetMs + data.t1 * 10, token.startMs, windowEndMs);
-                token.segment = k;
+                token.startMs = std::min(offsetMs + data.t0 * 10, endMs);
+                token.endMs = std::clamp(offsetMs + data.t1 * 10, token.startMs, endMs);
+                token.segment = segmentBase + k;
                 tokens.push_back(std::move(token));
             }
         }
+        segmentBase += segmentCount;
+        return status;
+    };
+
+    for (int i = 0; i < pieceCount; ++i) {
+        pieceIndex = i;
+        const SpeechTiming::Window &window = windows[size_t(i)];
+        std::printf("%s\n", SpeechSegment(int(window.audioStart), int(window.audioEnd)).toText().c_str());
+        std::fflush(stdout);
+        std::vector<SpeechTiming::TimedToken> tokens;
+        QString spoken;
+        int segmentBase = 0;
+        int status = recognise(window.audioStart, window.audioEnd, tokens, spoken, segmentBase);
+        // Whisper sometimes loses its way in a window (over noise above all): a few words for many
+        // seconds of speech. Such a window is read again span by span.
+        qint64 speech = 0;
+        for (int s = window.firstSpan; s < window.firstSpan + window.spanCount; ++s)
+            speech += spans[size_t(s)].end - spans[size_t(s)].start;
+        if (status == 0 && !stopRequested() && detected && window.spanCount > 1
+            && double(tokens.size()) < kSparseTokensPerSecond * double(speech) / SpeechTiming::kSampleRate) {
+            qDebug() << "重新逐段识别" << tokens.size() << speech;
+            tokens.clear();
+            spoken.clear();
+            segmentBase = 0;
+            for (int s = window.firstSpan; status == 0 && !stopRequested() && s < window.firstSpan + window.spanCount; ++s)
+                status = recognise(std::max<qint64>(0, spans[size_t(s)].start - SpeechTiming::kWindowMargin),
+                                   std::min<qint64>(qint64(samples.size()), spans[size_t(s)].end + SpeechTiming::kWindowMargin),
+                                   tokens, spoken, segmentBase);
+        }
+        if (stopRequested())
+            break;
+        if (status != 0) {
+            emit failed(tr("语音识别失败（whisper 错误 %1）").arg(status));
+            result.clear();
+            break;
+        }
+        prompt += spoken;
         result += SpeechTiming::blocksFromTokens(tokens, spans, window.firstSpan, window.spanCount);
 
         if (language == QLatin1String("auto") && result.size() >= 3 && !languageFixed) {

@@ -163,8 +163,9 @@ private slots:
     {
         for (const bool vad : {false, true}) {
             const QString text = joined(recognise(kJfk, vad));
-            QCOMPARE(words(text), words(QStringLiteral("And so, my fellow Americans, ask not what your country can do for "
-                                                       "you, ask what you can do for your country.")));
+            QVERIFY2(words(text) == words(QStringLiteral("And so, my fellow Americans, ask not what your country can do for "
+                                                       "you, ask what you can do for your country.")),
+                     qPrintable(text));
         }
     }
 
