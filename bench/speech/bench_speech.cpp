@@ -10,7 +10,8 @@
 // Every measurement runs in a process of its own, pinned to the first N cores for N threads, with a
 // settings folder of its own; whisper-cli decodes greedily (-bs 1) like the runner.
 //
-// Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> runs the runner once.
+// Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> runs the runner once;
+// bench_speech --decode <file> decodes the file's sound once.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -32,6 +33,7 @@
 
 #include <whisper.h>
 
+#include "media/sound_decoder.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
 extern char **environ;
@@ -128,6 +130,10 @@ int main(int argc, char **argv)
         whisper_log_set([](ggml_log_level, const char *, void *) {}, nullptr);
         return runOurs(args[2], args[3], args[4].toInt(), args[5] == QLatin1String("1"));
     }
+    if (args.size() == 3 && args[1] == QLatin1String("--decode")) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return decodeSoundTrack(args[2], 0, -1).errorText.isEmpty() ? 0 : 3;
+    }
 
     const QString fixtures = !qEnvironmentVariableIsEmpty("LQX_FIXTURES")
         ? qEnvironmentVariable("LQX_FIXTURES")
@@ -178,6 +184,9 @@ int main(int argc, char **argv)
                                                 "anoisesrc=r=44100:a=0.00002:seed=7", "-ac", "2", "-t", "3600", "-c:a",
                                                 "libmp3lame", "-b:a", "64k", hour});
         ffmpeg.waitForFinished(-1);
+        const Measured decoded = runChild({self, "--decode", hour}, 4, env);
+        std::printf("one hour of sound, decoding alone: %.1f s, peak %ld MB%s\n", decoded.seconds, decoded.peakMb,
+                    decoded.status ? " (failed)" : "");
         for (const QString &model : models) {
             const Measured m = runChild({self, "--ours", model, hour, "4", "0"}, 4, env);
             std::printf("one hour of sound (%s, no speech): %.1f s, peak %ld MB%s\n",
