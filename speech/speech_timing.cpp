@@ -159,9 +159,13 @@ QList<My_sub_ok> blocksFromTokens(const std::vector<TimedToken> &tokens, const s
         qint64 startMs, endMs;
     };
     std::vector<Group> groups;
+    auto isWordCharacter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
     for (const TimedToken &t : tokens) {
         const int span = spanOf(t);
-        if (groups.empty() || groups.back().span != span || groups.back().segment != t.segment)
+        // The rest of a word stays with its beginning.
+        const bool continuesWord = !groups.empty() && !t.text.isEmpty() && isWordCharacter(t.text.front())
+            && !groups.back().text.isEmpty() && isWordCharacter(groups.back().text.back());
+        if (groups.empty() || (!continuesWord && (groups.back().span != span || groups.back().segment != t.segment)))
             groups.push_back({span, t.segment, QByteArray(), t.startMs, t.endMs});
         Group &g = groups.back();
         g.text += t.text;

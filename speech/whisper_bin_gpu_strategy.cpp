@@ -162,7 +162,8 @@ void Whisper_bin_GPU_strategy::whisperProgressCallback(whisper_context *, whispe
     // whisper's own figure can pass 100 when its last window runs past the end of the audio
     const int bounded = std::clamp(percent, 0, 100);
     const double value = (double(self->pieceIndex) + double(bounded) / 100.0) / double(std::max(1, self->pieceCount));
-    emit self->progress_updataSig(float(value));
+    self->m_progressShown = std::max(self->m_progressShown, value);
+    emit self->progress_updataSig(float(self->m_progressShown));
 }
 
 bool Whisper_bin_GPU_strategy::whisperAbortCallback(void *userData)
@@ -192,6 +193,7 @@ void Whisper_bin_GPU_strategy::run_slots()
     qDebug() << "临时文件夹" << tempDir->path();
     pieceCount = 0;
     pieceIndex = 0;
+    m_progressShown = 0;
 
     if (!ctx) {
         emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));

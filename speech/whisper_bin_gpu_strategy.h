@@ -106,4 +106,5 @@ private:
     static bool whisperAbortCallback(void *userData);
 
     std::atomic_bool m_abort{false};
+    double m_progressShown = 0; // progress never goes back, also while a window is read again
 };

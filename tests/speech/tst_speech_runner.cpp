@@ -100,6 +100,10 @@ private slots:
         // The next segment in the same span: its own start, the span's end.
         QCOMPARE(blocks[2].text, QString("And more."));
         QCOMPARE(QPair(blocks[2].intime, blocks[2].outtime), QPair(qint64(7100), qint64(8000)));
+        // The rest of a word stays with its beginning, even across a span's end.
+        const QList<My_sub_ok> word = SpeechTiming::blocksFromTokens({{" Americ", 2600, 2900, 0}, {"ans", 2900, 4000, 0}}, spans, 0, 2);
+        QCOMPARE(word.size(), 1);
+        QCOMPARE(word[0].text, QString("Americans"));
         // Tokens without text make no block.
         QVERIFY(SpeechTiming::blocksFromTokens({{" ", 1000, 1100, 0}}, spans, 0, 2).isEmpty());
     }
@@ -179,7 +183,12 @@ private slots:
         // The window handed to whisper runs from the first sentence to the second, with margins.
         const auto spans = SpeechFixtures::spans();
         const auto pieces = preparedPieces();
-        QCOMPARE(pieces.size(), 1);
+        // A window whisper reads as too few words is read again span by span (random weights may).
+        QVERIFY(pieces.size() == 1 || pieces.size() == 3);
+        for (int i = 1; i < pieces.size(); ++i) {
+            QVERIFY(std::llabs(pieces[i][1] / 16 + 20 - spans[i - 1].first) <= 300);
+            QVERIFY(std::llabs(pieces[i][2] / 16 - 20 - spans[i - 1].second) <= 500);
+        }
         const qint64 count = pieces[0][0], from = pieces[0][1], to = pieces[0][2];
         QCOMPARE(count, to - from);
         QVERIFY(std::llabs(from / 16 + 20 - spans[0].first) <= 300);
@@ -197,7 +206,7 @@ private slots:
         for (int i = 1; i < r.progress.size(); ++i)
             QVERIFY(r.progress[i] >= r.progress[i - 1]);
         QVERIFY(r.progress.first() >= 0.0f && r.progress.last() <= 1.0f);
-        QCOMPARE(captured(QStringLiteral("提示")), QStringList{"\"\""});
+        QCOMPARE(captured(QStringLiteral("提示")).value(0), QString("\"\""));
         // The temporary folder is gone.
         const QStringList folders = captured(QStringLiteral("临时文件夹"));
         QCOMPARE(folders.size(), 1);
