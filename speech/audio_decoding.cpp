@@ -7,6 +7,20 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include "media/media_backend.h"
+
+namespace {
+
+// Programs that link the speech layer have always had Qt Multimedia's ffmpeg backend selected before
+// their application object exists (the editor's player relies on it), unless the environment names one.
+void selectMediaBackendAtLoad()
+{
+    AppPaths::selectMediaBackend();
+}
+Q_CONSTRUCTOR_FUNCTION(selectMediaBackendAtLoad)
+
+} // namespace
+
 bool writeSpeechWav(const std::vector<float> &samples, const QString &wavPath)
 {
     const quint64 dataBytes = quint64(samples.size()) * 2;
