@@ -225,6 +225,8 @@ void My_video_subORC::run_whisper()
     state->whisperConnections
         << connect(whisperRunner, &Whisper_bin_GPU_strategy::progress_updataSig, this, &My_video_subORC::onWhisperProgress)
         << connect(whisperRunner, &Whisper_bin_GPU_strategy::failed, this, &My_video_subORC::onWhisperFailed)
+        // A note (no speech found, no voice-activity model) stays with the completed run, like a warning.
+        << connect(whisperRunner, &Whisper_bin_GPU_strategy::note, this, &My_video_subORC::onDecodeWarning)
         << connect(whisperRunner, qOverload<QList<My_sub_ok>>(&Whisper_bin_GPU_strategy::finished), this,
                    &My_video_subORC::onWhisperFinished);
     startWhenLocked(whisperRunner);

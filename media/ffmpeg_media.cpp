@@ -1,5 +1,6 @@
 #include "media/ffmpeg_media.h"
 #include "media/media_path.h"
+#include "media/ffmpeg_open.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -1156,4 +1157,20 @@ MediaProbeResult probeLocalMedia(const QString &path)
     MediaProbeResult media;
     media.error = mediaFileProblem(path);
     return media.error.isEmpty() ? probeMedia(path) : media;
+}
+
+void LocalFormatCloser::operator()(AVFormatContext *ctx) const
+{
+    FormatCloser()(ctx);
+}
+
+LocalFormatPtr openLocalFormat(const QString &path, QString *error)
+{
+    return LocalFormatPtr(openFormat(path, error).release());
+}
+
+void localFormatPacketOut(AVFormatContext *ctx)
+{
+    if (ReadGuard *guard = guardOf(ctx))
+        guard->packetOut();
 }

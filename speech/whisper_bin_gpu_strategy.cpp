@@ -17,15 +17,17 @@
 #include "speech/whisper_model_file.h"
 #include "speech/audio_decoding.h"
 #include "speech/speech_models.h"
+#include "speech/speech_timing.h"
 
 namespace {
 
 const char *const kChinesePrompt = "这是简体中文内容";
 constexpr int kPromptLimit = 1024;
-constexpr qint64 kMargin = 320;
+// whisper always gets more than one second of audio: shorter windows are padded with silence.
 constexpr qint64 kMinBuffer = 16011;
-// Peak level under which decoded audio counts as silence (about -80 dBFS).
-constexpr float kSilencePeak = 1e-4f;
+// Fewer words than this per second of speech in a window: whisper lost its way in it (speech runs at
+// about three words a second).
+constexpr double kSparseTokensPerSecond = 0.5;
 
 // The voice-activity detector: the shared one (made on first use), or one of the caller's own where
 // the process shares none; null when the model cannot be loaded.
@@ -144,31 +146,6 @@ bool Whisper_bin_GPU_strategy::stopRequested() const
     return m_abort.load(std::memory_order_relaxed) || (stopFlag && stopFlag->load(std::memory_order_relaxed));
 }
 
-std::vector<Whisper_bin_GPU_strategy::Piece> Whisper_bin_GPU_strategy::planPieces(
-    const std::vector<SpeechSegment> &segments, qint64 sampleCount)
-{
-    std::vector<Piece> pieces;
-    pieces.reserve(segments.size());
-    for (const SpeechSegment &segment : segments) {
-        const qint64 s = segment.start;
-        const qint64 e = segment.end;
-        Piece piece;
-        piece.offsetMs = qint64(double(s) * 0.0625);
-        if (s >= kMargin + 1) {
-            piece.audioStart = s - kMargin;
-            piece.audioEnd = e + kMargin;
-        } else {
-            piece.audioStart = s;
-            piece.audioEnd = e;
-        }
-        piece.audioStart = std::clamp<qint64>(piece.audioStart, 0, sampleCount);
-        piece.audioEnd = std::clamp<qint64>(piece.audioEnd, piece.audioStart, sampleCount);
-        piece.bufferLength = std::max(piece.audioEnd - piece.audioStart, kMinBuffer);
-        pieces.push_back(piece);
-    }
-    return pieces;
-}
-
 QByteArray Whisper_bin_GPU_strategy::promptForWhisper(const QString &prompt)
 {
     return (prompt.size() > kPromptLimit ? prompt.right(kPromptLimit) : prompt).toUtf8();
@@ -196,7 +173,8 @@ void Whisper_bin_GPU_strategy::whisperProgressCallback(whisper_context *, whispe
     // whisper's own figure can pass 100 when its last window runs past the end of the audio
     const int bounded = std::clamp(percent, 0, 100);
     const double value = (double(self->pieceIndex) + double(bounded) / 100.0) / double(std::max(1, self->pieceCount));
-    emit self->progress_updataSig(float(value));
+    self->m_progressShown = std::max(self->m_progressShown, value);
+    emit self->progress_updataSig(float(self->m_progressShown));
 }
 
 bool Whisper_bin_GPU_strategy::whisperAbortCallback(void *userData)
@@ -224,6 +202,9 @@ void Whisper_bin_GPU_strategy::run_slots()
     const QString wavPath = tempDir->path() + QStringLiteral("/test.wav");
     outputBase = tempDir->path() + QStringLiteral("/test");
     qDebug() << "临时文件夹" << tempDir->path();
+    pieceCount = 0;
+    pieceIndex = 0;
+    m_progressShown = 0;
 
     if (!ctx) {
         emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));
@@ -231,52 +212,67 @@ void Whisper_bin_GPU_strategy::run_slots()
         return;
     }
 
-    const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, tempDir->isValid() ? wavPath : QString());
+    // The in-process run reads the samples from memory: no WAV file is written for it.
+    std::atomic_bool noStop{false};
+    const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, QString(),
+                                                              kAudioStallTimeoutMs, stopFlag ? stopFlag : &noStop);
     const std::vector<float> &samples = decoded.samples;
-    // Part of the sound is no result: a decoder that failed or stalled after some audio, or sound
-    // that ends well before the range, fails the run like no sound at all.
-    if (samples.empty() || !decoded.errorText.isEmpty()) {
-        if (!stopRequested()) {
-            const QString reason = !decoded.errorText.isEmpty()
-                ? tr("音频解码失败: %1").arg(decoded.errorText)
-                : (decoded.hadAudio ? tr("所选时间范围内没有声音") : tr("文件中没有可识别的声音"));
-            qWarning().noquote() << reason << mediaPath;
-            emit failed(reason);
-        }
-        endRun();
-        return;
-    }
     if (stopRequested()) {
         endRun();
         return;
     }
+    // Part of the sound is no result: a decoder that failed or stalled after some audio, a damaged
+    // stretch, or sound that ends well before the range, fails the run like no sound at all.
+    if (samples.empty() || !decoded.errorText.isEmpty()) {
+        const QString reason = !decoded.errorText.isEmpty()
+            ? tr("音频解码失败: %1").arg(decoded.errorText)
+            : (decoded.hadAudio ? tr("所选时间范围内没有声音") : tr("文件中没有可识别的声音"));
+        qWarning().noquote() << reason << mediaPath;
+        emit failed(reason);
+        endRun();
+        return;
+    }
 
-    std::vector<SpeechSegment> segments;
-    bool cut = false;
+    // Where the speech lies: the loud parts of the voice-activity detector's spans, or without it
+    // the stretches that stand out from the quiet parts. Whisper gets windows of neighbouring spans (one encoder
+    // pass each) or, without detection, the whole range; every block is bound to its span.
+    std::vector<SpeechSegment> spans;
+    bool detected = false;
     if (useVad) {
         if (!vad)
             vad = sharedVad();
         if (vad && vad->detect(samples)) {
-            segments = vad->segments();
-            cut = true;
+            spans = SpeechTiming::loudPartsOf(vad->segments(), SpeechTiming::loudStretches(samples));
+            detected = true;
         } else {
-            qWarning().noquote() << "语音活动检测不可用, 整段识别:"
-                                 << (vad ? vad->statusText() : QStringLiteral("no model at ") + vadModelPath());
+            const QString why = vad ? vad->statusText() : tr("没有找到模型文件 %1").arg(vadModelPath());
+            qWarning().noquote() << "语音活动检测不可用, 整段识别:" << why;
+            emit note(tr("语音活动检测不可用（%1），已不经检测识别整段声音").arg(why));
         }
     }
-    if (!cut) {
-        float peak = 0.0f;
-        for (float v : samples)
-            peak = std::max(peak, std::fabs(v));
-        if (peak >= kSilencePeak)
-            segments.push_back(SpeechSegment(0, int(samples.size())));
-        else
-            qDebug() << "没有声音, 不识别";
+    if (!detected)
+        spans = SpeechTiming::loudStretches(samples);
+    if (spans.empty()) {
+        qDebug() << "没有声音, 不识别";
+        emit note(tr("声音里没有找到语音，没有生成字幕"));
+        endRun();
+        return;
     }
-    pieceCount = int(segments.size());
+    std::vector<SpeechTiming::Window> windows;
+    if (detected) {
+        windows = SpeechTiming::planWindows(spans, qint64(samples.size()));
+    } else {
+        SpeechTiming::Window whole;
+        whole.audioEnd = qint64(samples.size());
+        whole.spanCount = int(spans.size());
+        windows.push_back(whole);
+    }
+    pieceCount = int(windows.size());
     qDebug() << "被切开成" << pieceCount;
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    const int threads = SpeechTiming::threadCount();
+    qDebug() << "线程" << threads;
 
     const QStringList codes = whisperLanguageCodes();
     QString languageCopy = codes.contains(language) ? language : QStringLiteral("auto");
@@ -288,35 +284,31 @@ void Whisper_bin_GPU_strategy::run_slots()
 
     whisper_reset_timings(ctx.get());
     bool languageFixed = false;
-    const std::vector<Piece> pieces = planPieces(segments, qint64(samples.size()));
     std::vector<float> buffer;
-    for (int i = 0; i < pieceCount; ++i) {
-        pieceIndex = i;
-        std::printf("%s\n", segments[size_t(i)].toText().c_str());
-        std::fflush(stdout);
-        const Piece &piece = pieces[size_t(i)];
-        const qint64 count = piece.audioEnd - piece.audioStart;
-        qDebug() << "数据" << segments[size_t(i)].start;
-        qDebug() << "数据" << piece.audioStart;
-        qDebug() << "准备数据" << count << piece.audioStart << piece.audioEnd;
-        buffer.assign(samples.begin() + piece.audioStart, samples.begin() + piece.audioEnd);
-        if (count > kMinBuffer - 1)
-            qDebug() << "复制原始数据" << count;
-        buffer.resize(size_t(piece.bufferLength), 0.0f);
-        qDebug() << "准备数据完成";
+    const whisper_token firstSpecial = whisper_token_eot(ctx.get());
+    // Reads [from, to) of the samples; appends its words (times in the range) to tokens and its
+    // text to spoken. Returns whisper's status.
+    auto recognise = [&](qint64 from, qint64 to, std::vector<SpeechTiming::TimedToken> &tokens, QString &spoken,
+                         int &segmentBase) -> int {
+        const qint64 count = to - from;
+        const qint64 offsetMs = from * 1000 / SpeechTiming::kSampleRate;
+        qDebug() << "准备数据" << count << from << to;
+        buffer.assign(samples.begin() + from, samples.begin() + to);
+        buffer.resize(size_t(std::max(count, kMinBuffer)), 0.0f);
 
         const QByteArray languageBytes = languageCopy.toUtf8();
-        const QByteArray promptBytes = promptForWhisper(prompt);
+        const QByteArray promptBytes = promptForWhisper(prompt + spoken);
         qDebug() << "提示" << QString::fromUtf8(promptBytes);
         params.strategy = WHISPER_SAMPLING_GREEDY;
-        params.n_threads = std::max(1, std::min(6, QThread::idealThreadCount()));
+        params.n_threads = threads;
         params.offset_ms = 0;
         params.translate = false;
         params.no_context = true;
         params.single_segment = false;
+        params.token_timestamps = true;
         params.print_special = false;
-        params.print_progress = true;
-        params.print_realtime = true;
+        params.print_progress = false;
+        params.print_realtime = false;
         params.print_timestamps = true;
         params.language = languageBytes.constData();
         params.initial_prompt = promptBytes.constData();
@@ -325,24 +317,68 @@ void Whisper_bin_GPU_strategy::run_slots()
         params.abort_callback = &Whisper_bin_GPU_strategy::whisperAbortCallback;
         params.abort_callback_user_data = this;
 
-        whisper_full(ctx.get(), params, buffer.data(), int(buffer.size()));
-
+        const int status = whisper_full(ctx.get(), params, buffer.data(), int(buffer.size()));
+        if (status != 0 || stopRequested())
+            return status;
+        // None of the words lies in the zero padding.
+        const qint64 endMs = offsetMs + count * 1000 / SpeechTiming::kSampleRate;
         const int segmentCount = whisper_full_n_segments(ctx.get());
         for (int k = 0; k < segmentCount; ++k) {
-            const qint64 t0 = whisper_full_get_segment_t0(ctx.get(), k);
-            const qint64 t1 = whisper_full_get_segment_t1(ctx.get(), k);
             const char *raw = whisper_full_get_segment_text(ctx.get(), k);
-            const QString text = raw ? QString::fromUtf8(raw) : QString();
-            prompt += text;
-            // Whisper may time text in the zero padding or past the audio it was given; no block
-            // reaches beyond the piece.
-            const qint64 pieceEndMs = piece.offsetMs + count / 16;
-            My_sub_ok block;
-            block.outtime = std::min(t1 * 10 + piece.offsetMs, pieceEndMs);
-            block.intime = std::min(t0 * 10 + piece.offsetMs, block.outtime);
-            block.text = text.trimmed();
-            result.append(block);
+            spoken += raw ? QString::fromUtf8(raw) : QString();
+            qDebug() << "识别" << offsetMs + whisper_full_get_segment_t0(ctx.get(), k) * 10
+                     << offsetMs + whisper_full_get_segment_t1(ctx.get(), k) * 10 << QString::fromUtf8(raw ? raw : "");
+            const int tokenCount = whisper_full_n_tokens(ctx.get(), k);
+            for (int t = 0; t < tokenCount; ++t) {
+                const whisper_token_data data = whisper_full_get_token_data(ctx.get(), k, t);
+                if (data.id >= firstSpecial)
+                    continue;
+                SpeechTiming::TimedToken token;
+                token.text = whisper_full_get_token_text(ctx.get(), k, t);
+                token.startMs = std::min(offsetMs + data.t0 * 10, endMs);
+                token.endMs = std::clamp(offsetMs + data.t1 * 10, token.startMs, endMs);
+                token.segment = segmentBase + k;
+                tokens.push_back(std::move(token));
+            }
         }
+        segmentBase += segmentCount;
+        return status;
+    };
+
+    for (int i = 0; i < pieceCount; ++i) {
+        pieceIndex = i;
+        const SpeechTiming::Window &window = windows[size_t(i)];
+        std::printf("%s\n", SpeechSegment(int(window.audioStart), int(window.audioEnd)).toText().c_str());
+        std::fflush(stdout);
+        std::vector<SpeechTiming::TimedToken> tokens;
+        QString spoken;
+        int segmentBase = 0;
+        int status = recognise(window.audioStart, window.audioEnd, tokens, spoken, segmentBase);
+        // Whisper sometimes loses its way in a window (over noise above all): a few words for many
+        // seconds of speech. Such a window is read again span by span.
+        qint64 speech = 0;
+        for (int s = window.firstSpan; s < window.firstSpan + window.spanCount; ++s)
+            speech += spans[size_t(s)].end - spans[size_t(s)].start;
+        if (status == 0 && !stopRequested() && detected && window.spanCount > 1
+            && double(tokens.size()) < kSparseTokensPerSecond * double(speech) / SpeechTiming::kSampleRate) {
+            qDebug() << "重新逐段识别" << tokens.size() << speech;
+            tokens.clear();
+            spoken.clear();
+            segmentBase = 0;
+            for (int s = window.firstSpan; status == 0 && !stopRequested() && s < window.firstSpan + window.spanCount; ++s)
+                status = recognise(std::max<qint64>(0, spans[size_t(s)].start - SpeechTiming::kWindowMargin),
+                                   std::min<qint64>(qint64(samples.size()), spans[size_t(s)].end + SpeechTiming::kWindowMargin),
+                                   tokens, spoken, segmentBase);
+        }
+        if (stopRequested())
+            break;
+        if (status != 0) {
+            emit failed(tr("语音识别失败（whisper 错误 %1）").arg(status));
+            result.clear();
+            break;
+        }
+        prompt += spoken;
+        result += SpeechTiming::blocksFromTokens(tokens, spans, window.firstSpan, window.spanCount);
 
         if (language == QLatin1String("auto") && result.size() >= 3 && !languageFixed) {
             languageFixed = true;
@@ -352,9 +388,6 @@ void Whisper_bin_GPU_strategy::run_slots()
                 prompt += QString::fromUtf8(kChinesePrompt);
             qDebug() << "语言id:" << id << languageCopy;
         }
-
-        if (stopRequested())
-            break;
     }
 
     endRun();

@@ -50,17 +50,6 @@ public:
     // Where the voice-activity model is looked for.
     static QString vadModelPath();
 
-    // --- the audio pieces of one run ---
-    struct Piece
-    {
-        qint64 audioStart = 0; // first sample handed to whisper (margin included)
-        qint64 audioEnd = 0;   // one past the last one
-        qint64 offsetMs = 0;   // added to the times whisper reports
-        qint64 bufferLength = 0; // after padding to more than one second
-    };
-    // The audio taken for each speech span: a 320-sample margin on both sides for spans that start
-    // at sample 321 or later, the end capped at the sample count, short spans padded with zeros.
-    static std::vector<Piece> planPieces(const std::vector<SpeechSegment> &segments, qint64 sampleCount);
     // The prompt as handed to whisper: its last 1024 characters, UTF-8.
     static QByteArray promptForWhisper(const QString &prompt);
     // Codes whisper accepts ("auto" first), and the code of a detected language id ("en" when unknown).
@@ -99,6 +88,9 @@ signals:
     void finished(QList<My_sub_ok> out_list);
     void failed(QString info);
     void progress_updataSig(float out_progress);
+    // What the user should know of a run that completes: it ran without the voice-activity
+    // detection it was asked for, or it found no speech. Emitted before finished.
+    void note(QString text);
 
 public slots:
     void onReadyReadStandardError();
@@ -117,4 +109,5 @@ private:
     static bool whisperAbortCallback(void *userData);
 
     std::atomic_bool m_abort{false};
+    double m_progressShown = 0; // progress never goes back, also while a window is read again
 };

@@ -1,86 +1,121 @@
-// Speech benchmark: voice-activity detection cost per second of audio, the runner's overhead over a
-// bare whisper_full on the same audio (same model, same threads), and the runner with and without
-// voice-activity detection on audio that is half silence.
+// Speech benchmark: the speech runner against whisper.cpp's own example program (whisper-cli) on the
+// same file, model, thread count and cores, one run each, wall time and peak memory; and the peak
+// memory of a run over one hour of sound.
 //
-// Usage: bench_speech [fixtures folder]   (default: $LQX_FIXTURES, else <bin>/../fixtures; run the
-// speech tests once to make the fixtures). $LQX_WHISPER_MODEL names a real ggml model; without it a
-// tiny random-weight model is generated.
+// Usage: bench_speech [file]   (default: the two-minute clip real_pauses.wav of the speech fixtures,
+// $LQX_FIXTURES, else <bin>/../fixtures; run the speech tests once to make them).
+//   $BENCH_MODELS  ggml models, separated by ':' (default: the built-in tiny.en and base)
+//   $BENCH_THREADS thread counts, separated by ',' (default: 1,2,4)
+//   $BENCH_HOUR=0  skips the hour of sound
+// Every measurement runs in a process of its own, pinned to the first N cores for N threads, with a
+// settings folder of its own; whisper-cli decodes greedily (-bs 1) like the runner.
+//
+// Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> runs the runner once;
+// bench_speech --decode <file> decodes the file's sound once.
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <whisper.h>
 
-#include "model/app_paths.h"
-#include "speech/audio_decoding.h"
-#include "speech/silero_vad.h"
-#include "speech/wav_audio_file.h"
+#include "media/sound_decoder.h"
 #include "speech/whisper_bin_gpu_strategy.h"
-#include "speech_fixtures.h"
-#include "tiny_whisper_model.h"
+
+extern char **environ;
 
 namespace {
 
-double median(std::vector<double> v)
+const char *const kCli = "/opt/whisper.cpp/bin/whisper-cli";
+
+struct Measured
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    double seconds = -1;
+    long peakMb = -1;
+    int status = -1;
+};
+
+// Runs argv on the first `cores` cores with extra environment; wall time and peak resident memory.
+Measured runChild(const QStringList &argv, int cores, const QStringList &env = {})
+{
+    std::vector<QByteArray> args, envs;
+    for (const QString &a : argv)
+        args.push_back(a.toLocal8Bit());
+    for (char **e = environ; *e; ++e)
+        envs.emplace_back(*e);
+    for (const QString &e : env)
+        envs.push_back(e.toLocal8Bit());
+    std::vector<char *> argp, envp;
+    for (QByteArray &a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (QByteArray &e : envs)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    Measured m;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int i = 0; i < cores; ++i)
+            CPU_SET(i, &set);
+        sched_setaffinity(0, sizeof(set), &set);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peakMb = usage.ru_maxrss / 1024;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m;
 }
 
-// Runs the runner once over the file; wall time in ms.
-double timeRunner(const QString &file, bool useVad, int *blocks = nullptr)
+int runOurs(const QString &model, const QString &file, int threads, bool vad)
 {
+    QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
+    settings.setValue(QStringLiteral("WhisperSetting/model_selection_name"), model);
+    settings.setValue(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"), threads);
+    settings.sync();
     std::atomic_bool stop{false};
     float progress = 0;
-    // A freshly loaded context for every measurement: whisper's sampling state carries over from one
-    // call to the next, and a random-weight model then decodes differently each time.
-    Whisper_bin_GPU_strategy::free_whisper_context();
     Whisper_bin_GPU_strategy runner;
     runner.init_task(file, 0, -1, &stop, &progress, QStringLiteral("en"));
-    runner.useVad = useVad;
+    runner.useVad = vad;
+    if (!runner.is_model_loaded())
+        return 2;
+    bool failed = false;
     QEventLoop loop;
-    QObject::connect(&runner, &Whisper_bin_GPU_strategy::finished, &loop,
-                     [&](QList<My_sub_ok> list) { if (blocks) *blocks = int(list.size()); });
+    QObject::connect(&runner, &Whisper_bin_GPU_strategy::failed, &loop, [&] { failed = true; });
     QObject::connect(&runner, &QThread::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer clock;
-    clock.start();
     runner.start();
     loop.exec();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-        std::printf("runner: %.1f ms, %d blocks\n", ms, blocks ? *blocks : -1);
-    return ms;
+    return failed ? 3 : 0;
 }
 
-// A bare whisper_full over the samples with the runner's parameters, on a freshly loaded context.
-double timeBare(const QString &model, const std::vector<float> &samples)
+QString builtIn(const char *name)
 {
-    whisper_context *ctx = whisper_init_from_file_with_params(model.toUtf8().constData(), whisper_context_default_params());
-    whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    p.n_threads = std::max(1, std::min(6, QThread::idealThreadCount()));
-    p.no_context = true;
-    p.print_progress = true;
-    p.print_realtime = true;
-    p.print_timestamps = true;
-    p.language = "en";
-    p.initial_prompt = "";
-    // The runner's callbacks too: with an abort callback whisper runs several times faster here.
-    p.abort_callback = [](void *) { return false; };
-    p.progress_callback = [](whisper_context *, whisper_state *, int, void *) {};
-    QElapsedTimer clock;
-    clock.start();
-    whisper_full(ctx, p, samples.data(), int(samples.size()));
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-        std::printf("bare: %.1f ms, %d segments\n", ms, whisper_full_n_segments(ctx));
-    whisper_free(ctx);
-    return ms;
+    return QStringLiteral("/opt/lqxocr-models/whisper/") + QLatin1String(name);
 }
 
 } // namespace
@@ -89,97 +124,74 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int reps = qEnvironmentVariableIntValue("BENCH_REPS") > 0 ? qEnvironmentVariableIntValue("BENCH_REPS") : 3;
-    const QString fixtures = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                             : !qEnvironmentVariableIsEmpty("LQX_FIXTURES")
-                                 ? qEnvironmentVariable("LQX_FIXTURES")
-                                 : QCoreApplication::applicationDirPath() + QStringLiteral("/../fixtures");
-    qputenv("LQX_FIXTURES", fixtures.toUtf8());
-    QTemporaryDir dir;
-    QString model = qEnvironmentVariable("LQX_WHISPER_MODEL");
-    if (model.isEmpty()) {
-        model = dir.filePath(QStringLiteral("tiny.bin"));
-        TinyWhisperModel::write(model.toStdString());
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--ours")) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        whisper_log_set([](ggml_log_level, const char *, void *) {}, nullptr);
+        return runOurs(args[2], args[3], args[4].toInt(), args[5] == QLatin1String("1"));
     }
-    QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"))
-        .setValue(QStringLiteral("WhisperSetting/model_selection_name"), model);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    whisper_log_set([](ggml_log_level, const char *, void *) {}, nullptr);
+    if (args.size() == 3 && args[1] == QLatin1String("--decode")) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return decodeSoundTrack(args[2], 0, -1).errorText.isEmpty() ? 0 : 3;
+    }
 
-    // Audio that is half silence: runs of speech (the fixture's sentences, 0.3 s apart) each
-    // followed by as much silence, twice. $BENCH_RUN_SECONDS sets the run length (default 12 s).
-    const int runSeconds = qEnvironmentVariableIntValue("BENCH_RUN_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("BENCH_RUN_SECONDS") : 12;
-    const std::vector<float> two = decodeAudioTrack(SpeechFixtures::path(QStringLiteral("speech_two.wav")), 0, -1, QString());
-    const auto spans = SpeechFixtures::spans();
-    if (two.empty() || spans.size() != 2) {
-        std::fprintf(stderr, "fixtures missing in %s\n", qPrintable(fixtures));
+    const QString fixtures = !qEnvironmentVariableIsEmpty("LQX_FIXTURES")
+        ? qEnvironmentVariable("LQX_FIXTURES")
+        : QCoreApplication::applicationDirPath() + QStringLiteral("/../fixtures");
+    const QString file = args.size() > 1 ? args[1] : fixtures + QStringLiteral("/real_pauses.wav");
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "%s is missing: run the speech tests once to make the fixtures\n", qPrintable(file));
         return 1;
     }
-    std::vector<float> halfSilent;
-    for (int run = 0; run < 2; ++run) {
-        const size_t runStart = halfSilent.size();
-        while (halfSilent.size() - runStart < size_t(runSeconds) * 16000) {
-            for (const auto &span : spans) {
-                halfSilent.insert(halfSilent.end(), two.begin() + span.first * 16, two.begin() + span.second * 16);
-                halfSilent.insert(halfSilent.end(), 16000 * 3 / 10, 0.0f);
-            }
+    const QStringList models = qEnvironmentVariableIsEmpty("BENCH_MODELS")
+        ? QStringList{builtIn("ggml-tiny.en.bin"), builtIn("ggml-base.bin")}
+        : qEnvironmentVariable("BENCH_MODELS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QList<int> threadCounts;
+    for (const QString &t : (qEnvironmentVariableIsEmpty("BENCH_THREADS") ? QStringLiteral("1,2,4")
+                                                                          : qEnvironmentVariable("BENCH_THREADS"))
+                                .split(QLatin1Char(',')))
+        threadCounts << std::max(1, t.toInt());
+
+    QTemporaryDir home;
+    const QStringList env{QStringLiteral("XDG_CONFIG_HOME=") + home.path(), QStringLiteral("QT_QPA_PLATFORM=offscreen")};
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("file: %s; one run each; load average at start: ", qPrintable(file));
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("%s", load.readLine().constData());
+    std::printf("%-18s %7s | %-22s | %-22s | %-22s | %s\n", "model", "threads", "ours (s, MB)", "ours + VAD (s, MB)",
+                "whisper-cli (s, MB)", "ours / cli");
+    for (const QString &model : models) {
+        for (const int threads : threadCounts) {
+            const QString n = QString::number(threads);
+            const Measured ours = runChild({self, "--ours", model, file, n, "0"}, threads, env);
+            const Measured vad = runChild({self, "--ours", model, file, n, "1"}, threads, env);
+            const Measured cli = runChild({QString::fromLatin1(kCli), "-m", model, "-f", file, "-l", "en", "-t", n,
+                                           "-bs", "1", "-nt", "-np"},
+                                          threads, env);
+            std::printf("%-18s %7d | %8.2f s %6ld MB%s | %8.2f s %6ld MB%s | %8.2f s %6ld MB%s | %.2fx\n",
+                        qPrintable(QFileInfo(model).fileName()), threads, ours.seconds, ours.peakMb,
+                        ours.status ? " (failed)" : "", vad.seconds, vad.peakMb, vad.status ? " (failed)" : "",
+                        cli.seconds, cli.peakMb, cli.status ? " (failed)" : "", ours.seconds / cli.seconds);
         }
-        halfSilent.resize(runStart + size_t(runSeconds) * 16000);
-        halfSilent.insert(halfSilent.end(), size_t(runSeconds) * 16000, 0.0f);
     }
-    const QString halfPath = dir.filePath(QStringLiteral("half_silent.wav"));
-    writeSpeechWav(halfSilent, halfPath);
-    const double seconds = double(halfSilent.size()) / 16000.0;
 
-    // 1. Voice-activity detection.
-    SileroVad vad(Whisper_bin_GPU_strategy::vadModelPath().toStdWString(), 16000, 32, 0.5f, 1500, 400, 250,
-                  std::numeric_limits<float>::infinity());
-    std::vector<double> vadMs;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        vad.detect(halfSilent);
-        vadMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    if (qEnvironmentVariable("BENCH_HOUR") != QLatin1String("0")) {
+        // An hour of quiet sound as MP3 (44.1 kHz stereo): decoded whole, its samples held once.
+        const QString hour = home.filePath(QStringLiteral("hour.mp3"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                "anoisesrc=r=44100:a=0.00002:seed=7", "-ac", "2", "-t", "3600", "-c:a",
+                                                "libmp3lame", "-b:a", "64k", hour});
+        ffmpeg.waitForFinished(-1);
+        const Measured decoded = runChild({self, "--decode", hour}, 4, env);
+        std::printf("one hour of sound, decoding alone: %.1f s, peak %ld MB%s\n", decoded.seconds, decoded.peakMb,
+                    decoded.status ? " (failed)" : "");
+        for (const QString &model : models) {
+            const Measured m = runChild({self, "--ours", model, hour, "4", "0"}, 4, env);
+            std::printf("one hour of sound (%s, no speech): %.1f s, peak %ld MB%s\n",
+                        qPrintable(QFileInfo(model).fileName()), m.seconds, m.peakMb, m.status ? " (failed)" : "");
+        }
     }
-    std::printf("model: %s\n", qPrintable(model == dir.filePath("tiny.bin") ? QStringLiteral("tiny random-weight") : model));
-    std::printf("VAD: %.2f ms per second of audio (%.0f s, %zu spans, median of 5 runs)\n", median(vadMs) / seconds, seconds,
-                vad.segments().size());
-
-    // 2. Runner overhead against a bare whisper_full over the same audio (no VAD: one piece).
-    // The runner reads the file back, so the bare call gets the same (16-bit) samples.
-    const std::vector<float> fromFile = decodeAudioTrack(halfPath, 0, -1, QString());
-    std::vector<double> decodeMs;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        decodeAudioTrackChecked(halfPath, 0, -1, dir.filePath(QStringLiteral("test.wav")));
-        decodeMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    std::printf("decoding and writing the WAV: %.1f ms for %.0f s of audio (median of 5 runs)\n", median(decodeMs),
-                seconds);
-    std::vector<double> bare, runner;
-    for (int i = 0; i < reps; ++i) {
-        // On a thread of its own, like the runner's.
-        double ms = 0;
-        QThread *thread = QThread::create([&] { ms = timeBare(model, fromFile); });
-        thread->start();
-        thread->wait();
-        delete thread;
-        bare.push_back(ms);
-        int n = 0;
-        runner.push_back(timeRunner(halfPath, false, &n));
-    }
-    const double b = median(bare), r = median(runner);
-    std::printf("runner without VAD: %.1f ms, bare whisper_full: %.1f ms, overhead %.1f ms (%.1f %%)\n", r, b, r - b,
-                100.0 * (r - b) / b);
-
-    // 3. With and without VAD on the half-silent audio.
-    std::vector<double> withVad;
-    int blocks = 0;
-    for (int i = 0; i < reps; ++i)
-        withVad.push_back(timeRunner(halfPath, true, &blocks));
-    const double v = median(withVad);
-    std::printf("runner with VAD: %.1f ms, without: %.1f ms (%.2fx faster)\n", v, r, r / v);
     return 0;
 }

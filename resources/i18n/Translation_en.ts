@@ -2243,5 +2243,21 @@ Ctrl+Z in the subtitle list takes it back.</translation>
         <source>音频识别核心文件丢失</source>
         <translation>Audio recognition core files are missing</translation>
     </message>
+    <message>
+        <source>没有找到模型文件 %1</source>
+        <translation>the model file %1 was not found</translation>
+    </message>
+    <message>
+        <source>语音活动检测不可用（%1），已不经检测识别整段声音</source>
+        <translation>Voice-activity detection is not available (%1): the whole sound was recognised without it</translation>
+    </message>
+    <message>
+        <source>声音里没有找到语音，没有生成字幕</source>
+        <translation>No speech was found in the sound: no subtitles were made</translation>
+    </message>
+    <message>
+        <source>语音识别失败（whisper 错误 %1）</source>
+        <translation>Speech recognition failed (whisper error %1)</translation>
+    </message>
 </context>
 </TS>

@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -195,6 +196,64 @@ private slots:
             const qint64 ms = qint64(firstLoud) / 16 + 1000;
             QVERIFY2(std::llabs(ms - spans[0].first) < 100, qPrintable(QString("%1: %2 ms").arg(file).arg(ms)));
         }
+    }
+
+    // Every common sound format, rate and channel count decodes to the whole sound, in place.
+    void everyFormatDecodes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode");
+        QTest::newRow("MP3 44.1 kHz stereo") << "mp3" << QStringList{"-ar", "44100", "-ac", "2", "-c:a", "libmp3lame"};
+        QTest::newRow("AAC 48 kHz in M4A") << "m4a" << QStringList{"-ar", "48000", "-ac", "2", "-c:a", "aac"};
+        QTest::newRow("Opus in WebM") << "webm" << QStringList{"-ar", "48000", "-c:a", "libopus"};
+        QTest::newRow("FLAC 96 kHz") << "flac" << QStringList{"-ar", "96000", "-c:a", "flac"};
+        QTest::newRow("AC-3 5.1") << "ac3" << QStringList{"-ar", "48000", "-ac", "6", "-c:a", "ac3"};
+        QTest::newRow("WAV 8 kHz") << "wav" << QStringList{"-ar", "8000", "-c:a", "pcm_s16le"};
+        QTest::newRow("WAV 8 channels") << "wav" << QStringList{"-ar", "22050", "-ac", "8", "-c:a", "pcm_s16le"};
+    }
+    void everyFormatDecodes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        const QString file = m_dir.filePath(QStringLiteral("%1.%2").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'), name));
+        QCOMPARE(QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav")}
+                                                 + encode + QStringList{file}),
+                 0);
+        const AudioDecodeResult r = decodeAudioTrackChecked(file, 0, -1, QString());
+        QVERIFY2(r.errorText.isEmpty(), qPrintable(r.errorText));
+        WavSamples original;
+        QVERIFY(readWavFile(SpeechFixtures::path("speech_two.wav").toStdString(), original));
+        // Encoders add a little padding at the end; nothing is missing.
+        QVERIFY2(qint64(r.samples.size()) >= original.frameCount - 160 && qint64(r.samples.size()) <= original.frameCount + 16000 / 10,
+                 qPrintable(QString("%1 samples, expected %2").arg(r.samples.size()).arg(original.frameCount)));
+        // The first sentence starts where it did.
+        size_t firstLoud = 0;
+        while (firstLoud < r.samples.size() && std::fabs(r.samples[firstLoud]) < 0.02f)
+            ++firstLoud;
+        QVERIFY2(std::llabs(qint64(firstLoud) / 16 - SpeechFixtures::spans()[0].first) < 100,
+                 qPrintable(QString("starts at %1 ms").arg(firstLoud / 16)));
+    }
+
+    // A damaged middle is named as a damaged stretch, not as sound that ends early.
+    void damagedMiddleIsNamed()
+    {
+        const QString mp3 = m_dir.filePath("damaged.mp3");
+        QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav"), "-ar", "44100",
+                                              "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", mp3}),
+                 0);
+        QFile f(mp3);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        f.seek(size / 3);
+        f.write(QByteArray(int(size / 3), '\0'));
+        f.close();
+        const AudioDecodeResult r = decodeAudioTrackChecked(mp3, 0, -1, QString());
+        QVERIFY2(r.errorText.contains(QLatin1String("damaged from")), qPrintable(r.errorText));
+        QVERIFY(!r.damaged.empty());
+        // The damage lies in the middle third of the sound.
+        const double seconds = double(SpeechFixtures::spans()[1].second + 2500) / 1000.0;
+        QVERIFY2(r.damaged.front().fromMs >= seconds * 1000 / 4 && r.damaged.front().toMs <= seconds * 1000 * 3 / 4,
+                 qPrintable(r.errorText));
     }
 
     void undecodableFilesEndWithAnError_data()

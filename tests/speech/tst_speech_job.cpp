@@ -84,6 +84,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
         QCOMPARE(job->status, 3);
         QVERIFY(job->sub_ok_list.isEmpty());
+        QVERIFY2(!job->info.isEmpty(), "a run that found no speech says so");
     }
 
     void stopCancelsTheRun()

@@ -29,6 +29,7 @@ private slots:
         float progress = 0;
         runner.init_task(SpeechFixtures::path("speech_two.wav"), 0, -1, &stop, &progress, "en");
         runner.useVad = true;
+        QSignalSpy noted(&runner, &Whisper_bin_GPU_strategy::note);
         const RunResult r = run(runner);
         qInstallMessageHandler(nullptr);
         QCOMPARE(r.finishedCount, 1);
@@ -36,6 +37,9 @@ private slots:
         QCOMPARE(runner.pieceCount, 1);
         QCOMPARE(captured(QStringLiteral("准备数据")).size(), 1);
         QVERIFY(!captured(QStringLiteral("语音活动检测不可用,")).isEmpty());
+        // The run completes and says that it ran without the detection it was asked for.
+        QCOMPARE(noted.size(), 1);
+        QVERIFY(noted.first().first().toString().contains(QLatin1String("silero_vad.onnx")));
     }
 };
 

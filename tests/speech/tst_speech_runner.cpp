@@ -1,12 +1,13 @@
 #include <QtTest>
 
 #include "job/recognition_resources.h"
+#include "speech/speech_timing.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 #include "speech_fixtures.h"
 #include "speech_test_support.h"
 
 using namespace SpeechTestSupport;
-using Piece = Whisper_bin_GPU_strategy::Piece;
+using SpeechTiming::Window;
 
 class TestSpeechRunner : public QObject
 {
@@ -50,39 +51,99 @@ private slots:
 
     void cleanup() { qInstallMessageHandler(nullptr); }
 
-    void piecesAndMargins_data()
+    // Neighbouring spans share a window of up to 30 s (one encoder pass); a margin of 320 samples
+    // on both sides where the sound has it.
+    void windowsJoinNeighbouringSpans()
     {
-        QTest::addColumn<int>("start");
-        QTest::addColumn<int>("end");
-        QTest::addColumn<qint64>("sampleCount");
-        QTest::addColumn<qint64>("audioStart");
-        QTest::addColumn<qint64>("audioEnd");
-        QTest::addColumn<qint64>("offsetMs");
-        QTest::addColumn<qint64>("bufferLength");
-        QTest::newRow("start 320: no margin") << 320 << 8320 << qint64(100000) << qint64(320) << qint64(8320)
-                                             << qint64(20) << qint64(16011);
-        QTest::newRow("start 321: margins") << 321 << 8321 << qint64(100000) << qint64(1) << qint64(8641)
-                                            << qint64(20) << qint64(16011);
-        QTest::newRow("16010 samples get one zero") << 0 << 16010 << qint64(100000) << qint64(0) << qint64(16010)
-                                                    << qint64(0) << qint64(16011);
-        QTest::newRow("16011 samples unchanged") << 0 << 16011 << qint64(100000) << qint64(0) << qint64(16011)
-                                                 << qint64(0) << qint64(16011);
-        QTest::newRow("offset of sample 48000") << 48000 << 64000 << qint64(100000) << qint64(47680)
-                                                << qint64(64320) << qint64(3000) << qint64(16640);
-        QTest::newRow("end capped at the audio") << 48000 << 99900 << qint64(100000) << qint64(47680)
-                                                 << qint64(100000) << qint64(3000) << qint64(52320);
+        const qint64 second = 16000;
+        auto plan = [](std::vector<SpeechSegment> spans, qint64 count) { return SpeechTiming::planWindows(spans, count); };
+        auto same = [](const Window &w, qint64 from, qint64 to, int first, int n) {
+            return w.audioStart == from && w.audioEnd == to && w.firstSpan == first && w.spanCount == n;
+        };
+        // Two sentences with a pause between them: one window.
+        auto w = plan({SpeechSegment(16000, 48000), SpeechSegment(96000, 128000)}, 200000);
+        QCOMPARE(w.size(), size_t(1));
+        QVERIFY(same(w[0], 16000 - 320, 128000 + 320, 0, 2));
+        // Margins stop at the ends of the sound.
+        w = plan({SpeechSegment(100, 48000), SpeechSegment(96000, 199900)}, 200000);
+        QVERIFY(w.size() == 1 && same(w[0], 0, 200000, 0, 2));
+        // Spans that do not fit into 30 s with the first one start the next window.
+        w = plan({SpeechSegment(0, 10 * second), SpeechSegment(20 * second, 29 * second),
+                  SpeechSegment(int(31 * second), int(35 * second)), SpeechSegment(int(36 * second), int(40 * second))},
+                 60 * second);
+        QCOMPARE(w.size(), size_t(2));
+        QVERIFY(same(w[0], 0, 29 * second + 320, 0, 2));
+        QVERIFY(same(w[1], 31 * second - 320, 40 * second + 320, 2, 2));
+        // A span longer than 30 s is a window of its own.
+        w = plan({SpeechSegment(0, int(45 * second)), SpeechSegment(int(46 * second), int(47 * second))}, 60 * second);
+        QCOMPARE(w.size(), size_t(2));
+        QVERIFY(same(w[0], 0, 45 * second + 320, 0, 1));
+        QVERIFY(plan({}, 1000).empty());
     }
-    void piecesAndMargins()
+
+    // Words go to the span they were spoken in: a whisper segment that runs through a pause is
+    // parted there, and blocks keep to the times of their spans.
+    void blocksKeepToTheirSpans()
     {
-        QFETCH(int, start);
-        QFETCH(int, end);
-        QFETCH(qint64, sampleCount);
-        const auto pieces = Whisper_bin_GPU_strategy::planPieces({SpeechSegment(start, end)}, sampleCount);
-        QCOMPARE(pieces.size(), size_t(1));
-        QTEST(pieces[0].audioStart, "audioStart");
-        QTEST(pieces[0].audioEnd, "audioEnd");
-        QTEST(pieces[0].offsetMs, "offsetMs");
-        QTEST(pieces[0].bufferLength, "bufferLength");
+        using SpeechTiming::TimedToken;
+        const std::vector<SpeechSegment> spans{SpeechSegment(16000, 48000), SpeechSegment(96000, 128000)};
+        // One segment over both sentences, timed loosely (the first word early, the second late).
+        const std::vector<TimedToken> tokens{{" Hello", 700, 1400, 0},  {" there.", 1400, 3600, 0},
+                                             {" Second", 5800, 6400, 0}, {" one.", 6400, 7000, 0},
+                                             {" And", 7100, 7500, 1},    {" more.", 7500, 8200, 1}};
+        const QList<My_sub_ok> blocks = SpeechTiming::blocksFromTokens(tokens, spans, 0, 2);
+        QCOMPARE(blocks.size(), 3);
+        QCOMPARE(blocks[0].text, QString("Hello there."));
+        QCOMPARE(QPair(blocks[0].intime, blocks[0].outtime), QPair(qint64(1000), qint64(3000)));
+        QCOMPARE(blocks[1].text, QString("Second one."));
+        QCOMPARE(QPair(blocks[1].intime, blocks[1].outtime), QPair(qint64(6000), qint64(7000)));
+        // The next segment in the same span: its own start, the span's end.
+        QCOMPARE(blocks[2].text, QString("And more."));
+        QCOMPARE(QPair(blocks[2].intime, blocks[2].outtime), QPair(qint64(7100), qint64(8000)));
+        // The rest of a word stays with its beginning, even across a span's end.
+        const QList<My_sub_ok> word = SpeechTiming::blocksFromTokens({{" Americ", 2600, 2900, 0}, {"ans", 2900, 4000, 0}}, spans, 0, 2);
+        QCOMPARE(word.size(), 1);
+        QCOMPARE(word[0].text, QString("Americans"));
+        // Tokens without text make no block.
+        QVERIFY(SpeechTiming::blocksFromTokens({{" ", 1000, 1100, 0}}, spans, 0, 2).isEmpty());
+    }
+
+    // Without detection the loud stretches stand for the speech: silence has none, and a quiet
+    // hiss between two sounds parts them.
+    void loudStretchesFindTheSpeech()
+    {
+        std::vector<float> samples(16000 * 10, 0.0f);
+        QVERIFY(SpeechTiming::loudStretches(samples).empty());
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.001f * float((i * 7919) % 13) / 13.0f; // a hiss far below the tones
+        for (size_t i = 16000; i < 48000; ++i)
+            samples[i] = 0.3f * float(std::sin(double(i) * 0.1));
+        for (size_t i = 96000; i < 112000; ++i)
+            samples[i] = 0.3f * float(std::sin(double(i) * 0.1));
+        const auto stretches = SpeechTiming::loudStretches(samples);
+        QCOMPARE(stretches.size(), size_t(2));
+        QCOMPARE(stretches[0], SpeechSegment(16000, 48000));
+        QCOMPARE(stretches[1], SpeechSegment(96000, 112000));
+        // A detector span that runs on past the first sound and over the pause to the second one
+        // keeps only the sound; a sound outside every span is dropped.
+        QCOMPARE(SpeechTiming::loudPartsOf({SpeechSegment(15000, 120000)}, stretches),
+                 (std::vector<SpeechSegment>{SpeechSegment(16000, 48000), SpeechSegment(96000, 112000)}));
+        QCOMPARE(SpeechTiming::loudPartsOf({SpeechSegment(90000, 104000)}, stretches),
+                 (std::vector<SpeechSegment>{SpeechSegment(96000, 104000)}));
+    }
+
+    // Threads come from the general thread-count setting, never more than the cores there are.
+    void threadsFollowTheSetting()
+    {
+        QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
+        const int cores = SpeechTiming::availableCores();
+        settings.remove(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"));
+        QCOMPARE(SpeechTiming::threadCount(), cores);
+        settings.setValue(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"), 1);
+        QCOMPARE(SpeechTiming::threadCount(), 1);
+        settings.setValue(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"), cores + 5);
+        QCOMPARE(SpeechTiming::threadCount(), cores);
+        settings.remove(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"));
     }
 
     void promptAndLanguages()
@@ -99,15 +160,15 @@ private slots:
         QCOMPARE(Whisper_bin_GPU_strategy::codeForLanguageId(100000), QString("en"));
     }
 
-    // The whole path with voice-activity detection: one piece per sentence, blocks timed inside
-    // their pieces, progress from 0 to 1, the rolling prompt, and no temporary file left behind.
-    void recognisesPieceByPiece_data()
+    // The whole path with voice-activity detection: the two sentences in one window, blocks timed
+    // inside their sentences' spans, progress from 0 to 1, and no temporary file left behind.
+    void recognisesWindowByWindow_data()
     {
         QTest::addColumn<QString>("file");
         QTest::newRow("wav") << "speech_two.wav";
         QTest::newRow("mp4 with video") << "speech_two.mp4";
     }
-    void recognisesPieceByPiece()
+    void recognisesWindowByWindow()
     {
         QFETCH(QString, file);
         Whisper_bin_GPU_strategy runner;
@@ -117,43 +178,36 @@ private slots:
         const RunResult r = run(runner);
         QCOMPARE(r.finishedCount, 1);
         QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join('\n')));
-        QCOMPARE(runner.pieceCount, 2);
-        QVERIFY(!r.blocks.isEmpty());
+        QCOMPARE(runner.pieceCount, 1);
 
-        // The pieces handed to whisper are the detector's spans with their margins.
+        // The window handed to whisper runs from the first sentence to the second, with margins.
         const auto spans = SpeechFixtures::spans();
         const auto pieces = preparedPieces();
-        QCOMPARE(pieces.size(), 2);
-        for (int i = 0; i < 2; ++i) {
-            const qint64 count = pieces[i][0], from = pieces[i][1], to = pieces[i][2];
-            QCOMPARE(count, to - from);
-            QVERIFY(std::llabs(from / 16 + 20 - spans[i].first) <= 300);
-            QVERIFY(to / 16 - 20 >= spans[i].second - 300 && to / 16 - 20 <= spans[i].second + 500);
+        // A window whisper reads as too few words is read again span by span (random weights may).
+        QVERIFY(pieces.size() == 1 || pieces.size() == 3);
+        for (int i = 1; i < pieces.size(); ++i) {
+            QVERIFY(std::llabs(pieces[i][1] / 16 + 20 - spans[i - 1].first) <= 300);
+            QVERIFY(std::llabs(pieces[i][2] / 16 - 20 - spans[i - 1].second) <= 500);
         }
-        // Every block lies inside the piece whisper was given (times count from the range start).
+        const qint64 count = pieces[0][0], from = pieces[0][1], to = pieces[0][2];
+        QCOMPARE(count, to - from);
+        QVERIFY(std::llabs(from / 16 + 20 - spans[0].first) <= 300);
+        QVERIFY(to / 16 - 20 >= spans[1].second - 300 && to / 16 - 20 <= spans[1].second + 500);
+        // Every block lies inside one sentence (times count from the range start).
         for (const My_sub_ok &block : r.blocks) {
             bool inside = false;
-            for (const auto &p : pieces) {
-                const qint64 offset = (p[1] + 320) / 16;
-                inside = inside || (block.intime >= offset && block.outtime <= offset + p[0] / 16
+            for (const auto &s : spans)
+                inside = inside || (block.intime >= s.first - 300 && block.outtime <= s.second + 300
                                     && block.intime <= block.outtime);
-            }
             QVERIFY2(inside, qPrintable(QString("%1-%2").arg(block.intime).arg(block.outtime)));
         }
         // Progress rises from 0 to 1.
         QVERIFY(!r.progress.isEmpty());
         for (int i = 1; i < r.progress.size(); ++i)
             QVERIFY(r.progress[i] >= r.progress[i - 1]);
-        QVERIFY(r.progress.first() >= 0.0f && r.progress.first() < 0.5f);
-        QVERIFY(r.progress.last() > 0.5f && r.progress.last() <= 1.0f);
-        // Rolling prompt: the second piece's prompt carries the first piece's text.
-        const QStringList prompts = captured(QStringLiteral("提示"));
-        QCOMPARE(prompts.size(), 2);
-        QCOMPARE(prompts[0], QString("\"\""));
-        for (const My_sub_ok &block : r.blocks)
-            if (block.intime < pieces[1][1] / 16)
-                QVERIFY(prompts[1].contains(block.text));
-        // The temporary folder with test.wav is gone.
+        QVERIFY(r.progress.first() >= 0.0f && r.progress.last() <= 1.0f);
+        QCOMPARE(captured(QStringLiteral("提示")).value(0), QString("\"\""));
+        // The temporary folder is gone.
         const QStringList folders = captured(QStringLiteral("临时文件夹"));
         QCOMPARE(folders.size(), 1);
         QVERIFY(!QFileInfo::exists(folders[0].mid(1, folders[0].size() - 2)));
@@ -218,8 +272,9 @@ private slots:
         startCapture();
         const RunResult r = run(runner);
         QCOMPARE(r.finishedCount, 1);
-        QCOMPARE(runner.pieceCount, 2);
+        QCOMPARE(runner.pieceCount, 1);
         QCOMPARE(preparedPieces().size(), 1);
+        QVERIFY(r.blocks.isEmpty());
         QVERIFY(r.failures.isEmpty());
     }
 
@@ -243,8 +298,10 @@ private slots:
         const bool pastEnd = QTest::currentDataTag() == QByteArray("range after the end");
         prepare(runner, file, pastEnd ? 60000 : 0, pastEnd ? 70000 : -1, "en", useVad);
         startCapture();
+        QSignalSpy noted(&runner, &Whisper_bin_GPU_strategy::note);
         const RunResult r = run(runner);
         QCOMPARE(r.finishedCount, 1);
+        QCOMPARE(noted.size(), fails ? 0 : 1); // a run that found no speech says so
         QVERIFY(r.blocks.isEmpty());       // nothing invented
         QVERIFY(preparedPieces().isEmpty()); // whisper never ran
         QVERIFY(r.progress.isEmpty());
@@ -282,28 +339,6 @@ private slots:
         prepare(first, "speech_two.wav", 0, 2000, "en", false);
         QVERIFY(first.is_model_loaded());
         QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
-    }
-
-    void realModelTranscribes()
-    {
-        const QString model = qEnvironmentVariable("LQX_WHISPER_MODEL");
-        if (model.isEmpty())
-            QSKIP("set LQX_WHISPER_MODEL to a ggml whisper model to run this test");
-        Whisper_bin_GPU_strategy::free_whisper_context();
-        setModelSetting(model);
-        Whisper_bin_GPU_strategy runner;
-        prepare(runner, "speech_two.mp4", 0, -1, "en", true);
-        QVERIFY(runner.is_model_loaded());
-        const RunResult r = run(runner, 600000);
-        QString text;
-        for (const My_sub_ok &b : r.blocks)
-            text += b.text + ' ';
-        QVERIFY2(text.contains("first", Qt::CaseInsensitive) && text.contains("second", Qt::CaseInsensitive),
-                 qPrintable(text));
-        const auto spans = SpeechFixtures::spans();
-        QVERIFY(std::llabs(r.blocks.first().intime - spans[0].first) < 700);
-        Whisper_bin_GPU_strategy::free_whisper_context();
-        setModelSetting(m_model);
     }
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+// Decoding the sound of a media file's time range to 16 kHz mono float samples through FFmpeg
+// (libavformat, libavcodec, libswresample): any sound track FFmpeg reads (MP3, AAC, Opus, FLAC,
+// AC-3, PCM, ...) at any rate and with any number of channels, in a sound file or beside a video.
+//
+// The decoding runs on a thread of its own under a watchdog: a read that delivers nothing for the
+// stall time-out (a read on a dead network share never returns) is abandoned, and the decoding
+// starts once more from the beginning; a second stall ends the call with the reason. The call never
+// waits on a stuck read for longer than the watchdog allows.
+//
+// The samples of the range are held once: the result vector is sized from the length the file
+// declares before the first sample is written, and nothing else keeps a copy.
+
+#include <atomic>
+#include <vector>
+
+#include <QString>
+#include <QtGlobal>
+
+struct SoundDecodeResult
+{
+    std::vector<float> samples; // 16000 Hz, one channel, the first at the range start
+    QString errorText;          // why the sound of the range could not be decoded whole; empty when it was
+    bool hadAudio = false;      // the decoder delivered sound (inside the range or not)
+    int stalls = 0;             // attempts the watchdog ended
+    // Stretches (ms of the media) the decoder could not read: where the file is damaged. Their
+    // samples are silence, so that everything after them keeps its time.
+    struct Stretch
+    {
+        qint64 fromMs = 0;
+        qint64 toMs = 0;
+    };
+    std::vector<Stretch> damaged;
+};
+
+constexpr int kSoundSampleRate = 16000;
+// How long a read may deliver nothing before it counts as stalled.
+constexpr int kSoundStallTimeoutMs = 30000;
+
+// Decodes [startMs, endMs) of the file's first sound track (endMs < 0: to the end). Returns when the
+// range is complete, the file ends, decoding fails or stop becomes true. Everything that keeps the
+// result from being the sound of the range is an error, also after part of it has been decoded: a
+// file that cannot be opened or holds no sound, a decoder that cannot be made, a damaged stretch,
+// a stall that comes back, and sound that ends well before the range and the track do (a file cut
+// short); the samples decoded so far are still returned.
+SoundDecodeResult decodeSoundTrack(const QString &path, qint64 startMs, qint64 endMs,
+                                   int stallTimeoutMs = kSoundStallTimeoutMs, const std::atomic_bool *stop = nullptr);

@@ -1,0 +1,196 @@
+#include "speech/speech_timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include <sched.h>
+
+#include <QSettings>
+
+#include "model/global_constants.h"
+
+namespace SpeechTiming {
+
+namespace {
+
+constexpr int kFrameSamples = kSampleRate / 50;        // 20 ms
+constexpr int kJoinGapFrames = 50;                     // gaps under a second do not part stretches
+constexpr int kMinStretchFrames = 5;                   // 100 ms
+constexpr double kQuietDb = -70.0;                     // loud parts below this: silence
+constexpr double kNoLevelDb = -120.0;
+
+double percentile(std::vector<double> values, double share)
+{
+    const size_t k = std::min(values.size() - 1, size_t(share * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + k, values.end());
+    return values[k];
+}
+
+} // namespace
+
+int availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw > 0 ? int(hw) : 1;
+}
+
+int threadCount()
+{
+    const int cores = availableCores();
+    const int setting = QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME)
+                            .value(GlobalConstants::PPOCR_MAX_THREAD_COUNT_KEY, 0)
+                            .toInt();
+    return setting > 0 ? std::min(setting, cores) : cores;
+}
+
+std::vector<SpeechSegment> loudStretches(const std::vector<float> &samples)
+{
+    std::vector<SpeechSegment> stretches;
+    const size_t frames = samples.size() / kFrameSamples;
+    if (frames == 0)
+        return stretches;
+    std::vector<double> level(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        const float *p = samples.data() + f * kFrameSamples;
+        for (int i = 0; i < kFrameSamples; ++i)
+            sum += double(p[i]) * p[i];
+        const double power = sum / kFrameSamples;
+        level[f] = power > 1e-12 ? 10.0 * std::log10(power) : kNoLevelDb;
+    }
+    const double floor = percentile(level, 0.10);
+    const double loud = percentile(level, 0.95);
+    if (loud < kQuietDb)
+        return stretches;
+    const double threshold = std::max({floor + 0.35 * (loud - floor), loud - 45.0, floor + 3.0});
+
+    qint64 runStart = -1, lastLoud = -1;
+    auto close = [&] {
+        if (runStart >= 0 && lastLoud - runStart + 1 >= kMinStretchFrames)
+            stretches.emplace_back(int(runStart * kFrameSamples), int((lastLoud + 1) * kFrameSamples));
+        runStart = -1;
+    };
+    for (size_t f = 0; f < frames; ++f) {
+        if (level[f] < threshold)
+            continue;
+        if (runStart >= 0 && qint64(f) - lastLoud > kJoinGapFrames)
+            close();
+        if (runStart < 0)
+            runStart = qint64(f);
+        lastLoud = qint64(f);
+    }
+    close();
+    if (!stretches.empty() && stretches.back().end + kFrameSamples > int(samples.size()))
+        stretches.back().end = int(samples.size());
+    return stretches;
+}
+
+std::vector<SpeechSegment> loudPartsOf(const std::vector<SpeechSegment> &spans, const std::vector<SpeechSegment> &loud)
+{
+    std::vector<SpeechSegment> parts;
+    size_t j = 0;
+    for (const SpeechSegment &span : spans) {
+        while (j < loud.size() && loud[j].end <= span.start)
+            ++j;
+        for (size_t k = j; k < loud.size() && loud[k].start < span.end; ++k) {
+            const SpeechSegment part(std::max(span.start, loud[k].start), std::min(span.end, loud[k].end));
+            if (part.end - part.start >= kMinStretchFrames * kFrameSamples)
+                parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+std::vector<Window> planWindows(const std::vector<SpeechSegment> &spans, qint64 sampleCount, qint64 maxSamples)
+{
+    std::vector<Window> windows;
+    const qint64 inner = std::max<qint64>(1, maxSamples - 2 * kWindowMargin);
+    for (int i = 0; i < int(spans.size());) {
+        Window w;
+        w.firstSpan = i;
+        const qint64 start = spans[size_t(i)].start;
+        int j = i + 1;
+        while (j < int(spans.size()) && spans[size_t(j)].end - start <= inner)
+            ++j;
+        w.spanCount = j - i;
+        w.audioStart = std::clamp<qint64>(start - kWindowMargin, 0, sampleCount);
+        w.audioEnd = std::clamp<qint64>(qint64(spans[size_t(j - 1)].end) + kWindowMargin, w.audioStart, sampleCount);
+        windows.push_back(w);
+        i = j;
+    }
+    return windows;
+}
+
+QList<My_sub_ok> blocksFromTokens(const std::vector<TimedToken> &tokens, const std::vector<SpeechSegment> &spans,
+                                  int firstSpan, int spanCount)
+{
+    QList<My_sub_ok> blocks;
+    if (spanCount <= 0)
+        return blocks;
+    auto spanStartMs = [&](int s) { return qint64(spans[size_t(s)].start) * 1000 / kSampleRate; };
+    auto spanEndMs = [&](int s) { return qint64(spans[size_t(s)].end) * 1000 / kSampleRate; };
+    auto spanOf = [&](const TimedToken &t) {
+        const qint64 mid = (t.startMs + t.endMs) / 2;
+        int best = firstSpan;
+        qint64 bestDistance = -1;
+        for (int s = firstSpan; s < firstSpan + spanCount; ++s) {
+            const qint64 distance = mid < spanStartMs(s) ? spanStartMs(s) - mid : (mid > spanEndMs(s) ? mid - spanEndMs(s) : 0);
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = s;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
+
+    struct Group
+    {
+        int span;
+        int segment;
+        QByteArray text;
+        qint64 startMs, endMs;
+    };
+    std::vector<Group> groups;
+    auto isWordCharacter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    for (const TimedToken &t : tokens) {
+        const int span = spanOf(t);
+        // The rest of a word stays with its beginning.
+        const bool continuesWord = !groups.empty() && !t.text.isEmpty() && isWordCharacter(t.text.front())
+            && !groups.back().text.isEmpty() && isWordCharacter(groups.back().text.back());
+        if (groups.empty() || (!continuesWord && (groups.back().span != span || groups.back().segment != t.segment)))
+            groups.push_back({span, t.segment, QByteArray(), t.startMs, t.endMs});
+        Group &g = groups.back();
+        g.text += t.text;
+        g.endMs = std::max(g.endMs, t.endMs);
+    }
+    // Groups without text (only spaces or punctuation-free noise) take no time of the span.
+    std::vector<Group> kept;
+    for (Group &g : groups)
+        if (!QString::fromUtf8(g.text).trimmed().isEmpty())
+            kept.push_back(std::move(g));
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Group &g = kept[i];
+        const bool opens = i == 0 || kept[i - 1].span != g.span;
+        const bool closes = i + 1 == kept.size() || kept[i + 1].span != g.span;
+        // A later block of a span starts where the one before it ended at the earliest.
+        const qint64 from = opens ? spanStartMs(g.span) : blocks.last().outtime;
+        const qint64 to = std::max(from, spanEndMs(g.span));
+        My_sub_ok block;
+        block.intime = opens ? from : std::clamp(g.startMs, from, to);
+        block.outtime = closes ? to : std::clamp(g.endMs, block.intime, to);
+        block.intime = std::min(block.intime, block.outtime);
+        block.text = QString::fromUtf8(g.text).trimmed();
+        blocks.append(block);
+    }
+    return blocks;
+}
+
+} // namespace SpeechTiming

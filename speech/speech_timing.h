@@ -1,0 +1,70 @@
+#pragma once
+// Where the speech in a recording lies, and how recognised words become timed blocks: whisper times
+// its text loosely (a block often runs on through the pause after it), so every block is bound to
+// the stretch of speech its words were spoken in.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+#include "model/my_sub.h"
+#include "speech/silero_vad.h"
+
+namespace SpeechTiming {
+
+constexpr int kSampleRate = 16000;
+
+// Threads whisper runs on: the general thread-count setting, limited to the cores this process may
+// use; every such core when the setting holds no count.
+int threadCount();
+// Cores this process may run on (its CPU affinity), at least 1.
+int availableCores();
+
+// The stretches of a 16 kHz recording whose loudness stands out from its quiet parts: frames of
+// 20 ms above a level between the recording's floor and its loud parts, joined across gaps shorter
+// than a second, stretches under 100 ms dropped. Empty for silence. Used where no voice-activity
+// detection runs, to keep text out of the pauses.
+std::vector<SpeechSegment> loudStretches(const std::vector<float> &samples);
+
+// The parts of the detector's spans that are loud stretches too: the detector's spans run on for a
+// few hundred ms after the speech and can hold two sentences with a short pause between them; the
+// loud stretches inside them lie on the speech. Loud stretches outside every span (noise, music)
+// are no speech.
+std::vector<SpeechSegment> loudPartsOf(const std::vector<SpeechSegment> &spans, const std::vector<SpeechSegment> &loud);
+
+// One window handed to whisper: neighbouring speech spans joined, each window at most maxSamples
+// long (a longer span is a window of its own), with a margin of kWindowMargin samples on both sides
+// where the recording has it.
+struct Window
+{
+    qint64 audioStart = 0; // first sample handed to whisper
+    qint64 audioEnd = 0;   // one past the last one
+    int firstSpan = 0;     // the spans it holds: [firstSpan, firstSpan + spanCount)
+    int spanCount = 0;
+};
+constexpr qint64 kWindowMargin = 320;
+constexpr qint64 kWhisperWindowSamples = 30 * kSampleRate;
+std::vector<Window> planWindows(const std::vector<SpeechSegment> &spans, qint64 sampleCount,
+                                qint64 maxSamples = kWhisperWindowSamples);
+
+// A recognised token: its UTF-8 text, its times (ms of the recording), and the whisper segment it
+// belongs to.
+struct TimedToken
+{
+    QByteArray text;
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    int segment = 0;
+};
+
+// Blocks from the tokens of one window: each token goes to the span it was spoken in (the one its
+// middle lies in, or the nearest); a block holds the consecutive tokens of one whisper segment and
+// one span. A block that opens its span starts where the span starts, one that closes it ends where
+// it ends; other block edges follow the token times, kept inside the span. Blocks without text are
+// dropped.
+QList<My_sub_ok> blocksFromTokens(const std::vector<TimedToken> &tokens, const std::vector<SpeechSegment> &spans,
+                                  int firstSpan, int spanCount);
+
+} // namespace SpeechTiming

@@ -1,0 +1,232 @@
+// Speech recognition on real whisper weights (tiny.en, installed by the set-up): the recorded sample
+// of the whisper.cpp sources read exactly; spoken English clips read about as well as whisper.cpp's
+// own example program reads them, with and without voice-activity detection, from every common
+// sound format; blocks timed on their sentences, none running through a pause.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "speech/speech_timing.h"
+#include "speech_fixtures.h"
+#include "speech_test_support.h"
+
+using namespace SpeechTestSupport;
+
+namespace {
+
+QString modelPath()
+{
+    const QString env = qEnvironmentVariable("LQX_WHISPER_MODEL");
+    return env.isEmpty() ? QStringLiteral("/opt/lqxocr-models/whisper/ggml-tiny.en.bin") : env;
+}
+const QString kCli = QStringLiteral("/opt/whisper.cpp/bin/whisper-cli");
+const QString kJfk = QStringLiteral("/opt/lqxocr-models/jfk.wav");
+
+// Words for the error rate: lower case, without punctuation.
+QStringList words(const QString &text)
+{
+    QString plain = text.toLower();
+    plain.remove(QLatin1Char('\''));
+    plain.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral(" "));
+    return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Word error rate of hyp against ref, in percent.
+double wordErrorRate(const QString &ref, const QString &hyp)
+{
+    const QStringList r = words(ref), h = words(hyp);
+    std::vector<int> prev(size_t(h.size()) + 1), cur(size_t(h.size()) + 1);
+    for (int j = 0; j <= h.size(); ++j)
+        prev[size_t(j)] = j;
+    for (int i = 1; i <= r.size(); ++i) {
+        cur[0] = i;
+        for (int j = 1; j <= h.size(); ++j)
+            cur[size_t(j)] = std::min({prev[size_t(j)] + 1, cur[size_t(j - 1)] + 1,
+                                       prev[size_t(j - 1)] + (r[i - 1] == h[j - 1] ? 0 : 1)});
+        std::swap(prev, cur);
+    }
+    return r.isEmpty() ? 0.0 : 100.0 * prev[size_t(h.size())] / r.size();
+}
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// whisper.cpp's example program on a file, with its own defaults; its text without timestamps. It
+// reads WAV and MP3 itself; other formats get it the same sound as a 16 kHz WAV made by ffmpeg.
+QString cliText(const QString &file)
+{
+    static QMap<QString, QString> cache;
+    static QTemporaryDir converted;
+    if (cache.contains(file))
+        return cache.value(file);
+    QString input = file;
+    if (!file.endsWith(QLatin1String(".wav")) && !file.endsWith(QLatin1String(".mp3"))) {
+        input = converted.filePath(QFileInfo(file).fileName() + QStringLiteral(".wav"));
+        if (QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", file, "-ar", "16000", "-ac", "1", input}) != 0)
+            return QString();
+    }
+    QProcess cli;
+    cli.start(kCli, {"-m", modelPath(), "-f", input, "-l", "en", "-t", QString::number(SpeechTiming::availableCores()),
+                     "-nt", "-np"});
+    if (!cli.waitForFinished(600000) || cli.exitCode() != 0)
+        return QString();
+    const QString text = QString::fromUtf8(cli.readAllStandardOutput());
+    cache.insert(file, text);
+    return text;
+}
+
+QString joined(const QList<My_sub_ok> &blocks)
+{
+    QStringList texts;
+    for (const My_sub_ok &b : blocks)
+        texts << b.text;
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestSpeechReal : public QObject
+{
+    Q_OBJECT
+
+    std::atomic_bool m_stop{false};
+    float m_progress = 0;
+
+    QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr)
+    {
+        Whisper_bin_GPU_strategy runner;
+        m_stop = false;
+        runner.init_task(file, 0, -1, &m_stop, &m_progress, QStringLiteral("en"));
+        runner.useVad = useVad;
+        if (!runner.is_model_loaded())
+            return {};
+        QSignalSpy noted(&runner, &Whisper_bin_GPU_strategy::note);
+        const RunResult r = run(runner, 600000);
+        if (notes)
+            for (const auto &args : noted)
+                *notes << args.first().toString();
+        if (!r.failures.isEmpty())
+            qWarning() << r.failures;
+        return r.blocks;
+    }
+
+    // Every sentence's blocks start and end within 300 ms of it; no block reaches into two sentences.
+    static QString timingProblem(const QList<My_sub_ok> &blocks)
+    {
+        QFile file(SpeechFixtures::path(QStringLiteral("real_pauses.times")));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("no sentence times");
+        QList<QPair<qint64, qint64>> sentences;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2)
+                sentences.append({parts[0].toLongLong(), parts[1].toLongLong()});
+        }
+        QStringList problems;
+        for (const My_sub_ok &b : blocks) {
+            int touched = 0;
+            for (const auto &s : sentences)
+                touched += b.intime < s.second + 300 && b.outtime > s.first - 300 ? 1 : 0;
+            if (touched != 1)
+                problems << QStringLiteral("block %1-%2 \"%3\" touches %4 sentences").arg(b.intime).arg(b.outtime).arg(b.text).arg(touched);
+        }
+        for (const auto &s : sentences) {
+            qint64 first = -1, last = -1;
+            for (const My_sub_ok &b : blocks) {
+                if (b.intime < s.second + 300 && b.outtime > s.first - 300) {
+                    first = first < 0 ? b.intime : std::min(first, b.intime);
+                    last = std::max(last, b.outtime);
+                }
+            }
+            if (first < 0)
+                problems << QStringLiteral("no block for %1-%2").arg(s.first).arg(s.second);
+            else if (std::llabs(first - s.first) > 300 || std::llabs(last - s.second) > 300)
+                problems << QStringLiteral("%1-%2 shown %3-%4").arg(s.first).arg(s.second).arg(first).arg(last);
+        }
+        return problems.join(QLatin1Char('\n'));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo::exists(modelPath()), qPrintable(modelPath() + " is missing: run scripts/setup"));
+        QVERIFY2(QFileInfo(kCli).isExecutable(), qPrintable(kCli + " is missing: run scripts/setup"));
+        setModelSetting(modelPath());
+    }
+
+    void cleanup() { qInstallMessageHandler(nullptr); }
+
+    void recordedSampleReadsExactly()
+    {
+        for (const bool vad : {false, true}) {
+            const QString text = joined(recognise(kJfk, vad));
+            QVERIFY2(words(text) == words(QStringLiteral("And so, my fellow Americans, ask not what your country can do for "
+                                                       "you, ask what you can do for your country.")),
+                     qPrintable(text));
+        }
+    }
+
+    // The clips in 16 kHz WAV and whisper.cpp's example program on the same file.
+    void readsAsWellAsWhisperCli_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("vad");
+        for (const bool vad : {false, true}) {
+            const char *mode = vad ? "detection" : "whole";
+            QTest::addRow("30 s, %s", mode) << "real_para30.wav" << "real_para30.txt" << vad;
+            QTest::addRow("2 min with pauses, %s", mode) << "real_pauses.wav" << "real_pauses.txt" << vad;
+            QTest::addRow("2 min with noise, %s", mode) << "real_pauses_noise.wav" << "real_pauses.txt" << vad;
+        }
+    }
+    void readsAsWellAsWhisperCli()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QString, text);
+        QFETCH(bool, vad);
+        const QString path = SpeechFixtures::path(clip);
+        const QString reference = fileText(SpeechFixtures::path(text));
+        const QString cli = cliText(path);
+        QVERIFY2(!cli.isEmpty(), "whisper-cli gave no text");
+        const QList<My_sub_ok> blocks = recognise(path, vad);
+        const double ours = wordErrorRate(reference, joined(blocks));
+        const double theirs = wordErrorRate(reference, cli);
+        qInfo().noquote() << QStringLiteral("%1: word error rate %2 % (whisper-cli %3 %)").arg(clip).arg(ours, 0, 'f', 1).arg(theirs, 0, 'f', 1);
+        QVERIFY2(ours <= theirs + 2.0, qPrintable(QStringLiteral("%1 % against %2 %: %3").arg(ours).arg(theirs).arg(joined(blocks))));
+        if (clip.startsWith(QLatin1String("real_pauses"))) {
+            const QString problem = timingProblem(blocks);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+
+    // The two-minute clip in other formats: read as well as whisper-cli reads the same sound, at the
+    // same times.
+    void everyCommonFormat_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::newRow("MP3 44.1 kHz stereo") << "real_pauses.mp3";
+        QTest::newRow("AAC in MP4 with video") << "real_pauses.mp4";
+        QTest::newRow("Opus in WebM") << "real_pauses.webm";
+        QTest::newRow("8 kHz WAV") << "real_pauses_8k.wav";
+    }
+    void everyCommonFormat()
+    {
+        QFETCH(QString, clip);
+        const QString reference = fileText(SpeechFixtures::path(QStringLiteral("real_pauses.txt")));
+        const QString cli = cliText(SpeechFixtures::path(clip));
+        QVERIFY2(!cli.isEmpty(), "whisper-cli gave no text");
+        const double theirs = wordErrorRate(reference, cli);
+        const QList<My_sub_ok> blocks = recognise(SpeechFixtures::path(clip), true);
+        const double ours = wordErrorRate(reference, joined(blocks));
+        qInfo().noquote() << QStringLiteral("%1: word error rate %2 % (whisper-cli %3 %)").arg(clip).arg(ours, 0, 'f', 1).arg(theirs, 0, 'f', 1);
+        QVERIFY2(ours <= theirs + 2.0, qPrintable(QStringLiteral("%1 % against %2 %: %3").arg(ours).arg(theirs).arg(joined(blocks))));
+        const QString problem = timingProblem(blocks);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeechReal)
+#include "tst_speech_real.moc"
