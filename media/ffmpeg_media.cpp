@@ -671,6 +671,8 @@ struct VideoFrameSource::Impl
     qint64 lastRankedTs = std::numeric_limits<qint64>::min();
     int heldReadResult = 0;       // a failed read, given out once the packets ahead have been
     qint64 framesSkipped = 0;
+    FrameDamage lastDamage = FrameDamage::None; // of the latest frame queued
+    QString lastWhy;
 
     ~Impl() { reset(); }
 
@@ -825,13 +827,28 @@ struct VideoFrameSource::Impl
     double toMs(qint64 ts) const { return (ts - startOffset) * av_q2d(timeBase) * 1000.0; }
     qint64 toTs(double ms) const { return qint64(std::llround(ms / 1000.0 / av_q2d(timeBase))) + startOffset; }
 
+    void push(const Entry &e)
+    {
+        if (e.damage != FrameDamage::None) {
+            // Frames left out right before a damaged one: decoded, they would have shown that
+            // damage too (they refer to the frames on both sides), as one stretch with it.
+            for (auto it = ready.rbegin(); it != ready.rend() && it->leftOut && it->damage == FrameDamage::None; ++it) {
+                it->damage = FrameDamage::Undecodable;
+                it->why = damagedDataText();
+            }
+        }
+        ready.push_back(e);
+        lastDamage = e.damage;
+        lastWhy = e.why;
+    }
+
     void pushDamaged(double ms, FrameDamage damage, const QString &why)
     {
         Entry e;
         e.ms = ms;
         e.damage = damage;
         e.why = why;
-        ready.push_back(e);
+        push(e);
     }
 
     // The frames of packets before ts that never came out were lost by the decoder. Where pictures
@@ -842,11 +859,16 @@ struct VideoFrameSource::Impl
             lastTs = std::max(lastTs, pending.begin()->first);
             const Pending &p = pending.begin()->second;
             if (p.skippable && !p.refused) {
-                // Left out on purpose: a frame in its place, without a picture.
+                // Left out on purpose: a frame in its place, without a picture. Right after a
+                // damaged frame it counts as damaged too (see push).
                 Entry e;
                 e.ms = toMs(pending.begin()->first);
                 e.leftOut = true;
-                ready.push_back(e);
+                if (lastDamage == FrameDamage::Undecodable) {
+                    e.damage = lastDamage;
+                    e.why = lastWhy;
+                }
+                push(e);
             } else if (!fieldPictures || p.refused) {
                 pushDamaged(toMs(pending.begin()->first), FrameDamage::Undecodable, damagedDataText());
             }
@@ -893,7 +915,7 @@ struct VideoFrameSource::Impl
         lastMs = e.ms;
         e.frame = av_frame_alloc();
         av_frame_move_ref(e.frame, incoming);
-        ready.push_back(e);
+        push(e);
     }
 
     // The decoder has given out everything: what it still owes was lost, and the frames the stream
@@ -1096,6 +1118,8 @@ bool VideoFrameSource::setRange(double startSec, double endSec)
     d->error.clear();
     d->sampling = d->frameStep > 1 && d->samplingPossible;
     d->framesSkipped = 0;
+    d->lastDamage = FrameDamage::None;
+    d->lastWhy.clear();
     if (ReadGuard *guard = guardOf(d->fmt.get()))
         guard->packetOut();
     if (!d->timestamps) {
