@@ -21,12 +21,14 @@
 #include "ocr/inference_image.h"
 #include "job/recognition_resources.h"
 #include "media/keep_awake.h"
+#include "media/ffmpeg_media.h"
 #include "ocr/ort_support.h"
 #include "ocr/ppocr_onnx_strategy.h"
 #include "ocr/text_change.h"
 
 namespace {
 
+constexpr int kMaxRecognitionThreads = 8;
 constexpr int kInputWidth = 960;
 constexpr int kInputHeight = 768;
 
@@ -345,8 +347,6 @@ void recognizeBatch(PPOCR_onnx_strategy *strategy, int engineId, Batch *batch)
     }
 }
 
-constexpr int kMaxRecognitionThreads = 8;
-
 // What a run could not read: the damaged frames the source handed out (sampled or not), and the
 // sampled frames the engine could not read. Frames come in presentation order.
 class DamageLedger
@@ -481,6 +481,29 @@ QSize VideoDcode::pictureSizeFor(const QSize &cutout)
     return QSize(std::max(1, scaled.width()), std::max(1, scaled.height()));
 }
 
+VideoDcode::ThreadBudget VideoDcode::threadBudget(int cores, double decodeMsPerSample, const QSize &input,
+                                                  int recognitionThreads)
+{
+    cores = std::max(1, cores);
+    ThreadBudget budget;
+    if (recognitionThreads > 0) {
+        budget.recognition = recognitionThreads;
+        budget.decoding = std::max(1, cores - recognitionThreads);
+        return budget;
+    }
+    if (cores == 1)
+        return budget; // one decoding (the reading thread itself) and one recognising
+    // Shares in proportion to the work per sampled frame: decoding the frames up to it, against
+    // detecting and reading its text (about 0.7 ms per thousand pixels of engine input on one core).
+    const double recognizeMs = 0.7e-3 * double(std::max(1, input.width())) * std::max(1, input.height());
+    const double decodeMs = std::max(0.0, decodeMsPerSample);
+    const double share = decodeMs / (decodeMs + recognizeMs);
+    budget.decoding = std::clamp(int(std::lround(cores * share)), 1, cores - 1);
+    budget.recognition = std::min(cores - budget.decoding, kMaxRecognitionThreads);
+    budget.decoding = cores - budget.recognition;
+    return budget;
+}
+
 QSize VideoDcode::inputSizeFor(const QSize &cutout)
 {
     if (cutout.width() <= 0 || cutout.height() <= 0)
@@ -596,17 +619,29 @@ void VideoDcode::runBatched()
     const double startSec = startMs / 1000.0;
     // An end at or before the start (a stream whose length nobody could tell): to the end of the stream.
     const double endSec = endMs > startMs ? endMs / 1000.0 : -1.0;
-    if (!source.setRange(startSec, endSec)) {
-        fail(source.errorString());
-        return;
-    }
+    const QRect wholeArea = (cropRect.isNull() || cropRect.isEmpty()) ? QRect() : cropRect;
 
     // Recognition runs beside decoding on threads of its own. PaddleOCR threads all use the job's
     // strategy, whose one model pair runs several frames at once (each call keeps its tensors to
     // itself, each session runs a call on its caller's thread). System text recognition has one
-    // engine per thread, kept by the recognition resources for the run's languages.
+    // engine per thread, kept by the recognition resources for the run's languages. Decoding
+    // threads and recognition threads together use no more than the run's cores.
     const int cores = OrtSupport::availableCores();
-    int threads = recognitionThreads > 0 ? recognitionThreads : std::clamp(cores, 1, kMaxRecognitionThreads);
+    QSize frame = wholeArea.isNull() ? QSize() : wholeArea.size();
+    if (frame.isEmpty()) {
+        if (auto *file = dynamic_cast<VideoFrameSource *>(&source))
+            frame = file->frameSize();
+    }
+    const ThreadBudget budget = threadBudget(cores, source.decodeCostMs() * frameStep,
+                                             frame.isValid() ? inputSizeFor(frame) : QSize(kInputWidth, kInputHeight),
+                                             recognitionThreads);
+    source.setFrameStep(frameStep);
+    source.setDecoderThreads(budget.decoding);
+    if (!source.setRange(startSec, endSec)) {
+        fail(source.errorString());
+        return;
+    }
+    int threads = budget.recognition;
     // Held for the whole run: a release meanwhile frees them only once the run has ended.
     std::vector<std::shared_ptr<PPOCR_onnx_strategy>> heldStrategies;
     std::vector<PPOCR_onnx_strategy *> freeStrategies;
@@ -724,7 +759,6 @@ void VideoDcode::runBatched()
         return true;
     };
 
-    const QRect wholeArea = (cropRect.isNull() || cropRect.isEmpty()) ? QRect() : cropRect;
     qint64 counter = 0;
     qint64 decodedFrames = 0;
     while (failure.isEmpty()) {

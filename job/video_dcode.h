@@ -72,6 +72,18 @@ public:
     // keeping its aspect ratio; the input holds it at its top left.
     static QSize pictureSizeFor(const QSize &cutout);
 
+    // How a run shares its cores: threads that decode (1: the reading thread decodes itself) and
+    // threads that recognise, together no more than the cores (at least one of each). Split by the
+    // estimated work per sampled frame: decodeMsPerSample for decoding the frames up to it, and
+    // recognition by the engine input's size. A fixed recognitionThreads count takes its share
+    // first.
+    struct ThreadBudget
+    {
+        int decoding = 1;
+        int recognition = 1;
+    };
+    static ThreadBudget threadBudget(int cores, double decodeMsPerSample, const QSize &input, int recognitionThreads = 0);
+
     // A run fails when damaged or unreadable frames touch more than this share of its sampled
     // frames, or when one damaged stretch lasts this long; less completes with a warning.
     static constexpr double kDamagedShareLimit = 0.01;

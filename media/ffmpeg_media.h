@@ -121,6 +121,15 @@ public:
     QString currentDamageText() const override;
     qint64 currentFrameCount() const override;
     double frameDurationMs() const override;
+    // Frames that no frame refers to are left out of decoding when the frame step leaves them out
+    // (FFmpeg's non-reference frame skipping); their places are found from the packets' timestamps,
+    // read ahead of decoding. Streams without timestamps or with field pictures decode everything.
+    void setFrameStep(qint64 step) override;
+    // Makes the decoder anew with this many threads (0: FFmpeg chooses); the next setRange starts
+    // the reading again.
+    void setDecoderThreads(int threads) override;
+    double decodeCostMs() const override;
+    qint64 framesLeftOut() const; // frames handed out without decoding since setRange
 
     QSize frameSize() const;  // displayed
     int rotation() const;

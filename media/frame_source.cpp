@@ -79,3 +79,12 @@ double FrameSource::frameDurationMs() const
 {
     return 40.0;
 }
+
+void FrameSource::setFrameStep(qint64) {}
+
+void FrameSource::setDecoderThreads(int) {}
+
+double FrameSource::decodeCostMs() const
+{
+    return 0.0;
+}

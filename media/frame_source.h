@@ -94,6 +94,19 @@ public:
     // Usual distance between two frames in milliseconds (from the stream's frame rate).
     virtual double frameDurationMs() const;
 
+    // Only every step-th frame of the range, counting from its first, will be asked for its picture
+    // (1, the default: every frame). A source may then leave out decoding what no such frame needs:
+    // the other frames still come in their place, with their times, but may come without a picture.
+    // Set before setRange; it holds for the ranges that follow.
+    virtual void setFrameStep(qint64 step);
+
+    // The decoding threads the source uses (0: it chooses), for the budget of a run that shares the
+    // cores with other work; takes effect before the first frame is read. Default: ignored.
+    virtual void setDecoderThreads(int threads);
+    // Rough processor time the source spends per frame of the range in ms (with the frame step set),
+    // from what the stream says of its size and data rate; 0 when unknown.
+    virtual double decodeCostMs() const;
+
     virtual bool hasError() const = 0;
     virtual QString errorString() const = 0;
 };

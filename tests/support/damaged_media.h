@@ -114,12 +114,17 @@ inline QString check(const Row &row, bool success, const QString &reason, const 
     if (row.reason.isEmpty() && !reason.isEmpty())
         return QStringLiteral("a complete read with a warning: %1").arg(reason);
     if (row.fromMin >= 0) {
-        // "a–b 秒（...）": the first stretch the reason names.
+        // "a–b 秒（...）": where the first stretch the reason names begins, and where the last one
+        // ends (how a damaged tail splits into stretches depends on the decoder's threads).
         static const QRegularExpression stretch(QStringLiteral("(\\d+\\.\\d+)–(\\d+\\.\\d+) 秒"));
-        const QRegularExpressionMatch m = stretch.match(reason);
-        if (!m.hasMatch())
+        QRegularExpressionMatchIterator all = stretch.globalMatch(reason);
+        if (!all.hasNext())
             return QStringLiteral("the reason names no stretch: %1").arg(reason);
-        const double from = m.captured(1).toDouble(), to = m.captured(2).toDouble();
+        QRegularExpressionMatch m = all.next();
+        const double from = m.captured(1).toDouble();
+        while (all.hasNext())
+            m = all.next();
+        const double to = m.captured(2).toDouble();
         if (from < row.fromMin || from > row.fromMax || to < row.toMin || to > row.toMax)
             return QStringLiteral("the damage is placed at %1–%2 s: %3").arg(from).arg(to).arg(reason);
     }
