@@ -1874,8 +1874,8 @@ Costs 1 point</translation>
         <translation>No video track: %1</translation>
     </message>
     <message>
-        <source>不能解码这个视频 %1: 没有 %2 解码器</source>
-        <translation>Cannot decode the video %1: there is no %2 decoder</translation>
+        <source>没有 %1 解码器</source>
+        <translation>there is no %1 decoder</translation>
     </message>
     <message>
         <source>不能解码这个视频 %1: %2</source>

@@ -45,7 +45,7 @@ private slots:
         QTest::addColumn<QString>("titleStart");
         QTest::addColumn<QString>("tab");
         QTest::newRow("PaddleOCR without models") << "subs8.mp4" << 4 << "PaddleOCR模型(光学识别)" << "ppocr_tab";
-        QTest::newRow("whisper without a model") << "tone.m4a" << 1 << "Whisper模型(声学识别)" << "whisper_tab";
+        QTest::newRow("whisper model gone") << "tone.m4a" << 1 << "Whisper模型(声学识别)" << "whisper_tab";
     }
     void leadsToTheModelTab()
     {
@@ -53,9 +53,10 @@ private slots:
         QFETCH(int, engine);
         QFETCH(QString, titleStart);
         QFETCH(QString, tab);
-        // A model folder without models; no whisper model chosen.
+        // A model folder without models; a whisper model chosen that is gone (with none chosen the
+        // built-in model is used).
         settings().setValue(PPOCR_MODEL_FOLDER_NAME_KEY, m_empty.path());
-        settings().remove(WHISPER_MODEL_SELECTION_NAME_KEY);
+        settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, m_empty.filePath("ggml-gone.bin"));
         MainWindow *w = MainWindow::getInstance();
         w->showTaskListPage();
         QCOMPARE(w->currentPage, 1);

@@ -54,7 +54,7 @@ QString fileText(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// whisper.cpp's example program on a file, with its own defaults; its text without timestamps. It
+// whisper.cpp's example program on a file, greedy like our runner; its text without timestamps. It
 // reads WAV and MP3 itself; other formats get it the same sound as a 16 kHz WAV made by ffmpeg.
 QString cliText(const QString &file)
 {
@@ -70,7 +70,7 @@ QString cliText(const QString &file)
     }
     QProcess cli;
     cli.start(kCli, {"-m", modelPath(), "-f", input, "-l", "en", "-t", QString::number(SpeechTiming::availableCores()),
-                     "-nt", "-np"});
+                     "-bs", "1", "-nt", "-np"});
     if (!cli.waitForFinished(600000) || cli.exitCode() != 0)
         return QString();
     const QString text = QString::fromUtf8(cli.readAllStandardOutput());
