@@ -1,4 +1,5 @@
 #include "job/video_dcode.h"
+#include "model/cpu_cores.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -626,7 +627,7 @@ void VideoDcode::runBatched()
     // itself, each session runs a call on its caller's thread). System text recognition has one
     // engine per thread, kept by the recognition resources for the run's languages. Decoding
     // threads and recognition threads together use no more than the run's cores.
-    const int cores = OrtSupport::availableCores();
+    const int cores = CpuCores::available();
     QSize frame = wholeArea.isNull() ? QSize() : wholeArea.size();
     if (frame.isEmpty()) {
         if (auto *file = dynamic_cast<VideoFrameSource *>(&source))

@@ -4,27 +4,13 @@
 
 #include <algorithm>
 
-#include <sched.h>
-#include <thread>
+#include "model/cpu_cores.h"
 
 namespace OrtSupport {
 
-int availableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0)
-            return n;
-    }
-    const unsigned hw = std::thread::hardware_concurrency();
-    return hw > 0 ? int(hw) : 1;
-}
-
 int intraOpThreadsFor(int requested)
 {
-    const int cores = availableCores();
+    const int cores = CpuCores::available();
     return requested <= 0 ? cores : std::min(requested, cores);
 }
 

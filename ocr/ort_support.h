@@ -11,9 +11,6 @@
 
 namespace OrtSupport {
 
-// Number of processor cores this process may run on (its CPU affinity), at least 1.
-int availableCores();
-
 // Inference threads of each PaddleOCR session: one. A run recognises several frames at once, on
 // threads of its own, through the one shared pair: every call then runs on its caller's thread, no
 // session keeps a pool of threads, and N cores read N frames side by side.

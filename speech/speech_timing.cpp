@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
-
-#include <sched.h>
 
 #include <QSettings>
 
+#include "model/cpu_cores.h"
 #include "model/global_constants.h"
 
 namespace SpeechTiming {
@@ -29,22 +27,9 @@ double percentile(std::vector<double> values, double share)
 
 } // namespace
 
-int availableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0)
-            return n;
-    }
-    const unsigned hw = std::thread::hardware_concurrency();
-    return hw > 0 ? int(hw) : 1;
-}
-
 int threadCount()
 {
-    const int cores = availableCores();
+    const int cores = CpuCores::available();
     const int setting = QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME)
                             .value(GlobalConstants::PPOCR_MAX_THREAD_COUNT_KEY, 0)
                             .toInt();

@@ -19,8 +19,6 @@ constexpr int kSampleRate = 16000;
 // Threads whisper runs on: the general thread-count setting, limited to the cores this process may
 // use; every such core when the setting holds no count.
 int threadCount();
-// Cores this process may run on (its CPU affinity), at least 1.
-int availableCores();
 
 // The stretches of a 16 kHz recording whose loudness stands out from its quiet parts: frames of
 // 20 ms above a level between the recording's floor and its loud parts, joined across gaps shorter

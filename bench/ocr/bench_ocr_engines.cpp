@@ -7,6 +7,7 @@
 // Run: build/bin/bench_ocr_engines [iterations]
 
 #include "model/app_paths.h"
+#include "model/cpu_cores.h"
 #include "ocr/inference_image.h"
 #include "ocr/ort_support.h"
 #include "ocr/ppocr_onnx_strategy.h"
@@ -139,9 +140,9 @@ int main(int argc, char **argv)
     InferenceImage oneLine(makeBand(false), 960, 96, 0);
     InferenceImage runImage(band, 960, 96, 0);
     InferenceImage fullImage(band, 1280, 160, 0);
-    std::printf("1280x160 band, %d iterations, %d cores available\n", iterations, OrtSupport::availableCores());
+    std::printf("1280x160 band, %d iterations, %d cores available\n", iterations, CpuCores::available());
 
-    const int cores = OrtSupport::availableCores();
+    const int cores = CpuCores::available();
     for (int threads : {1, cores})
     for (InferenceImage *input : {&oneLine, &runImage, &fullImage}) {
         InferenceImage &image = *input;

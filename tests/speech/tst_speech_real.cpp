@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "speech/speech_timing.h"
+#include "model/cpu_cores.h"
 #include "speech_fixtures.h"
 #include "speech_test_support.h"
 
@@ -69,7 +70,7 @@ QString cliText(const QString &file)
             return QString();
     }
     QProcess cli;
-    cli.start(kCli, {"-m", modelPath(), "-f", input, "-l", "en", "-t", QString::number(SpeechTiming::availableCores()),
+    cli.start(kCli, {"-m", modelPath(), "-f", input, "-l", "en", "-t", QString::number(CpuCores::available()),
                      "-bs", "1", "-nt", "-np"});
     if (!cli.waitForFinished(600000) || cli.exitCode() != 0)
         return QString();

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "job/recognition_resources.h"
+#include "model/cpu_cores.h"
 #include "speech/speech_timing.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 #include "speech_fixtures.h"
@@ -136,7 +137,7 @@ private slots:
     void threadsFollowTheSetting()
     {
         QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
-        const int cores = SpeechTiming::availableCores();
+        const int cores = CpuCores::available();
         settings.remove(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"));
         QCOMPARE(SpeechTiming::threadCount(), cores);
         settings.setValue(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"), 1);
