@@ -194,7 +194,9 @@ private slots:
             QVERIFY(all.at(0)->sub_list.isEmpty());
             heldLock.reset();
         }
-        QVERIFY(!RecognitionLock::isHeld());
+        // A job's lock goes back when the event loop hears that its thread ended, which may come
+        // just after the batch's end.
+        QTRY_VERIFY_WITH_TIMEOUT(!RecognitionLock::isHeld(), 60000);
         QVERIFY(!list.isBatchRunning());
     }
 
