@@ -97,6 +97,26 @@ QString readingKey(const QString &text)
     return key.isEmpty() ? text.trimmed() : key;
 }
 
+namespace {
+
+// The reading key of a line, worked out once per distinct line of a track.
+class ReadingKeys
+{
+public:
+    const QString &of(const QString &line)
+    {
+        auto known = m_keys.constFind(line);
+        if (known == m_keys.cend())
+            known = m_keys.insert(line, readingKey(line));
+        return known.value();
+    }
+
+private:
+    QHash<QString, QString> m_keys;
+};
+
+} // namespace
+
 bool sameReading(const QString &a, const QString &b)
 {
     return readingKey(a) == readingKey(b) || textSimilarity(a, b) > 0.9f;
@@ -190,13 +210,10 @@ QList<LineTrack> splitAtTextChanges(const LineTrack &track, qint64 step)
 
     std::vector<Stretch> stretches;
     QHash<QString, int> current;   // reading key -> its latest stretch
-    QHash<QString, QString> keys;  // line -> its reading key
+    ReadingKeys keys;
     for (int i = 0; i < n; ++i) {
         const QString line = lineOf(track.subs.at(i));
-        auto known = keys.constFind(line);
-        if (known == keys.cend())
-            known = keys.insert(line, readingKey(line));
-        const QString &key = known.value();
+        const QString &key = keys.of(line);
         const auto it = current.constFind(key);
         if (it != current.cend() && i - stretches[size_t(it.value())].last <= kMaxInterruption + 1) {
             Stretch &s = stretches[size_t(it.value())];
@@ -545,17 +562,14 @@ bool readingRepeats(const LineTrack &track)
         if (lineOf(track.subs.at(i)) == lineOf(track.subs.at(i - 1)) && !readingKey(lineOf(track.subs.at(i))).isEmpty())
             return true;
     QSet<QString> seen;
-    QHash<QString, QString> keys;
+    ReadingKeys keys;
     for (const My_sub &record : track.subs) {
-        const QString line = lineOf(record);
-        auto known = keys.constFind(line);
-        if (known == keys.cend())
-            known = keys.insert(line, readingKey(line));
-        if (known.value().isEmpty())
+        const QString &key = keys.of(lineOf(record));
+        if (key.isEmpty())
             continue;
-        if (seen.contains(known.value()))
+        if (seen.contains(key))
             return true;
-        seen.insert(known.value());
+        seen.insert(key);
     }
     return false;
 }
@@ -579,23 +593,20 @@ QString stayingReading(const LineTrack &track, qint64 step)
         }
     }
     QHash<QString, std::pair<qint64, qint64>> shown;   // reading key -> first and last time
-    QHash<QString, QString> keys;
+    ReadingKeys keys;
     for (const My_sub &record : track.subs) {
-        const QString line = lineOf(record);
-        auto known = keys.constFind(line);
-        if (known == keys.cend())
-            known = keys.insert(line, readingKey(line));
-        if (known.value().isEmpty())
+        const QString &key = keys.of(lineOf(record));
+        if (key.isEmpty())
             continue;
-        auto it = shown.find(known.value());
+        auto it = shown.find(key);
         if (it == shown.end()) {
-            shown.insert(known.value(), {record.time, record.time});
+            shown.insert(key, {record.time, record.time});
             continue;
         }
         it->first = std::min(it->first, record.time);
         it->second = std::max(it->second, record.time);
         if (it->second > it->first && it->second - it->first + step >= kReadingMs)
-            return known.value();
+            return key;
     }
     return QString();
 }
