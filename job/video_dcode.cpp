@@ -14,6 +14,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr int kMaxRecognitionThreads = 8;
+// The share of the frames' full recognition work a run does, with unchanged text reused.
+constexpr double kRecognitionShareSpent = 0.5;
 constexpr int kInputWidth = 960;
 constexpr int kInputHeight = 768;
 
@@ -483,7 +486,7 @@ QSize VideoDcode::pictureSizeFor(const QSize &cutout)
 }
 
 VideoDcode::ThreadBudget VideoDcode::threadBudget(int cores, double decodeMsPerSample, const QSize &input,
-                                                  int recognitionThreads)
+                                                  int recognitionThreads, bool reuse)
 {
     cores = std::max(1, cores);
     ThreadBudget budget;
@@ -492,14 +495,21 @@ VideoDcode::ThreadBudget VideoDcode::threadBudget(int cores, double decodeMsPerS
         budget.decoding = std::max(1, cores - recognitionThreads);
         return budget;
     }
-    if (cores == 1)
+    if (cores == 1 && !reuse)
         return budget; // one decoding (the reading thread itself) and one recognising
     // Shares in proportion to the work per sampled frame: decoding the frames up to it, against
-    // detecting and reading its text (about 0.7 ms per thousand pixels of engine input on one core).
-    const double recognizeMs = 0.7e-3 * double(std::max(1, input.width())) * std::max(1, input.height());
+    // detecting and reading its text (about 0.7 ms per thousand pixels of engine input on one core,
+    // of which about half is spent: unchanged text takes the readings of the frames before it).
+    const double recognizeMs = (reuse ? kRecognitionShareSpent : 1.0) * 0.7e-3 * double(std::max(1, input.width()))
+                               * std::max(1, input.height());
     const double decodeMs = std::max(0.0, decodeMsPerSample);
     const double share = decodeMs / (decodeMs + recognizeMs);
-    budget.decoding = std::clamp(int(std::lround(cores * share)), 1, cores - 1);
+    budget.decoding = std::clamp(int(std::lround(cores * share)), 1, std::max(1, cores - 1));
+    if (budget.decoding == 1 && reuse) {
+        budget.readerShares = true;
+        budget.recognition = std::min(cores, kMaxRecognitionThreads);
+        return budget;
+    }
     budget.recognition = std::min(cores - budget.decoding, kMaxRecognitionThreads);
     budget.decoding = cores - budget.recognition;
     return budget;
@@ -635,7 +645,7 @@ void VideoDcode::runBatched()
     }
     const ThreadBudget budget = threadBudget(cores, source.decodeCostMs() * frameStep,
                                              frame.isValid() ? inputSizeFor(frame) : QSize(kInputWidth, kInputHeight),
-                                             recognitionThreads);
+                                             recognitionThreads, engineId == 4);
     source.setFrameStep(frameStep);
     source.setDecoderThreads(budget.decoding);
     if (!source.setRange(startSec, endSec)) {
@@ -762,7 +772,13 @@ void VideoDcode::runBatched()
 
     qint64 counter = 0;
     qint64 decodedFrames = 0;
+    // The reading thread that decodes on a core the recognition threads may use holds a permit
+    // while it decodes and cuts a frame.
+    std::optional<PermitHeld> readerPermit;
     while (failure.isEmpty()) {
+        readerPermit.reset();
+        if (budget.readerShares)
+            readerPermit.emplace(permits);
         if (!source.next())
             break;
         if (const qint64 count = source.currentFrameCount(); count > 1) {
@@ -785,6 +801,7 @@ void VideoDcode::runBatched()
                 }
             }
             counter += count;
+            readerPermit.reset();
             if (stopRequested()) {
                 cancelled = true;
                 break;
@@ -844,6 +861,8 @@ void VideoDcode::runBatched()
             damage.frame(source.currentTimeMs(), source.frameDurationMs(), frameDamage != FrameDamage::None, why, false);
         }
         ++counter;
+        // Released before waiting for a frame's recognition, which may need the permit (or run here).
+        readerPermit.reset();
         if (stopRequested()) {
             cancelled = true;
             break;
@@ -853,6 +872,7 @@ void VideoDcode::runBatched()
                 break;
         }
     }
+    readerPermit.reset();
     if (cancelled) {
         emit cancelSig(0);
         // Recognitions in progress cannot be interrupted: wait for them and drop their frames.

@@ -75,14 +75,19 @@ public:
     // How a run shares its cores: threads that decode (1: the reading thread decodes itself) and
     // threads that recognise, together no more than the cores (at least one of each). Split by the
     // estimated work per sampled frame: decodeMsPerSample for decoding the frames up to it, and
-    // recognition by the engine input's size. A fixed recognitionThreads count takes its share
-    // first.
+    // recognition by the engine input's size (about half of it when unchanged text is reused). A
+    // fixed recognitionThreads count takes its share first.
+    // With one decoding thread and reuse (PaddleOCR, whose detections and readings take permits),
+    // the reading thread takes a permit while it decodes a frame instead of keeping a core to itself:
+    // readerShares, and recognition may use every core while the reader waits.
     struct ThreadBudget
     {
         int decoding = 1;
         int recognition = 1;
+        bool readerShares = false;
     };
-    static ThreadBudget threadBudget(int cores, double decodeMsPerSample, const QSize &input, int recognitionThreads = 0);
+    static ThreadBudget threadBudget(int cores, double decodeMsPerSample, const QSize &input, int recognitionThreads = 0,
+                                     bool reuse = false);
 
     // A run fails when damaged or unreadable frames touch more than this share of its sampled
     // frames, or when one damaged stretch lasts this long; less completes with a warning.

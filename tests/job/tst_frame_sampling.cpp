@@ -123,18 +123,26 @@ private slots:
         QTest::addColumn<double>("decodeMs");
         QTest::addColumn<QSize>("input");
         QTest::addColumn<int>("fixedRecognition");
+        QTest::addColumn<bool>("reuse");
         QTest::addColumn<int>("decoding");
         QTest::addColumn<int>("recognition");
+        QTest::addColumn<bool>("readerShares");
         const QSize band(960, 128);
-        QTest::newRow("one core") << 1 << 100.0 << band << 0 << 1 << 1;
-        QTest::newRow("cheap decoding leaves the reader alone") << 8 << 10.0 << band << 0 << 1 << 7;
-        QTest::newRow("heavy decoding, band") << 8 << 120.0 << band << 0 << 5 << 3;
-        QTest::newRow("heavy decoding, whole frame") << 8 << 120.0 << QSize(960, 544) << 0 << 2 << 6;
-        QTest::newRow("decoding only") << 4 << 1e6 << band << 0 << 3 << 1;
-        QTest::newRow("unknown decoding cost") << 2 << 0.0 << band << 0 << 1 << 1;
-        QTest::newRow("recognition capped") << 16 << 1.0 << band << 0 << 8 << 8;
-        QTest::newRow("fixed recognition threads") << 8 << 120.0 << band << 3 << 5 << 3;
-        QTest::newRow("fixed beyond the cores") << 2 << 120.0 << band << 4 << 1 << 4;
+        QTest::newRow("one core") << 1 << 100.0 << band << 0 << false << 1 << 1 << false;
+        QTest::newRow("cheap decoding leaves the reader alone") << 8 << 10.0 << band << 0 << false << 1 << 7 << false;
+        QTest::newRow("heavy decoding, band") << 8 << 120.0 << band << 0 << false << 5 << 3 << false;
+        QTest::newRow("heavy decoding, whole frame") << 8 << 120.0 << QSize(960, 544) << 0 << false << 2 << 6 << false;
+        QTest::newRow("decoding only") << 4 << 1e6 << band << 0 << false << 3 << 1 << false;
+        QTest::newRow("unknown decoding cost") << 2 << 0.0 << band << 0 << false << 1 << 1 << false;
+        QTest::newRow("recognition capped") << 16 << 1.0 << band << 0 << false << 8 << 8 << false;
+        QTest::newRow("fixed recognition threads") << 8 << 120.0 << band << 3 << false << 5 << 3 << false;
+        QTest::newRow("fixed beyond the cores") << 2 << 120.0 << band << 4 << false << 1 << 4 << false;
+        // Reused readings halve the recognition estimate; one decoding thread shares the cores.
+        QTest::newRow("reuse, one core") << 1 << 100.0 << band << 0 << true << 1 << 1 << true;
+        QTest::newRow("reuse, two cores") << 2 << 10.0 << band << 0 << true << 1 << 2 << true;
+        QTest::newRow("reuse, cheap decoding") << 8 << 10.0 << band << 0 << true << 2 << 6 << false;
+        QTest::newRow("reuse, heavy decoding") << 8 << 120.0 << band << 0 << true << 6 << 2 << false;
+        QTest::newRow("reuse, many cores") << 16 << 1.0 << band << 0 << true << 1 << 8 << true;
     }
 
     void threadBudget()
@@ -143,13 +151,17 @@ private slots:
         QFETCH(double, decodeMs);
         QFETCH(QSize, input);
         QFETCH(int, fixedRecognition);
+        QFETCH(bool, reuse);
         QFETCH(int, decoding);
         QFETCH(int, recognition);
-        const VideoDcode::ThreadBudget budget = VideoDcode::threadBudget(cores, decodeMs, input, fixedRecognition);
+        QFETCH(bool, readerShares);
+        const VideoDcode::ThreadBudget budget = VideoDcode::threadBudget(cores, decodeMs, input, fixedRecognition, reuse);
         QCOMPARE(budget.decoding, decoding);
         QCOMPARE(budget.recognition, recognition);
-        if (fixedRecognition == 0 && cores > 1)
-            QVERIFY(budget.decoding + budget.recognition <= cores);
+        QCOMPARE(budget.readerShares, readerShares);
+        // Never more busy threads than cores: a sharing reader counts among the recognition permits.
+        if (fixedRecognition == 0 && (cores > 1 || reuse))
+            QVERIFY(budget.recognition + (budget.readerShares ? 0 : budget.decoding) <= cores);
     }
 };
 
