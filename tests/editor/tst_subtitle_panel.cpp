@@ -454,14 +454,18 @@ private slots:
         auto *list = child<SRTQListWidget>(editor, "listWidget");
         SRTCustomItem *row = list->ensureRowWidget(0);
         QVERIFY(seekAndWait(editor, 2000));
+        // The paused player may stand on the frame next to the one asked for (a busy machine shows the
+        // seek's first frame late): the time inserted is the one the player stands on.
+        const qint64 at = editor->playerPosition();
+        QVERIFY2(qAbs(at - 2000) <= 40, qPrintable(QString::number(at)));
 
         auto *end = child<QLineEdit>(row, "lineEdit_2");
         emit end->customContextMenuRequested(QPoint(5, 5));
         QVERIFY(triggerPopupAction(QStringLiteral("插入当前时间点")));
-        QCOMPARE(end->text(), QStringLiteral("00:00:02,000"));
+        QCOMPARE(end->text(), QTime(0, 0).addMSecs(int(at)).toString(QStringLiteral("hh:mm:ss,zzz")));
         QCOMPARE(job->sub_ok_list.first().outtime, qint64(3000));
         emit end->editingFinished();
-        QCOMPARE(job->sub_ok_list.first().outtime, qint64(2000));
+        QCOMPARE(job->sub_ok_list.first().outtime, at);
 
         auto *text = child<QTextEdit>(row, "textEdit");
         QTextCursor cursor = text->textCursor();
