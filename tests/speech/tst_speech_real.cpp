@@ -96,16 +96,21 @@ class TestSpeechReal : public QObject
     std::atomic_bool m_stop{false};
     float m_progress = 0;
 
-    QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr)
+    // windowLimit: the longest window read without detection; pieces: how many windows were read.
+    QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr,
+                               qint64 windowLimit = SpeechTiming::kLongWindowSamples, int *pieces = nullptr)
     {
         Whisper_bin_GPU_strategy runner;
         m_stop = false;
         runner.init_task(file, 0, -1, &m_stop, &m_progress, QStringLiteral("en"));
         runner.useVad = useVad;
+        runner.longWindowSamples = windowLimit;
         if (!runner.is_model_loaded())
             return {};
         QSignalSpy noted(&runner, &Whisper_bin_GPU_strategy::note);
         const RunResult r = run(runner, 600000);
+        if (pieces)
+            *pieces = runner.pieceCount;
         if (notes)
             for (const auto &args : noted)
                 *notes << args.first().toString();
@@ -201,6 +206,23 @@ private slots:
             const QString problem = timingProblem(blocks);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
+    }
+
+    // Without detection a long range is read in windows cut in its pauses, each token kept at its
+    // time: the two-minute clip read in windows of at most 30 s gives the words of one pass, and
+    // every sentence keeps its time.
+    void shortWindowsReadLikeOnePass()
+    {
+        const QString path = SpeechFixtures::path(QStringLiteral("real_pauses.wav"));
+        int onePass = 0, windowed = 0;
+        const QList<My_sub_ok> whole = recognise(path, false, nullptr, SpeechTiming::kLongWindowSamples, &onePass);
+        const QList<My_sub_ok> parts = recognise(path, false, nullptr, 30 * SpeechTiming::kSampleRate, &windowed);
+        QCOMPARE(onePass, 1);
+        QVERIFY2(windowed >= 4, qPrintable(QString::number(windowed)));
+        QVERIFY(!whole.isEmpty());
+        QCOMPARE(words(joined(parts)), words(joined(whole)));
+        const QString problem = timingProblem(parts);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // The two-minute clip in other formats: read as well as whisper-cli reads the same sound, at the
