@@ -9,10 +9,11 @@
 //   $BENCH_HOUR=0  skips the hour of sound
 // Every measurement runs in a process of its own, pinned to the first N of the cores the benchmark
 // itself may use (run it under taskset to choose them) for N threads, with a settings folder of its
-// own; whisper-cli decodes greedily (-bs 1) like the runner. The runner takes the times of single
-// tokens, which whisper-cli does only when asked for output that holds them: whisper-cli runs twice,
-// plain and with its full JSON output (-ojf, token times), and the ratio is taken against the
-// second, the same work.
+// own; whisper-cli decodes greedily (-bs 1) like the runner. The runner has whisper decode segment
+// timestamps and take the times of single tokens; whisper-cli plain (-nt, as it is mostly run)
+// decodes no timestamps at all, so it runs twice: plain, and with timestamps and its full JSON
+// output (-ojf, token times), the runner's work token for token. The ratio is taken against the
+// second.
 //
 // Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> runs the runner once;
 // bench_speech --decode <file> decodes the file's sound once.
@@ -185,16 +186,16 @@ int main(int argc, char **argv)
         return QString::asprintf("%7.2f s %5ld MB%s", m.seconds, m.peakMb, m.status ? " (failed)" : "");
     };
     std::printf("%-18s %7s | %-19s | %-19s | %-19s | %-19s | %s\n", "model", "threads", "ours", "ours + VAD",
-                "whisper-cli", "whisper-cli -ojf", "ours / cli -ojf");
+                "whisper-cli -nt", "whisper-cli -ojf", "ours / cli -ojf");
     const QString cliOut = home.filePath(QStringLiteral("cli"));
     for (const QString &model : models) {
         for (const int threads : threadCounts) {
             const QString n = QString::number(threads);
             const QStringList cliArgs{QString::fromLatin1(kCli), "-m", model, "-f", file, "-l", "en", "-t", n,
-                                      "-bs", "1", "-nt", "-np"};
+                                      "-bs", "1", "-np"};
             const Measured ours = runChild({self, "--ours", model, file, n, "0"}, threads, env);
             const Measured vad = runChild({self, "--ours", model, file, n, "1"}, threads, env);
-            const Measured cli = runChild(cliArgs, threads, env);
+            const Measured cli = runChild(cliArgs + QStringList{"-nt"}, threads, env);
             const Measured cliTimed = runChild(cliArgs + QStringList{"-ojf", "-of", cliOut}, threads, env);
             std::printf("%-18s %7d | %s | %s | %s | %s | %.2fx\n", qPrintable(QFileInfo(model).fileName()), threads,
                         qPrintable(cell(ours)), qPrintable(cell(vad)), qPrintable(cell(cli)), qPrintable(cell(cliTimed)),
