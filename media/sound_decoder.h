@@ -10,7 +10,7 @@
 //
 // The samples of the range are held once, as 16-bit integers (an hour is 115 MB): the result vector
 // is sized from the length the file declares before the first sample is written, and nothing else
-// keeps a copy. Whoever needs them as float converts a part at a time (soundSampleToFloat).
+// keeps a copy. Whoever needs them as float converts a stretch at a time (soundSampleToFloat).
 
 #include <atomic>
 #include <cstdint>

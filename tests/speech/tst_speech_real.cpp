@@ -96,9 +96,9 @@ class TestSpeechReal : public QObject
     std::atomic_bool m_stop{false};
     float m_progress = 0;
 
-    // windowLimit: the longest window read without detection; pieces: how many windows were read.
+    // windowLimit: the longest window read without detection; windows: how many windows were read.
     QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr,
-                               qint64 windowLimit = SpeechTiming::kLongWindowSamples, int *pieces = nullptr)
+                               qint64 windowLimit = SpeechTiming::kLongWindowSamples, int *windows = nullptr)
     {
         Whisper_bin_GPU_strategy runner;
         m_stop = false;
@@ -109,8 +109,8 @@ class TestSpeechReal : public QObject
             return {};
         QSignalSpy noted(&runner, &Whisper_bin_GPU_strategy::note);
         const RunResult r = run(runner, 600000);
-        if (pieces)
-            *pieces = runner.pieceCount;
+        if (windows)
+            *windows = runner.pieceCount;
         if (notes)
             for (const auto &args : noted)
                 *notes << args.first().toString();
