@@ -104,7 +104,7 @@ public:
     }
 
     // Appends converted samples at the current position, keeping those inside the range.
-    void put(const float *data, qint64 count)
+    void put(const int16_t *data, qint64 count)
     {
         const qint64 first = m_next;
         m_next += count;
@@ -112,7 +112,7 @@ public:
         const qint64 to = m_end < 0 ? m_next : std::min(m_next, m_end);
         if (from >= to)
             return;
-        std::vector<float> &out = m_result.samples;
+        std::vector<int16_t> &out = m_result.samples;
         if (out.size() + size_t(to - from) > out.capacity())
             out.reserve(out.size() + std::max<size_t>(size_t(to - from), out.size() / 8));
         out.insert(out.end(), data + (from - first), data + (to - first));
@@ -120,7 +120,7 @@ public:
 
     void putSilence(qint64 count)
     {
-        static const std::vector<float> zeros(4096, 0.0f);
+        static const std::vector<int16_t> zeros(4096, 0);
         while (count > 0) {
             const qint64 n = std::min<qint64>(count, qint64(zeros.size()));
             put(zeros.data(), n);
@@ -260,7 +260,7 @@ struct Attempt
         std::unique_ptr<SwrContext, ResamplerCloser> swr;
         AVChannelLayout swrLayout{};
         int swrFormat = -1, swrRate = 0;
-        std::vector<float> converted;
+        std::vector<int16_t> converted;
         qint64 lastPacketMs = 0;
 
         auto msOf = [&](qint64 ts) { return av_rescale_q(ts - originInStream, st->time_base, {1, 1000}); };
@@ -286,7 +286,7 @@ struct Attempt
                 }
                 SwrContext *raw = nullptr;
                 AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-                int r = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kSoundSampleRate, &layout,
+                int r = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_S16, kSoundSampleRate, &layout,
                                             AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
                 if (r >= 0)
                     r = swr_init(raw);

@@ -1,5 +1,5 @@
 #pragma once
-// Decoding the sound of a media file's time range to 16 kHz mono float samples through FFmpeg
+// Decoding the sound of a media file's time range to 16 kHz mono 16-bit samples through FFmpeg
 // (libavformat, libavcodec, libswresample): any sound track FFmpeg reads (MP3, AAC, Opus, FLAC,
 // AC-3, PCM, ...) at any rate and with any number of channels, in a sound file or beside a video.
 //
@@ -8,10 +8,12 @@
 // starts once more from the beginning; a second stall ends the call with the reason. The call never
 // waits on a stuck read for longer than the watchdog allows.
 //
-// The samples of the range are held once: the result vector is sized from the length the file
-// declares before the first sample is written, and nothing else keeps a copy.
+// The samples of the range are held once, as 16-bit integers (an hour is 115 MB): the result vector
+// is sized from the length the file declares before the first sample is written, and nothing else
+// keeps a copy. Whoever needs them as float converts a stretch at a time (soundSampleToFloat).
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include <QString>
@@ -19,7 +21,7 @@
 
 struct SoundDecodeResult
 {
-    std::vector<float> samples; // 16000 Hz, one channel, the first at the range start
+    std::vector<int16_t> samples; // 16000 Hz, one channel, the first at the range start
     QString errorText;          // why the sound of the range could not be decoded whole; empty when it was
     bool hadAudio = false;      // the decoder delivered sound (inside the range or not)
     int stalls = 0;             // attempts the watchdog ended
@@ -36,6 +38,12 @@ struct SoundDecodeResult
 constexpr int kSoundSampleRate = 16000;
 // How long a read may deliver nothing before it counts as stalled.
 constexpr int kSoundStallTimeoutMs = 30000;
+
+// A sample as a float in [-1, 1), scaled as whisper.cpp's own reader scales 16-bit sound.
+inline float soundSampleToFloat(int16_t s)
+{
+    return float(s) / 32768.0f;
+}
 
 // Decodes [startMs, endMs) of the file's first sound track (endMs < 0: to the end). Returns when the
 // range is complete, the file ends, decoding fails or stop becomes true. Everything that keeps the

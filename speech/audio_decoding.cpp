@@ -21,7 +21,7 @@ Q_CONSTRUCTOR_FUNCTION(selectMediaBackendAtLoad)
 
 } // namespace
 
-bool writeSpeechWav(const std::vector<float> &samples, const QString &wavPath)
+bool writeSpeechWav(const std::vector<int16_t> &samples, const QString &wavPath)
 {
     const quint64 dataBytes = quint64(samples.size()) * 2;
     if (dataBytes > 0xFFFFFFFFull - 36)
@@ -50,10 +50,7 @@ bool writeSpeechWav(const std::vector<float> &samples, const QString &wavPath)
     for (size_t at = 0; at < samples.size(); at += kBlock) {
         const size_t n = std::min(kBlock, samples.size() - at);
         block.resize(n * 2);
-        for (size_t i = 0; i < n; ++i) {
-            const float s = std::clamp(samples[at + i], -1.0f, 1.0f);
-            qToLittleEndian(quint16(qint16(s * 32767.0f)), block.data() + i * 2);
-        }
+        qToLittleEndian<qint16>(samples.data() + at, qsizetype(n), block.data());
         if (file.write(block.data(), qint64(block.size())) != qint64(block.size()))
             return false;
     }
@@ -69,7 +66,7 @@ AudioDecodeResult decodeAudioTrackChecked(const QString &path, qint64 startMs, q
     return result;
 }
 
-std::vector<float> decodeAudioTrack(const QString &path, qint64 startMs, qint64 endMs, const QString &wavPath)
+std::vector<int16_t> decodeAudioTrack(const QString &path, qint64 startMs, qint64 endMs, const QString &wavPath)
 {
     return decodeAudioTrackChecked(path, startMs, endMs, wavPath).samples;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The sound of a job's time range as the speech runner takes it: 16 kHz mono float samples decoded
+// The sound of a job's time range as the speech runner takes it: 16 kHz mono 16-bit samples decoded
 // by the media layer (media/sound_decoder.h), and the same samples as a 16-bit WAV file for the
 // external recogniser.
 
+#include <cstdint>
 #include <vector>
 
 #include <QString>
@@ -22,8 +23,8 @@ AudioDecodeResult decodeAudioTrackChecked(const QString &path, qint64 startMs, q
                                           const std::atomic_bool *stop = nullptr);
 
 // The same, returning only the samples (empty when nothing could be decoded).
-std::vector<float> decodeAudioTrack(const QString &path, qint64 startMs, qint64 endMs, const QString &wavPath);
+std::vector<int16_t> decodeAudioTrack(const QString &path, qint64 startMs, qint64 endMs, const QString &wavPath);
 
 // Writes 16 kHz mono samples as a 16-bit PCM WAV file, a block at a time (no copy of the samples).
 // False when the file cannot be written.
-bool writeSpeechWav(const std::vector<float> &samples, const QString &wavPath);
+bool writeSpeechWav(const std::vector<int16_t> &samples, const QString &wavPath);

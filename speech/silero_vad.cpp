@@ -1,9 +1,12 @@
 #include "speech/silero_vad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include <QDebug>
+
+#include "media/sound_decoder.h"
 
 namespace {
 const char *const kInputNames[] = {"input", "state", "sr"};
@@ -68,7 +71,7 @@ void SileroVad::clearState()
     m_openSegment = SpeechSegment(-1, -1);
 }
 
-bool SileroVad::detect(const std::vector<float> &samples)
+bool SileroVad::detect(const std::vector<int16_t> &samples)
 {
     clearState();
     m_audioLength = int(samples.size());
@@ -103,9 +106,9 @@ void SileroVad::finish(int audioLength)
     }
 }
 
-void SileroVad::scoreWindow(const float *window)
+void SileroVad::scoreWindow(const int16_t *window)
 {
-    std::copy(window, window + m_windowSamples, m_window.begin());
+    std::transform(window, window + m_windowSamples, m_window.begin(), soundSampleToFloat);
     Ort::Value inputs[3] = {
         Ort::Value::CreateTensor<float>(m_memoryInfo, m_window.data(), m_window.size(), m_inputShape, 2),
         Ort::Value::CreateTensor<float>(m_memoryInfo, m_state.data(), m_state.size(), m_stateShape, 3),
@@ -179,7 +182,7 @@ void SileroVad::advance(float p)
     }
 }
 
-void SileroVad::keepSpeech(const std::vector<float> &samples, std::vector<float> &out) const
+void SileroVad::keepSpeech(const std::vector<int16_t> &samples, std::vector<int16_t> &out) const
 {
     out.clear();
     for (const SpeechSegment &s : m_found) {
@@ -190,14 +193,14 @@ void SileroVad::keepSpeech(const std::vector<float> &samples, std::vector<float>
     }
 }
 
-bool SileroVad::detectAndKeep(const std::vector<float> &samples, std::vector<float> &out)
+bool SileroVad::detectAndKeep(const std::vector<int16_t> &samples, std::vector<int16_t> &out)
 {
     const bool ok = detect(samples);
     keepSpeech(samples, out);
     return ok;
 }
 
-void SileroVad::removeSpeech(const std::vector<float> &samples, std::vector<float> &out) const
+void SileroVad::removeSpeech(const std::vector<int16_t> &samples, std::vector<int16_t> &out) const
 {
     out.clear();
     size_t from = 0;

@@ -2,6 +2,7 @@
 // Voice-activity detection with the Silero VAD model (v5: inputs "input", "state", "sr") through
 // ONNX Runtime: finds the spans of a 16 kHz mono recording in which somebody speaks.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,14 +38,15 @@ public:
     bool isLoaded() const { return m_session != nullptr; }
     QString statusText() const { return m_statusText; }
 
-    // Runs the detection over one recording; read the result with segments(). False when the model
-    // is not loaded or failed while running (the reason is then in statusText()).
-    bool detect(const std::vector<float> &samples);
+    // Runs the detection over one recording of 16-bit samples (each window is converted to float on
+    // its own; the recording is never copied whole); read the result with segments(). False when the
+    // model is not loaded or failed while running (the reason is then in statusText()).
+    bool detect(const std::vector<int16_t> &samples);
     std::vector<SpeechSegment> segments() const { return m_found; }
 
-    void keepSpeech(const std::vector<float> &samples, std::vector<float> &out) const;
-    bool detectAndKeep(const std::vector<float> &samples, std::vector<float> &out);
-    void removeSpeech(const std::vector<float> &samples, std::vector<float> &out) const;
+    void keepSpeech(const std::vector<int16_t> &samples, std::vector<int16_t> &out) const;
+    bool detectAndKeep(const std::vector<int16_t> &samples, std::vector<int16_t> &out);
+    void removeSpeech(const std::vector<int16_t> &samples, std::vector<int16_t> &out) const;
 
     // Feeds one window's speech probability into the segment state machine (scoreWindow without
     // the model run). Exposed so that the state machine can be checked with chosen probabilities.
@@ -57,7 +59,7 @@ public:
 
 private:
     void openModel(const std::wstring &modelPath);
-    void scoreWindow(const float *window);
+    void scoreWindow(const int16_t *window);
 
     Ort::Env m_env;
     Ort::SessionOptions m_sessionOptions;

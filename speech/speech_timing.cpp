@@ -25,6 +25,19 @@ double percentile(std::vector<double> values, double share)
     return values[k];
 }
 
+// The mean power of 16-bit samples, full scale 1.
+double meanPower(const int16_t *p, qint64 count)
+{
+    if (count <= 0)
+        return 0;
+    double sum = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        const double v = double(p[i]);
+        sum += v * v;
+    }
+    return sum / (double(count) * 32768.0 * 32768.0);
+}
+
 } // namespace
 
 int threadCount()
@@ -36,7 +49,7 @@ int threadCount()
     return setting > 0 ? std::min(setting, cores) : cores;
 }
 
-std::vector<SpeechSegment> loudStretches(const std::vector<float> &samples)
+std::vector<SpeechSegment> loudStretches(const std::vector<int16_t> &samples)
 {
     std::vector<SpeechSegment> stretches;
     const size_t frames = samples.size() / kFrameSamples;
@@ -44,11 +57,7 @@ std::vector<SpeechSegment> loudStretches(const std::vector<float> &samples)
         return stretches;
     std::vector<double> level(frames);
     for (size_t f = 0; f < frames; ++f) {
-        double sum = 0;
-        const float *p = samples.data() + f * kFrameSamples;
-        for (int i = 0; i < kFrameSamples; ++i)
-            sum += double(p[i]) * p[i];
-        const double power = sum / kFrameSamples;
+        const double power = meanPower(samples.data() + f * kFrameSamples, kFrameSamples);
         level[f] = power > 1e-12 ? 10.0 * std::log10(power) : kNoLevelDb;
     }
     const double floor = percentile(level, 0.10);
@@ -112,6 +121,68 @@ std::vector<Window> planWindows(const std::vector<SpeechSegment> &spans, qint64 
         i = j;
     }
     return windows;
+}
+
+RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const std::vector<int16_t> &samples,
+                           qint64 maxSamples)
+{
+    RangePlan plan;
+    plan.spans = loud;
+    std::vector<SpeechSegment> &spans = plan.spans;
+    const qint64 count = qint64(samples.size());
+    maxSamples = std::max<qint64>(kSampleRate, maxSamples);
+    size_t next = 0; // the first span at or after the window start
+    for (qint64 start = 0; start < count;) {
+        const qint64 limit = start + maxSamples;
+        qint64 cut = count;
+        if (count > limit) {
+            // The pauses that begin in the window: before each loud stretch, and after the last one.
+            qint64 best = -1, latest = -1;
+            double bestPower = 0;
+            const qint64 near = start + maxSamples * 3 / 4;
+            for (size_t k = next; k <= spans.size(); ++k) {
+                const qint64 from = k == 0 ? 0 : qint64(spans[k - 1].end);
+                const qint64 to = k == spans.size() ? count : qint64(spans[k].start);
+                if (from >= limit)
+                    break;
+                if (from < start || to <= from)
+                    continue;
+                const qint64 at = std::min((from + to) / 2, limit);
+                if (at <= start)
+                    continue;
+                latest = at;
+                if (at < near)
+                    continue;
+                const double power = meanPower(samples.data() + from, std::min(to, limit) - from);
+                if (best < 0 || power <= bestPower) {
+                    best = at;
+                    bestPower = power;
+                }
+            }
+            cut = best >= 0 ? best : (latest >= 0 ? latest : limit);
+            if (best < 0 && latest < 0) {
+                // No pause: the loud stretch over the limit is parted there.
+                for (size_t k = next; k < spans.size() && spans[k].start < limit; ++k) {
+                    if (spans[k].end > limit) {
+                        spans.insert(spans.begin() + qptrdiff(k) + 1, SpeechSegment(int(limit), spans[k].end));
+                        spans[k].end = int(limit);
+                        break;
+                    }
+                }
+            }
+        }
+        Window w;
+        w.audioStart = start;
+        w.audioEnd = cut;
+        w.firstSpan = int(next);
+        while (next < spans.size() && spans[next].end <= cut)
+            ++next;
+        w.spanCount = int(next) - w.firstSpan;
+        if (w.spanCount > 0)
+            plan.windows.push_back(w);
+        start = cut;
+    }
+    return plan;
 }
 
 QList<My_sub_ok> blocksFromTokens(const std::vector<TimedToken> &tokens, const std::vector<SpeechSegment> &spans,

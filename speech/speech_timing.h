@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 #include "model/my_sub.h"
@@ -24,7 +25,7 @@ int threadCount();
 // 20 ms above a level between the recording's floor and its loud parts, joined across gaps shorter
 // than a second, stretches under 100 ms dropped. Empty for silence. Used where no voice-activity
 // detection runs, to keep text out of the pauses.
-std::vector<SpeechSegment> loudStretches(const std::vector<float> &samples);
+std::vector<SpeechSegment> loudStretches(const std::vector<int16_t> &samples);
 
 // The parts of the detector's spans that are loud stretches too: the detector's spans run on for a
 // few hundred ms after the speech and can hold two sentences with a short pause between them; the
@@ -46,6 +47,22 @@ constexpr qint64 kWindowMargin = 320;
 constexpr qint64 kWhisperWindowSamples = 30 * kSampleRate;
 std::vector<Window> planWindows(const std::vector<SpeechSegment> &spans, qint64 sampleCount,
                                 qint64 maxSamples = kWhisperWindowSamples);
+
+// Without detection whisper reads the whole range, pauses and all, in windows of at most maxSamples
+// (a long range at once would have whisper hold the whole of it, and its spectrum, in memory): a
+// range up to the limit is one window; a longer one is cut at the quietest pause between two loud
+// stretches in the last quarter of the limit (the latest pause within the limit when that quarter
+// has none), in the middle of the pause; only where no pause lies within the limit is it cut at the
+// limit, and the loud stretch there is parted in two. Windows follow each other without a gap; one
+// without a loud stretch is left out (it holds nothing to read).
+constexpr qint64 kLongWindowSamples = 5 * 60 * kSampleRate;
+struct RangePlan
+{
+    std::vector<SpeechSegment> spans; // the loud stretches, parted where a window ends inside one
+    std::vector<Window> windows;
+};
+RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const std::vector<int16_t> &samples,
+                           qint64 maxSamples = kLongWindowSamples);
 
 // A recognised token: its UTF-8 text, its times (ms of the recording), and the whisper segment it
 // belongs to.

@@ -216,7 +216,7 @@ void Whisper_bin_GPU_strategy::run_slots()
     std::atomic_bool noStop{false};
     const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, QString(),
                                                               kAudioStallTimeoutMs, stopFlag ? stopFlag : &noStop);
-    const std::vector<float> &samples = decoded.samples;
+    const std::vector<int16_t> &samples = decoded.samples;
     if (stopRequested()) {
         endRun();
         return;
@@ -235,7 +235,8 @@ void Whisper_bin_GPU_strategy::run_slots()
 
     // Where the speech lies: the loud parts of the voice-activity detector's spans, or without it
     // the stretches that stand out from the quiet parts. Whisper gets windows of neighbouring spans (one encoder
-    // pass each) or, without detection, the whole range; every block is bound to its span.
+    // pass each) or, without detection, the whole range (a long one in windows of some minutes cut in
+    // its pauses); every block is bound to its span.
     std::vector<SpeechSegment> spans;
     bool detected = false;
     if (useVad) {
@@ -262,10 +263,9 @@ void Whisper_bin_GPU_strategy::run_slots()
     if (detected) {
         windows = SpeechTiming::planWindows(spans, qint64(samples.size()));
     } else {
-        SpeechTiming::Window whole;
-        whole.audioEnd = qint64(samples.size());
-        whole.spanCount = int(spans.size());
-        windows.push_back(whole);
+        SpeechTiming::RangePlan plan = SpeechTiming::planRangeWindows(spans, samples, longWindowSamples);
+        spans = std::move(plan.spans);
+        windows = std::move(plan.windows);
     }
     pieceCount = int(windows.size());
     qDebug() << "被切开成" << pieceCount;
@@ -293,8 +293,9 @@ void Whisper_bin_GPU_strategy::run_slots()
         const qint64 count = to - from;
         const qint64 offsetMs = from * 1000 / SpeechTiming::kSampleRate;
         qDebug() << "准备数据" << count << from << to;
-        buffer.assign(samples.begin() + from, samples.begin() + to);
-        buffer.resize(size_t(std::max(count, kMinBuffer)), 0.0f);
+        // The window alone as float, as whisper takes it.
+        buffer.assign(size_t(std::max(count, kMinBuffer)), 0.0f);
+        std::transform(samples.begin() + from, samples.begin() + to, buffer.begin(), soundSampleToFloat);
 
         const QByteArray languageBytes = languageCopy.toUtf8();
         const QByteArray promptBytes = promptForWhisper(prompt + spoken);

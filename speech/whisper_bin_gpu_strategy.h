@@ -20,6 +20,7 @@
 
 #include "model/my_sub.h"
 #include "speech/silero_vad.h"
+#include "speech/speech_timing.h"
 
 struct whisper_context;
 struct whisper_state;
@@ -73,6 +74,9 @@ public:
     QString languageNote; // set when an English-only model reads English instead of the language asked
     std::shared_ptr<whisper_context> context;
     bool useVad = false;
+    // Without detection a longer range is read in windows of at most this many samples, cut in its
+    // pauses (SpeechTiming::planRangeWindows).
+    qint64 longWindowSamples = SpeechTiming::kLongWindowSamples;
     QProcess *process = nullptr;
     QString gpuExePath;
     QString cpuExePath;

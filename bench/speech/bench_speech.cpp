@@ -7,8 +7,13 @@
 //   $BENCH_MODELS  ggml models, separated by ':' (default: the built-in tiny.en and base)
 //   $BENCH_THREADS thread counts, separated by ',' (default: 1,2,4)
 //   $BENCH_HOUR=0  skips the hour of sound
-// Every measurement runs in a process of its own, pinned to the first N cores for N threads, with a
-// settings folder of its own; whisper-cli decodes greedily (-bs 1) like the runner.
+// Every measurement runs in a process of its own, pinned to the first N of the cores the benchmark
+// itself may use (run it under taskset to choose them) for N threads, with a settings folder of its
+// own; whisper-cli decodes greedily (-bs 1) like the runner. The runner has whisper decode segment
+// timestamps and take the times of single tokens; whisper-cli plain (-nt, as it is mostly run)
+// decodes no timestamps at all, so it runs twice: plain, and with timestamps and its full JSON
+// output (-ojf, token times), the runner's work token for token. The ratio is taken against the
+// second.
 //
 // Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> runs the runner once;
 // bench_speech --decode <file> decodes the file's sound once.
@@ -49,9 +54,24 @@ struct Measured
     int status = -1;
 };
 
-// Runs argv on the first `cores` cores with extra environment; wall time and peak resident memory.
+// The cores this process may use, in order.
+std::vector<int> allowedCores()
+{
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &set))
+                cores.push_back(i);
+    return cores;
+}
+
+// Runs argv on the first `cores` of the allowed cores with extra environment; wall time and peak
+// resident memory.
 Measured runChild(const QStringList &argv, int cores, const QStringList &env = {})
 {
+    static const std::vector<int> allowed = allowedCores();
     std::vector<QByteArray> args, envs;
     for (const QString &a : argv)
         args.push_back(a.toLocal8Bit());
@@ -73,8 +93,8 @@ Measured runChild(const QStringList &argv, int cores, const QStringList &env = {
     if (pid == 0) {
         cpu_set_t set;
         CPU_ZERO(&set);
-        for (int i = 0; i < cores; ++i)
-            CPU_SET(i, &set);
+        for (int i = 0; i < cores && i < int(allowed.size()); ++i)
+            CPU_SET(allowed[size_t(i)], &set);
         sched_setaffinity(0, sizeof(set), &set);
         const int devnull = ::open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
@@ -155,42 +175,55 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     const QStringList env{QStringLiteral("XDG_CONFIG_HOME=") + home.path(), QStringLiteral("QT_QPA_PLATFORM=offscreen")};
     const QString self = QCoreApplication::applicationFilePath();
-    std::printf("file: %s; one run each; load average at start: ", qPrintable(file));
+    QString coreList;
+    for (const int core : allowedCores())
+        coreList += (coreList.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(core);
+    std::printf("file: %s; one run each; cores %s; load average at start: ", qPrintable(file), qPrintable(coreList));
     QFile load(QStringLiteral("/proc/loadavg"));
     if (load.open(QIODevice::ReadOnly))
         std::printf("%s", load.readLine().constData());
-    std::printf("%-18s %7s | %-22s | %-22s | %-22s | %s\n", "model", "threads", "ours (s, MB)", "ours + VAD (s, MB)",
-                "whisper-cli (s, MB)", "ours / cli");
+    auto cell = [](const Measured &m) {
+        return QString::asprintf("%7.2f s %5ld MB%s", m.seconds, m.peakMb, m.status ? " (failed)" : "");
+    };
+    std::printf("%-18s %7s | %-19s | %-19s | %-19s | %-19s | %s\n", "model", "threads", "ours", "ours + VAD",
+                "whisper-cli -nt", "whisper-cli -ojf", "ours / cli -ojf");
+    const QString cliOut = home.filePath(QStringLiteral("cli"));
     for (const QString &model : models) {
         for (const int threads : threadCounts) {
             const QString n = QString::number(threads);
+            const QStringList cliArgs{QString::fromLatin1(kCli), "-m", model, "-f", file, "-l", "en", "-t", n,
+                                      "-bs", "1", "-np"};
             const Measured ours = runChild({self, "--ours", model, file, n, "0"}, threads, env);
             const Measured vad = runChild({self, "--ours", model, file, n, "1"}, threads, env);
-            const Measured cli = runChild({QString::fromLatin1(kCli), "-m", model, "-f", file, "-l", "en", "-t", n,
-                                           "-bs", "1", "-nt", "-np"},
-                                          threads, env);
-            std::printf("%-18s %7d | %8.2f s %6ld MB%s | %8.2f s %6ld MB%s | %8.2f s %6ld MB%s | %.2fx\n",
-                        qPrintable(QFileInfo(model).fileName()), threads, ours.seconds, ours.peakMb,
-                        ours.status ? " (failed)" : "", vad.seconds, vad.peakMb, vad.status ? " (failed)" : "",
-                        cli.seconds, cli.peakMb, cli.status ? " (failed)" : "", ours.seconds / cli.seconds);
+            const Measured cli = runChild(cliArgs + QStringList{"-nt"}, threads, env);
+            const Measured cliTimed = runChild(cliArgs + QStringList{"-ojf", "-of", cliOut}, threads, env);
+            std::printf("%-18s %7d | %s | %s | %s | %s | %.2fx\n", qPrintable(QFileInfo(model).fileName()), threads,
+                        qPrintable(cell(ours)), qPrintable(cell(vad)), qPrintable(cell(cli)), qPrintable(cell(cliTimed)),
+                        ours.seconds / cliTimed.seconds);
         }
     }
 
     if (qEnvironmentVariable("BENCH_HOUR") != QLatin1String("0")) {
-        // An hour of quiet sound as MP3 (44.1 kHz stereo): decoded whole, its samples held once.
+        // An hour of speech as MP3 (44.1 kHz stereo): the clip looped, so that a sentence comes every
+        // few seconds; decoded whole, its samples held once, read without detection in windows.
         const QString hour = home.filePath(QStringLiteral("hour.mp3"));
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                "anoisesrc=r=44100:a=0.00002:seed=7", "-ac", "2", "-t", "3600", "-c:a",
-                                                "libmp3lame", "-b:a", "64k", hour});
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-stream_loop", "-1", "-i", file, "-t", "3600",
+                                                "-ar", "44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "64k", hour});
         ffmpeg.waitForFinished(-1);
-        const Measured decoded = runChild({self, "--decode", hour}, 4, env);
+        if (ffmpeg.exitCode() != 0) {
+            std::fprintf(stderr, "ffmpeg could not make the hour of sound\n");
+            return 1;
+        }
+        const int threads = threadCounts.last();
+        const Measured decoded = runChild({self, "--decode", hour}, threads, env);
         std::printf("one hour of sound, decoding alone: %.1f s, peak %ld MB%s\n", decoded.seconds, decoded.peakMb,
                     decoded.status ? " (failed)" : "");
         for (const QString &model : models) {
-            const Measured m = runChild({self, "--ours", model, hour, "4", "0"}, 4, env);
-            std::printf("one hour of sound (%s, no speech): %.1f s, peak %ld MB%s\n",
-                        qPrintable(QFileInfo(model).fileName()), m.seconds, m.peakMb, m.status ? " (failed)" : "");
+            const Measured m = runChild({self, "--ours", model, hour, QString::number(threads), "0"}, threads, env);
+            std::printf("one hour of speech (%s, %d threads, no detection): %.1f s, peak %ld MB%s\n",
+                        qPrintable(QFileInfo(model).fileName()), threads, m.seconds, m.peakMb,
+                        m.status ? " (failed)" : "");
         }
     }
     return 0;

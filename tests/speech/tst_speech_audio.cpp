@@ -172,14 +172,15 @@ private slots:
         QVERIFY2(std::llabs(qint64(r.samples.size()) - expected) <= (endMs < 0 ? 160 : 0),
                  qPrintable(QString("%1 samples, expected %2").arg(r.samples.size()).arg(expected)));
 
-        // The WAV holds the same samples as 16-bit PCM.
+        // The WAV holds the same samples, exactly: they are 16-bit already.
         WavSamples read;
         QVERIFY(readWavFile(wavPath.toStdString(), read));
         QCOMPARE(read.sampleRate, 16000);
         QCOMPARE(read.channelCount, 1);
         QCOMPARE(read.samples.size(), r.samples.size());
-        for (size_t i = 0; i < read.samples.size(); i += 997)
-            QVERIFY(std::fabs(read.samples[i] - r.samples[i]) < 2.0 / 32767);
+        for (size_t i = 0; i < read.samples.size(); ++i)
+            if (read.samples[i] != soundSampleToFloat(r.samples[i]))
+                QFAIL(qPrintable(QString("sample %1: %2 in the WAV, %3 decoded").arg(i).arg(read.samples[i]).arg(r.samples[i])));
     }
 
     void decodedSoundSitsWhereItWas()
@@ -188,10 +189,10 @@ private slots:
         const auto spans = SpeechFixtures::spans();
         QCOMPARE(spans.size(), 2);
         for (const char *file : {"speech_two.wav", "speech_two.mp4"}) {
-            const std::vector<float> s = decodeAudioTrack(SpeechFixtures::path(file), 1000, 3000, QString());
+            const std::vector<int16_t> s = decodeAudioTrack(SpeechFixtures::path(file), 1000, 3000, QString());
             QCOMPARE(s.size(), size_t(32000));
             size_t firstLoud = 0;
-            while (firstLoud < s.size() && std::fabs(s[firstLoud]) < 0.02f)
+            while (firstLoud < s.size() && std::fabs(soundSampleToFloat(s[firstLoud])) < 0.02f)
                 ++firstLoud;
             const qint64 ms = qint64(firstLoud) / 16 + 1000;
             QVERIFY2(std::llabs(ms - spans[0].first) < 100, qPrintable(QString("%1: %2 ms").arg(file).arg(ms)));
@@ -228,7 +229,7 @@ private slots:
                  qPrintable(QString("%1 samples, expected %2").arg(r.samples.size()).arg(original.frameCount)));
         // The first sentence starts where it did.
         size_t firstLoud = 0;
-        while (firstLoud < r.samples.size() && std::fabs(r.samples[firstLoud]) < 0.02f)
+        while (firstLoud < r.samples.size() && std::fabs(soundSampleToFloat(r.samples[firstLoud])) < 0.02f)
             ++firstLoud;
         QVERIFY2(std::llabs(qint64(firstLoud) / 16 - SpeechFixtures::spans()[0].first) < 100,
                  qPrintable(QString("starts at %1 ms").arg(firstLoud / 16)));

@@ -96,16 +96,21 @@ class TestSpeechReal : public QObject
     std::atomic_bool m_stop{false};
     float m_progress = 0;
 
-    QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr)
+    // windowLimit: the longest window read without detection; windows: how many windows were read.
+    QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr,
+                               qint64 windowLimit = SpeechTiming::kLongWindowSamples, int *windows = nullptr)
     {
         Whisper_bin_GPU_strategy runner;
         m_stop = false;
         runner.init_task(file, 0, -1, &m_stop, &m_progress, QStringLiteral("en"));
         runner.useVad = useVad;
+        runner.longWindowSamples = windowLimit;
         if (!runner.is_model_loaded())
             return {};
         QSignalSpy noted(&runner, &Whisper_bin_GPU_strategy::note);
         const RunResult r = run(runner, 600000);
+        if (windows)
+            *windows = runner.pieceCount;
         if (notes)
             for (const auto &args : noted)
                 *notes << args.first().toString();
@@ -201,6 +206,37 @@ private slots:
             const QString problem = timingProblem(blocks);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
+    }
+
+    // Without detection a long range is read in windows cut in its pauses, each token kept at its
+    // time: the two-minute clip read in windows of at most 30 s gives the words of one pass, and
+    // every sentence keeps its time. Whisper's encoder sees its whole 30-s read at once, so where a
+    // read starts and ends changes what it makes of a word here and there (one pass starts its reads
+    // at other places): a few words may differ, and the windows read as well as whisper-cli does.
+    void shortWindowsReadLikeOnePass()
+    {
+        const QString path = SpeechFixtures::path(QStringLiteral("real_pauses.wav"));
+        const QString reference = fileText(SpeechFixtures::path(QStringLiteral("real_pauses.txt")));
+        int onePass = 0, windowed = 0;
+        const QList<My_sub_ok> whole = recognise(path, false, nullptr, SpeechTiming::kLongWindowSamples, &onePass);
+        const QList<My_sub_ok> parts = recognise(path, false, nullptr, 30 * SpeechTiming::kSampleRate, &windowed);
+        QCOMPARE(onePass, 1);
+        QVERIFY2(windowed >= 4, qPrintable(QString::number(windowed)));
+        QVERIFY(!whole.isEmpty());
+        const double apart = wordErrorRate(joined(whole), joined(parts));
+        const double wholeErrors = wordErrorRate(reference, joined(whole));
+        const double partErrors = wordErrorRate(reference, joined(parts));
+        const QString cli = cliText(path);
+        QVERIFY2(!cli.isEmpty(), "whisper-cli gave no text");
+        const double cliErrors = wordErrorRate(reference, cli);
+        qInfo().noquote() << QStringLiteral("%1 windows: %2 % of the words differ from one pass; word error rate %3 % "
+                                            "(one pass %4 %, whisper-cli %5 %)")
+                                 .arg(windowed).arg(apart, 0, 'f', 1).arg(partErrors, 0, 'f', 1).arg(wholeErrors, 0, 'f', 1)
+                                 .arg(cliErrors, 0, 'f', 1);
+        QVERIFY2(apart <= 15.0 && partErrors <= cliErrors + 2.0,
+                 qPrintable(QStringLiteral("one pass: %1\nwindows: %2").arg(joined(whole), joined(parts))));
+        const QString problem = timingProblem(parts);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // The two-minute clip in other formats: read as well as whisper-cli reads the same sound, at the

@@ -82,6 +82,82 @@ private slots:
         QVERIFY(plan({}, 1000).empty());
     }
 
+    // Without detection a range longer than the limit is read in windows cut in its pauses. Times
+    // in tenths of a second; the sound is silence except for a hiss where a row asks for one (the
+    // loud stretches are given, not measured).
+    void rangeWindowsCutInPauses_data()
+    {
+        using Tenths = QList<QList<qint64>>;
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<Tenths>("loud");
+        QTest::addColumn<Tenths>("hiss");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<Tenths>("windows"); // start, end, first span, span count
+        QTest::addColumn<Tenths>("spans");   // the spans after planning; empty: the loud stretches
+        auto every10s = [](int n) {
+            Tenths loud;
+            for (int k = 0; k < n; ++k)
+                loud << QList<qint64>{k * 100 + 10, k * 100 + 80};
+            return loud;
+        };
+        QTest::newRow("short range: one window")
+            << qint64(1000) << Tenths{{100, 200}, {400, 500}} << Tenths{} << qint64(1200)
+            << Tenths{{0, 1000, 0, 2}} << Tenths{};
+        QTest::newRow("range at the limit: one window")
+            << qint64(1200) << Tenths{{0, 1200}} << Tenths{} << qint64(1200) << Tenths{{0, 1200, 0, 1}} << Tenths{};
+        QTest::newRow("long range: cut at the latest pause within the limit")
+            << qint64(2500) << every10s(25) << Tenths{} << qint64(1000)
+            << Tenths{{0, 995, 0, 10}, {995, 1995, 10, 10}, {1995, 2500, 20, 5}} << Tenths{};
+        QTest::newRow("the quietest pause near the limit wins over later ones")
+            << qint64(1500) << every10s(15) << Tenths{{880, 910}, {980, 1010}} << qint64(1000)
+            << Tenths{{0, 795, 0, 8}, {795, 1500, 8, 7}} << Tenths{};
+        QTest::newRow("a pause straddling the limit is cut at the limit")
+            << qint64(1500) << Tenths{{10, 900}, {1300, 1400}} << Tenths{} << qint64(1000)
+            << Tenths{{0, 1000, 0, 1}, {1000, 1500, 1, 1}} << Tenths{};
+        QTest::newRow("no pause near the limit: the latest one before it")
+            << qint64(2000) << Tenths{{10, 80}, {110, 500}, {520, 1050}, {1100, 1200}, {1500, 1600}} << Tenths{}
+            << qint64(1000) << Tenths{{0, 510, 0, 2}, {510, 1350, 2, 2}, {1350, 2000, 4, 1}} << Tenths{};
+        QTest::newRow("no pause at all: hard cuts at the limit")
+            << qint64(2500) << Tenths{{0, 2500}} << Tenths{} << qint64(1000)
+            << Tenths{{0, 1000, 0, 1}, {1000, 2000, 1, 1}, {2000, 2500, 2, 1}}
+            << Tenths{{0, 1000}, {1000, 2000}, {2000, 2500}};
+        QTest::newRow("windows without a loud stretch are left out")
+            << qint64(4000) << Tenths{{100, 200}, {3500, 3600}} << Tenths{} << qint64(1000)
+            << Tenths{{0, 1000, 0, 1}, {3000, 4000, 1, 1}} << Tenths{};
+    }
+    void rangeWindowsCutInPauses()
+    {
+        using Tenths = QList<QList<qint64>>;
+        QFETCH(qint64, length);
+        QFETCH(Tenths, loud);
+        QFETCH(Tenths, hiss);
+        QFETCH(qint64, limit);
+        QFETCH(Tenths, windows);
+        QFETCH(Tenths, spans);
+        const qint64 tenth = 1600;
+        std::vector<int16_t> samples(size_t(length * tenth), 0);
+        for (const auto &h : hiss)
+            for (qint64 i = h[0] * tenth; i < h[1] * tenth; ++i)
+                samples[size_t(i)] = int16_t((i * 7919) % 61 - 30);
+        std::vector<SpeechSegment> stretches;
+        for (const auto &l : loud)
+            stretches.emplace_back(int(l[0] * tenth), int(l[1] * tenth));
+        const SpeechTiming::RangePlan plan = SpeechTiming::planRangeWindows(stretches, samples, limit * tenth);
+
+        Tenths planned, parted;
+        for (const Window &w : plan.windows) {
+            QVERIFY(w.audioEnd - w.audioStart <= limit * tenth);
+            planned << QList<qint64>{w.audioStart / tenth, w.audioEnd / tenth, w.firstSpan, w.spanCount};
+            // Every span of a window lies inside it.
+            for (int k = w.firstSpan; k < w.firstSpan + w.spanCount; ++k)
+                QVERIFY(plan.spans[size_t(k)].start >= w.audioStart && plan.spans[size_t(k)].end <= w.audioEnd);
+        }
+        for (const SpeechSegment &s : plan.spans)
+            parted << QList<qint64>{s.start / tenth, s.end / tenth};
+        QCOMPARE(planned, windows);
+        QCOMPARE(parted, spans.isEmpty() ? loud : spans);
+    }
+
     // Words go to the span they were spoken in: a whisper segment that runs through a pause is
     // parted there, and blocks keep to the times of their spans.
     void blocksKeepToTheirSpans()
@@ -113,14 +189,14 @@ private slots:
     // hiss between two sounds parts them.
     void loudStretchesFindTheSpeech()
     {
-        std::vector<float> samples(16000 * 10, 0.0f);
+        std::vector<int16_t> samples(16000 * 10, 0);
         QVERIFY(SpeechTiming::loudStretches(samples).empty());
         for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = 0.001f * float((i * 7919) % 13) / 13.0f; // a hiss far below the tones
+            samples[i] = int16_t(33 * ((i * 7919) % 13) / 13); // a hiss far below the tones
         for (size_t i = 16000; i < 48000; ++i)
-            samples[i] = 0.3f * float(std::sin(double(i) * 0.1));
+            samples[i] = int16_t(9830 * std::sin(double(i) * 0.1));
         for (size_t i = 96000; i < 112000; ++i)
-            samples[i] = 0.3f * float(std::sin(double(i) * 0.1));
+            samples[i] = int16_t(9830 * std::sin(double(i) * 0.1));
         const auto stretches = SpeechTiming::loudStretches(samples);
         QCOMPARE(stretches.size(), size_t(2));
         QCOMPARE(stretches[0], SpeechSegment(16000, 48000));

@@ -30,7 +30,7 @@ private slots:
         QFETCH(QString, file);
         auto vad = makeVad(modelPath());
         QVERIFY2(vad->isLoaded(), qPrintable(vad->statusText()));
-        const std::vector<float> samples = decodeAudioTrack(SpeechFixtures::path(file), 0, -1, QString());
+        const std::vector<int16_t> samples = decodeAudioTrack(SpeechFixtures::path(file), 0, -1, QString());
         QVERIFY(vad->detect(samples));
         const auto found = vad->segments();
         const auto truth = SpeechFixtures::spans();
@@ -47,7 +47,7 @@ private slots:
         }
 
         // keepSpeech / removeSpeech split the recording between them; a second detect is independent.
-        std::vector<float> kept, removed;
+        std::vector<int16_t> kept, removed;
         vad->keepSpeech(samples, kept);
         vad->removeSpeech(samples, removed);
         QCOMPARE(kept.size() + removed.size(), samples.size());
@@ -60,7 +60,7 @@ private slots:
         auto vad = makeVad(modelPath());
         QVERIFY(vad->detect({}));
         QVERIFY(vad->segments().empty());
-        QVERIFY(vad->detect(std::vector<float>(1000, 0.0f)));
+        QVERIFY(vad->detect(std::vector<int16_t>(1000, 0)));
         QVERIFY(vad->segments().empty());
     }
 
@@ -120,7 +120,7 @@ private slots:
         auto vad = makeVad(QDir::temp().filePath("no-such-model.onnx"));
         QVERIFY(!vad->isLoaded());
         QVERIFY(!vad->statusText().isEmpty());
-        QVERIFY(!vad->detect(std::vector<float>(16000, 0.1f)));
+        QVERIFY(!vad->detect(std::vector<int16_t>(16000, 3277)));
         QVERIFY(vad->segments().empty());
     }
 };
