@@ -20,7 +20,9 @@ PointForm::PointForm(QWidget *parent) : QWidget(parent), ui(new Ui::PointForm), 
     connect(userModule, &UserModule::getPointFailure, this,
             [](const QString &message) { qDebug().noquote() << "错误" << message; });
     connect(ui->listWidget->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value == ui->listWidget->verticalScrollBar()->maximum() && !isLoading) {
+        // Only a list that can scroll has a bottom to reach; a shorter one is filled by addPage.
+        const int bottom = ui->listWidget->verticalScrollBar()->maximum();
+        if (bottom > 0 && value == bottom && !isLoading) {
             loadNextPage();
             qDebug() << "加载更多数据";
         }
@@ -60,6 +62,10 @@ void PointForm::reload()
 
 void PointForm::clear()
 {
+    // Back to the top first: a list left at its bottom would otherwise be taken as scrolled to the
+    // bottom once the new rows are laid out (the scroll bar keeps its old range until then), and
+    // ask for a page nobody scrolled to.
+    ui->listWidget->verticalScrollBar()->setValue(0);
     ui->listWidget->clear();
     // A page still on its way belongs to the list just cleared.
     userModule->cancelPointLog();
