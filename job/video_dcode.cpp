@@ -48,9 +48,9 @@ constexpr int kInputHeight = 768;
 //     without waiting at all;
 //   - the readings, when its boxes are at the places of the boxes of the frame that began its track
 //     and the letters inside them are the same (a Track is the run of such frames). A track is read
-//     on its first and third frames and on every fourth sampled frame (kReadEvery), each with a
-//     detection of its own, so that the text agreed for its block still has several independent
-//     readings to outvote a stray mark (a frame whose whole picture is the one before it, up to
+//     on its first and third frames and on every fourth sampled frame (kReadEvery), so that the
+//     text agreed for its block still has several independent readings of its own pixels to outvote
+//     a stray mark (a read frame detects only where its letters moved, like any other; a frame whose whole picture is the one before it, up to
 //     noise, would only read the same again: it is read only when it begins a track); the frames in
 //     between take, box by box, what most of the track's latest reads before them agree on (the
 //     latest on a tie), so that a stray mark of one read is not copied into the frames after it.
@@ -154,11 +154,13 @@ struct Batch
     }
 };
 
-// How far back the frame lies whose track tells whether a frame needs the detector.
-// As many as there can be recognition threads: the frames in between detect side by side.
-constexpr qint64 kLag = 8;
-// Every this many sampled frames a frame is read, with a detection of its own, whatever the letters
-// say.
+// How far back the frame lies whose track tells whether a frame needs the detector. The frames in
+// between detect side by side; each of them is a detection wasted where the text changed just before
+// it (they would have found the new text still). The same at every core count, so that a run decides
+// the same for every frame whatever its cores: four detections at once and the readings and the
+// decoding beside them keep eight cores busy.
+constexpr qint64 kLag = 4;
+// Every this many sampled frames a frame is read whatever the letters say.
 constexpr qint64 kReadEvery = 4;
 
 // True when the letters of the track are still where they were in the grey picture, and nothing
@@ -241,13 +243,11 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
         stillPicture = true;
     } else {
         std::shared_ptr<const Track> known;
-        if (!due) {
-            if (previousArea && previousArea->basis) {
-                known = previousArea->basis;
-            } else if (lagged) {
-                waitFor(*lagged, &Batch::decided);
-                known = lagged->track;
-            }
+        if (previousArea && previousArea->basis) {
+            known = previousArea->basis;
+        } else if (lagged) {
+            waitFor(*lagged, &Batch::decided);
+            known = lagged->track;
         }
         area = std::make_shared<TextArea>();
         area->grey = grey;
