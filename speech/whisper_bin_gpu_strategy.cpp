@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -189,6 +193,15 @@ bool Whisper_bin_GPU_strategy::whisperAbortCallback(void *userData)
 
 void Whisper_bin_GPU_strategy::run_slots()
 {
+#if defined(__GLIBC__)
+    // A run allocates and frees buffers of some MB for every window (whisper's copy of the sound, its
+    // spectrum, the sound's energy; the window's samples). glibc would move such blocks from mapped
+    // memory into its heaps after the first one is freed and keep them there, scattered, for the rest
+    // of the process: over a long range that grows by some 70 MB. Blocks of 4 MB and more stay mapped
+    // and go back to the system when freed.
+    static const bool mappedLargeBlocks = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    Q_UNUSED(mappedLargeBlocks);
+#endif
     QList<My_sub_ok> result;
     const std::shared_ptr<whisper_context> ctx = context;
     auto endRun = [&] {
