@@ -65,13 +65,37 @@ struct ResamplerCloser
     void operator()(SwrContext *s) const { swr_free(&s); }
 };
 
+// Where the samples of a call go when a sink takes them: shared by the call's attempts, so that an
+// attempt after a stall hands over only what the sink has not had yet. An attempt that has been
+// abandoned hands over nothing more (checked under the lock the watcher takes to abandon it).
+struct Delivery
+{
+    std::mutex mutex;
+    SoundSink sink;
+    qint64 delivered = 0; // samples of the range the sink has had
+
+    // The samples [index, index + count) of the range.
+    void deliver(const std::atomic_bool &abandoned, qint64 index, const int16_t *data, qint64 count)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (abandoned.load())
+            return;
+        const qint64 skip = std::clamp<qint64>(delivered - index, 0, count);
+        if (skip < count && index + skip == delivered) {
+            sink(data + skip, count - skip);
+            delivered += count - skip;
+        }
+    }
+};
+
 // The decoding of one attempt: reads packets, decodes and resamples them, and places the samples of
-// the range at their times.
+// the range at their times, in the result or, with a delivery, in the sink.
 class RangeDecoder
 {
 public:
-    RangeDecoder(qint64 startSample, qint64 endSample, SoundDecodeResult &result)
-        : m_start(startSample), m_end(endSample), m_result(result)
+    RangeDecoder(qint64 startSample, qint64 endSample, SoundDecodeResult &result, Delivery *delivery,
+                 const std::atomic_bool &abandoned)
+        : m_start(startSample), m_end(endSample), m_result(result), m_delivery(delivery), m_abandoned(abandoned)
     {
     }
 
@@ -80,7 +104,7 @@ public:
 
     void reserveFor(qint64 expectedSamples)
     {
-        if (expectedSamples > 0)
+        if (expectedSamples > 0 && !m_delivery)
             m_result.samples.reserve(size_t(expectedSamples));
     }
 
@@ -112,6 +136,15 @@ public:
         const qint64 to = m_end < 0 ? m_next : std::min(m_next, m_end);
         if (from >= to)
             return;
+        // The samples follow each other from the first one kept (the range start, unless the sound
+        // begins later).
+        if (m_origin < 0)
+            m_origin = m_result.firstSample = from;
+        m_result.sampleCount = to - m_origin;
+        if (m_delivery) {
+            m_delivery->deliver(m_abandoned, from - m_origin, data + (from - first), to - from);
+            return;
+        }
         std::vector<int16_t> &out = m_result.samples;
         if (out.size() + size_t(to - from) > out.capacity())
             out.reserve(out.size() + std::max<size_t>(size_t(to - from), out.size() / 8));
@@ -147,6 +180,9 @@ private:
     qint64 m_start;
     qint64 m_end;
     SoundDecodeResult &m_result;
+    Delivery *m_delivery;
+    const std::atomic_bool &m_abandoned;
+    qint64 m_origin = -1;   // sample index (of the media) of the first sample kept
     qint64 m_next = -1;     // sample index (of the media) of the next converted sample
     qint64 m_expected = -1; // where the next frame should start by the frames so far
 };
@@ -159,6 +195,7 @@ struct Attempt
     qint64 startSample = 0;
     qint64 endSample = -1; // -1: to the end
     const std::atomic_bool *stop = nullptr;
+    std::shared_ptr<Delivery> delivery; // null: the samples are kept in the result
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -236,7 +273,7 @@ struct Attempt
         const qint64 originInStream = av_rescale_q(origin, AV_TIME_BASE_Q, st->time_base);
         const AVRational sampleBase{1, kSoundSampleRate};
 
-        RangeDecoder range(startSample, endSample, result);
+        RangeDecoder range(startSample, endSample, result, delivery.get(), abandoned);
         // The whole range in one allocation: the end the file declares, else its estimated length.
         qint64 endKnownMs = trackEndMs;
         if (endKnownMs < 0 && fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
@@ -394,8 +431,16 @@ struct Attempt
         av_channel_layout_uninit(&swrLayout);
     }
 
-    // From the watcher.
-    void requestStop() { abandoned = true; }
+    // From the watcher. Once this has returned, the attempt hands nothing more to a sink.
+    void requestStop()
+    {
+        if (delivery) {
+            std::lock_guard<std::mutex> guard(delivery->mutex);
+            abandoned = true;
+        } else {
+            abandoned = true;
+        }
+    }
 };
 
 // Runs one attempt and watches it. True when it ended by itself; false when it stalled (then it is
@@ -436,10 +481,22 @@ bool runWatched(const std::shared_ptr<Attempt> &attempt, int stallTimeoutMs)
 SoundDecodeResult decodeSoundTrack(const QString &path, qint64 startMs, qint64 endMs, int stallTimeoutMs,
                                    const std::atomic_bool *stop)
 {
-    SoundDecodeResult result;
-    const qint64 start = std::max<qint64>(0, startMs);
-    const qint64 startSample = start * kSoundSampleRate / 1000;
+    const qint64 startSample = std::max<qint64>(0, startMs) * kSoundSampleRate / 1000;
     const qint64 endSample = endMs < 0 ? -1 : endMs * kSoundSampleRate / 1000;
+    return decodeSoundSamples(path, startSample, endSample, stallTimeoutMs, stop);
+}
+
+SoundDecodeResult decodeSoundSamples(const QString &path, qint64 firstSample, qint64 endSample, int stallTimeoutMs,
+                                     const std::atomic_bool *stop, const SoundSink &sink)
+{
+    SoundDecodeResult result;
+    const qint64 startSample = std::max<qint64>(0, firstSample);
+    const qint64 startMs = startSample * 1000 / kSoundSampleRate;
+    std::shared_ptr<Delivery> delivery;
+    if (sink) {
+        delivery = std::make_shared<Delivery>();
+        delivery->sink = sink;
+    }
 
     result.errorText = mediaPathProblem(path);
     for (int round = 0; round < 2 && result.errorText.isEmpty(); ++round) {
@@ -448,6 +505,7 @@ SoundDecodeResult decodeSoundTrack(const QString &path, qint64 startMs, qint64 e
         attempt->startSample = startSample;
         attempt->endSample = endSample;
         attempt->stop = stop;
+        attempt->delivery = delivery;
         if (runWatched(attempt, stallTimeoutMs)) {
             const int stalls = result.stalls;
             result = std::move(attempt->result);
@@ -465,14 +523,15 @@ SoundDecodeResult decodeSoundTrack(const QString &path, qint64 startMs, qint64 e
             // Sound that ends well before both the range and the track: a file cut short (one still
             // being copied).
             const qint64 trackEnd = attempt->trackEndMs;
+            const qint64 endMs = endSample < 0 ? -1 : endSample * 1000 / kSoundSampleRate;
             const qint64 expectedEnd = endMs < 0 ? trackEnd : (trackEnd < 0 ? -1 : std::min(endMs, trackEnd));
-            const qint64 expectedMs = expectedEnd - start;
-            const qint64 gotMs = qint64(result.samples.size()) * 1000 / kSoundSampleRate;
+            const qint64 expectedMs = expectedEnd - startMs;
+            const qint64 gotMs = result.sampleCount * 1000 / kSoundSampleRate;
             const qint64 allowance = std::max(kShortfallMinMs, qint64(expectedMs * kShortfallShare));
             if (result.errorText.isEmpty() && expectedEnd > 0 && expectedMs > 0 && gotMs < expectedMs - allowance) {
                 result.errorText = QStringLiteral("the sound ends at %1 s although the track runs to %2 s: "
                                                   "the file is incomplete or damaged")
-                                       .arg(seconds(start + gotMs), seconds(expectedEnd));
+                                       .arg(seconds(startMs + gotMs), seconds(expectedEnd));
             }
             break;
         }
@@ -483,6 +542,8 @@ SoundDecodeResult decodeSoundTrack(const QString &path, qint64 startMs, qint64 e
                                    .arg(stallTimeoutMs / 1000.0, 0, 'f', 1)
                                    .arg(path);
     }
+    if (delivery)
+        result.sampleCount = std::max(result.sampleCount, delivery->delivered);
     if (!result.errorText.isEmpty())
         qWarning().noquote() << result.errorText;
     return result;

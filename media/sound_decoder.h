@@ -10,10 +10,13 @@
 //
 // The samples of the range are held once, as 16-bit integers (an hour is 115 MB): the result vector
 // is sized from the length the file declares before the first sample is written, and nothing else
-// keeps a copy. Whoever needs them as float converts a stretch at a time (soundSampleToFloat).
+// keeps a copy. Whoever needs them as float converts a stretch at a time (soundSampleToFloat). A
+// caller that needs no more than a pass over them has them handed to a sink as they are decoded, and
+// nothing holds the range.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -21,7 +24,10 @@
 
 struct SoundDecodeResult
 {
-    std::vector<int16_t> samples; // 16000 Hz, one channel, the first at the range start
+    std::vector<int16_t> samples; // 16000 Hz, one channel, the first at the range start (none with a sink)
+    qint64 sampleCount = 0;       // how many samples of the range were decoded (kept or handed to the sink)
+    qint64 firstSample = -1;      // where the first of them lies in the file's 16 kHz sound: the range start,
+                                  // unless the sound begins later (-1: no sample)
     QString errorText;          // why the sound of the range could not be decoded whole; empty when it was
     bool hadAudio = false;      // the decoder delivered sound (inside the range or not)
     int stalls = 0;             // attempts the watchdog ended
@@ -53,3 +59,16 @@ inline float soundSampleToFloat(int16_t s)
 // short); the samples decoded so far are still returned.
 SoundDecodeResult decodeSoundTrack(const QString &path, qint64 startMs, qint64 endMs,
                                    int stallTimeoutMs = kSoundStallTimeoutMs, const std::atomic_bool *stop = nullptr);
+
+// Receives the samples of a range in order, a stretch at a time: count samples that follow those
+// of the call before. Called on the decoding thread.
+using SoundSink = std::function<void(const int16_t *samples, qint64 count)>;
+
+// decodeSoundTrack for a range given in samples of the 16 kHz sound, [firstSample, endSample)
+// (endSample < 0: to the end): the range starts and ends on the sample asked for, wherever the file
+// is entered. With a sink, the samples go to it as they are decoded instead of into the result: after
+// a stall the decoding starts again from the beginning and the sink gets only the samples it has not
+// had; once the call has returned, the sink is never called again.
+SoundDecodeResult decodeSoundSamples(const QString &path, qint64 firstSample, qint64 endSample,
+                                     int stallTimeoutMs = kSoundStallTimeoutMs, const std::atomic_bool *stop = nullptr,
+                                     const SoundSink &sink = {});

@@ -73,23 +73,55 @@ void SileroVad::clearState()
 
 bool SileroVad::detect(const std::vector<int16_t> &samples)
 {
+    return begin() && feed(samples.data(), int64_t(samples.size())) && end();
+}
+
+bool SileroVad::begin()
+{
     clearState();
-    m_audioLength = int(samples.size());
-    if (!m_session) {
+    m_audioLength = 0;
+    m_pending.clear();
+    m_feeding = m_session != nullptr;
+    return m_feeding;
+}
+
+bool SileroVad::feed(const int16_t *samples, int64_t count)
+{
+    if (!m_feeding)
         return false;
-    }
-    if (m_audioLength == 0)
-        return true;
+    m_audioLength += int(count);
     try {
-        for (int64_t j = 0; j + m_windowSamples <= m_audioLength; j += m_windowSamples)
-            scoreWindow(samples.data() + j);
+        if (!m_pending.empty()) {
+            const int64_t take = std::min<int64_t>(count, m_windowSamples - int64_t(m_pending.size()));
+            m_pending.insert(m_pending.end(), samples, samples + take);
+            samples += take;
+            count -= take;
+            if (int64_t(m_pending.size()) < m_windowSamples)
+                return true;
+            scoreWindow(m_pending.data());
+            m_pending.clear();
+        }
+        for (; count >= m_windowSamples; samples += m_windowSamples, count -= m_windowSamples)
+            scoreWindow(samples);
+        m_pending.assign(samples, samples + count);
     } catch (const std::exception &e) {
         m_statusText = QStringLiteral("voice activity detection failed: %1").arg(QString::fromUtf8(e.what()));
         qWarning().noquote() << m_statusText;
         clearState();
+        m_feeding = false;
         return false;
     }
-    finish(m_audioLength);
+    return true;
+}
+
+bool SileroVad::end()
+{
+    if (!m_feeding)
+        return false;
+    m_feeding = false;
+    m_pending.clear();
+    if (m_audioLength > 0)
+        finish(m_audioLength);
     return true;
 }
 

@@ -44,6 +44,13 @@ public:
     bool detect(const std::vector<int16_t> &samples);
     std::vector<SpeechSegment> segments() const { return m_found; }
 
+    // The same detection over a recording that comes a stretch at a time: begin(), feed() every
+    // stretch in order, end(); the segments are those detect() finds over the whole. A feed that
+    // fails ends the detection (false, the reason in statusText()); so does one without a model.
+    bool begin();
+    bool feed(const int16_t *samples, int64_t count);
+    bool end();
+
     void keepSpeech(const std::vector<int16_t> &samples, std::vector<int16_t> &out) const;
     bool detectAndKeep(const std::vector<int16_t> &samples, std::vector<int16_t> &out);
     void removeSpeech(const std::vector<int16_t> &samples, std::vector<int16_t> &out) const;
@@ -78,6 +85,8 @@ private:
     int m_speechPadSamples = 6400;
 
     int m_audioLength = 0;
+    bool m_feeding = false;          // between begin() and end(), while no feed has failed
+    std::vector<int16_t> m_pending;  // the start of a window not yet scored
     bool m_inSpeech = false;
     uint32_t m_silenceStart = 0;
     uint32_t m_samplePos = 0;

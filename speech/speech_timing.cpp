@@ -25,17 +25,10 @@ double percentile(std::vector<double> values, double share)
     return values[k];
 }
 
-// The mean power of 16-bit samples, full scale 1.
-double meanPower(const int16_t *p, qint64 count)
+// The mean power, full scale 1, of count 16-bit samples whose squares sum to energy.
+double powerOf(double energy, qint64 count)
 {
-    if (count <= 0)
-        return 0;
-    double sum = 0;
-    for (qint64 i = 0; i < count; ++i) {
-        const double v = double(p[i]);
-        sum += v * v;
-    }
-    return sum / (double(count) * 32768.0 * 32768.0);
+    return count <= 0 ? 0 : energy / (double(count) * 32768.0 * 32768.0);
 }
 
 } // namespace
@@ -49,15 +42,61 @@ int threadCount()
     return setting > 0 ? std::min(setting, cores) : cores;
 }
 
+void SoundLevels::add(const int16_t *samples, qint64 count)
+{
+    while (count > 0) {
+        const qint64 inFrame = m_count % kFrameSamples;
+        if (inFrame == 0)
+            m_energy.push_back(0.0);
+        const qint64 n = std::min<qint64>(count, kFrameSamples - inFrame);
+        double sum = 0;
+        for (qint64 i = 0; i < n; ++i) {
+            const double v = double(samples[i]);
+            sum += v * v;
+        }
+        m_energy.back() += sum;
+        m_count += n;
+        samples += n;
+        count -= n;
+    }
+}
+
+qint64 SoundLevels::frameCount() const
+{
+    return m_count / kFrameSamples;
+}
+
+double SoundLevels::meanPower(qint64 from, qint64 to) const
+{
+    from = std::max<qint64>(0, from);
+    to = std::min(to, m_count);
+    if (to <= from)
+        return 0;
+    double sum = 0;
+    for (qint64 f = from / kFrameSamples; f * kFrameSamples < to; ++f) {
+        const qint64 frameStart = f * kFrameSamples;
+        const qint64 frameEnd = std::min(frameStart + kFrameSamples, m_count);
+        const qint64 share = std::min(to, frameEnd) - std::max(from, frameStart);
+        sum += share == frameEnd - frameStart ? m_energy[size_t(f)]
+                                              : m_energy[size_t(f)] * double(share) / double(frameEnd - frameStart);
+    }
+    return powerOf(sum, to - from);
+}
+
 std::vector<SpeechSegment> loudStretches(const std::vector<int16_t> &samples)
 {
+    return loudStretches(SoundLevels(samples));
+}
+
+std::vector<SpeechSegment> loudStretches(const SoundLevels &levels)
+{
     std::vector<SpeechSegment> stretches;
-    const size_t frames = samples.size() / kFrameSamples;
+    const size_t frames = size_t(levels.frameCount());
     if (frames == 0)
         return stretches;
     std::vector<double> level(frames);
     for (size_t f = 0; f < frames; ++f) {
-        const double power = meanPower(samples.data() + f * kFrameSamples, kFrameSamples);
+        const double power = levels.meanPower(qint64(f) * kFrameSamples, qint64(f + 1) * kFrameSamples);
         level[f] = power > 1e-12 ? 10.0 * std::log10(power) : kNoLevelDb;
     }
     const double floor = percentile(level, 0.10);
@@ -82,8 +121,8 @@ std::vector<SpeechSegment> loudStretches(const std::vector<int16_t> &samples)
         lastLoud = qint64(f);
     }
     close();
-    if (!stretches.empty() && stretches.back().end + kFrameSamples > int(samples.size()))
-        stretches.back().end = int(samples.size());
+    if (!stretches.empty() && stretches.back().end + kFrameSamples > int(levels.sampleCount()))
+        stretches.back().end = int(levels.sampleCount());
     return stretches;
 }
 
@@ -126,10 +165,15 @@ std::vector<Window> planWindows(const std::vector<SpeechSegment> &spans, qint64 
 RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const std::vector<int16_t> &samples,
                            qint64 maxSamples)
 {
+    return planRangeWindows(loud, SoundLevels(samples), maxSamples);
+}
+
+RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const SoundLevels &levels, qint64 maxSamples)
+{
     RangePlan plan;
     plan.spans = loud;
     std::vector<SpeechSegment> &spans = plan.spans;
-    const qint64 count = qint64(samples.size());
+    const qint64 count = levels.sampleCount();
     maxSamples = std::max<qint64>(kSampleRate, maxSamples);
     size_t next = 0; // the first span at or after the window start
     for (qint64 start = 0; start < count;) {
@@ -153,7 +197,7 @@ RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const std::ve
                 latest = at;
                 if (at < near)
                     continue;
-                const double power = meanPower(samples.data() + from, std::min(to, limit) - from);
+                const double power = levels.meanPower(from, std::min(to, limit));
                 if (best < 0 || power <= bestPower) {
                     best = at;
                     bestPower = power;

@@ -21,11 +21,33 @@ constexpr int kSampleRate = 16000;
 // use; every such core when the setting holds no count.
 int threadCount();
 
+// The loudness of a 16 kHz recording in frames of 20 ms: what finding its loud stretches and weighing
+// its pauses takes, without its samples (an hour is 1.4 MB). Built a stretch of samples at a time.
+class SoundLevels
+{
+public:
+    SoundLevels() = default;
+    explicit SoundLevels(const std::vector<int16_t> &samples) { add(samples.data(), qint64(samples.size())); }
+
+    void add(const int16_t *samples, qint64 count);
+    qint64 sampleCount() const { return m_count; }
+    // Whole frames so far.
+    qint64 frameCount() const;
+    // The mean power (full scale 1) of the samples [from, to): exact where both lie on frame edges
+    // or at the end, a frame they cut counted by the share they take of it.
+    double meanPower(qint64 from, qint64 to) const;
+
+private:
+    std::vector<double> m_energy; // each frame's sum of squares (exact: whole numbers), the last one maybe partial
+    qint64 m_count = 0;
+};
+
 // The stretches of a 16 kHz recording whose loudness stands out from its quiet parts: frames of
 // 20 ms above a level between the recording's floor and its loud parts, joined across gaps shorter
 // than a second, stretches under 100 ms dropped. Empty for silence. Used where no voice-activity
 // detection runs, to keep text out of the pauses.
 std::vector<SpeechSegment> loudStretches(const std::vector<int16_t> &samples);
+std::vector<SpeechSegment> loudStretches(const SoundLevels &levels);
 
 // The parts of the detector's spans that are loud stretches too: the detector's spans run on for a
 // few hundred ms after the speech and can hold two sentences with a short pause between them; the
@@ -62,6 +84,8 @@ struct RangePlan
     std::vector<Window> windows;
 };
 RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const std::vector<int16_t> &samples,
+                           qint64 maxSamples = kLongWindowSamples);
+RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const SoundLevels &levels,
                            qint64 maxSamples = kLongWindowSamples);
 
 // A recognised token: its UTF-8 text, its times (ms of the recording), and the whisper segment it

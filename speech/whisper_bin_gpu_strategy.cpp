@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -28,6 +32,11 @@ constexpr qint64 kMinBuffer = 16011;
 // Fewer words than this per second of speech in a window: whisper lost its way in it (speech runs at
 // about three words a second).
 constexpr double kSparseTokensPerSecond = 0.5;
+// A window's sound decoded again may come out this many samples short at the end of the file (the
+// resampler's last samples); more is a file that has changed since the first reading.
+constexpr qint64 kReadAgainTolerance = 320;
+// recognise()'s status for a window whose sound could not be decoded again (whisper's own are >= -10).
+constexpr int kSoundUnread = -1000;
 
 // The voice-activity detector: the shared one (made on first use), or one of the caller's own where
 // the process shares none; null when the model cannot be loaded.
@@ -184,6 +193,15 @@ bool Whisper_bin_GPU_strategy::whisperAbortCallback(void *userData)
 
 void Whisper_bin_GPU_strategy::run_slots()
 {
+#if defined(__GLIBC__)
+    // A run allocates and frees buffers of some MB for every window (whisper's copy of the sound, its
+    // spectrum, the sound's energy; the window's samples). glibc would move such blocks from mapped
+    // memory into its heaps after the first one is freed and keep them there, scattered, for the rest
+    // of the process: over a long range that grows by some 70 MB. Blocks of 4 MB and more stay mapped
+    // and go back to the system when freed.
+    static const bool mappedLargeBlocks = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    Q_UNUSED(mappedLargeBlocks);
+#endif
     QList<My_sub_ok> result;
     const std::shared_ptr<whisper_context> ctx = context;
     auto endRun = [&] {
@@ -212,18 +230,43 @@ void Whisper_bin_GPU_strategy::run_slots()
         return;
     }
 
-    // The in-process run reads the samples from memory: no WAV file is written for it.
+    // The range's sound is decoded once, a stretch at a time, and what the plan needs is taken on the
+    // way: the voice-activity detector runs over it, the levels of its frames are kept. The samples
+    // themselves are kept only for a range of up to heldRangeSamples; a longer one has each window's
+    // sound decoded again when whisper reads it, so that a long range never sits in memory whole. The
+    // in-process run writes no WAV file.
     std::atomic_bool noStop{false};
-    const AudioDecodeResult decoded = decodeAudioTrackChecked(mediaPath, startMs, endMs, QString(),
-                                                              kAudioStallTimeoutMs, stopFlag ? stopFlag : &noStop);
-    const std::vector<int16_t> &samples = decoded.samples;
+    const std::atomic_bool *decodeStop = stopFlag ? stopFlag : &noStop;
+    if (useVad && !vad)
+        vad = sharedVad();
+    bool detecting = useVad && vad && vad->begin();
+    SpeechTiming::SoundLevels levels;
+    std::vector<int16_t> held;
+    bool holding = true;
+    held.reserve(size_t(std::max<qint64>(0, heldRangeSamples)));
+    auto take = [&](const int16_t *data, qint64 count) {
+        levels.add(data, count);
+        if (detecting)
+            detecting = vad->feed(data, count);
+        if (holding && qint64(held.size()) + count <= heldRangeSamples) {
+            held.insert(held.end(), data, data + count);
+        } else if (holding) {
+            holding = false;
+            std::vector<int16_t>().swap(held);
+        }
+    };
+    const qint64 rangeStart = std::max<qint64>(0, startMs) * SpeechTiming::kSampleRate / 1000;
+    const qint64 rangeEnd = endMs < 0 ? -1 : endMs * SpeechTiming::kSampleRate / 1000;
+    const AudioDecodeResult decoded = decodeSoundSamples(mediaPath, rangeStart, rangeEnd, kAudioStallTimeoutMs,
+                                                         decodeStop, take);
+    const qint64 sampleCount = decoded.sampleCount;
     if (stopRequested()) {
         endRun();
         return;
     }
     // Part of the sound is no result: a decoder that failed or stalled after some audio, a damaged
     // stretch, or sound that ends well before the range, fails the run like no sound at all.
-    if (samples.empty() || !decoded.errorText.isEmpty()) {
+    if (sampleCount == 0 || !decoded.errorText.isEmpty()) {
         const QString reason = !decoded.errorText.isEmpty()
             ? tr("音频解码失败: %1").arg(decoded.errorText)
             : (decoded.hadAudio ? tr("所选时间范围内没有声音") : tr("文件中没有可识别的声音"));
@@ -240,10 +283,8 @@ void Whisper_bin_GPU_strategy::run_slots()
     std::vector<SpeechSegment> spans;
     bool detected = false;
     if (useVad) {
-        if (!vad)
-            vad = sharedVad();
-        if (vad && vad->detect(samples)) {
-            spans = SpeechTiming::loudPartsOf(vad->segments(), SpeechTiming::loudStretches(samples));
+        if (detecting && vad->end()) {
+            spans = SpeechTiming::loudPartsOf(vad->segments(), SpeechTiming::loudStretches(levels));
             detected = true;
         } else {
             const QString why = vad ? vad->statusText() : tr("没有找到模型文件 %1").arg(vadModelPath());
@@ -252,7 +293,7 @@ void Whisper_bin_GPU_strategy::run_slots()
         }
     }
     if (!detected)
-        spans = SpeechTiming::loudStretches(samples);
+        spans = SpeechTiming::loudStretches(levels);
     if (spans.empty()) {
         qDebug() << "没有声音, 不识别";
         emit note(tr("声音里没有找到语音，没有生成字幕"));
@@ -261,9 +302,9 @@ void Whisper_bin_GPU_strategy::run_slots()
     }
     std::vector<SpeechTiming::Window> windows;
     if (detected) {
-        windows = SpeechTiming::planWindows(spans, qint64(samples.size()));
+        windows = SpeechTiming::planWindows(spans, sampleCount);
     } else {
-        SpeechTiming::RangePlan plan = SpeechTiming::planRangeWindows(spans, samples, longWindowSamples);
+        SpeechTiming::RangePlan plan = SpeechTiming::planRangeWindows(spans, levels, longWindowSamples);
         spans = std::move(plan.spans);
         windows = std::move(plan.windows);
     }
@@ -285,17 +326,55 @@ void Whisper_bin_GPU_strategy::run_slots()
     whisper_reset_timings(ctx.get());
     bool languageFixed = false;
     std::vector<float> buffer;
+    // The sound of a window decoded again (a window's spans read one by one come from it as well).
+    std::vector<int16_t> again;
+    qint64 againFrom = 0;
+    QString readFailure;
+    // The samples [from, to) of the range: held, or decoded again. Null when they cannot be had
+    // (readFailure says why) or the run is stopped.
+    auto soundOf = [&](qint64 from, qint64 to) -> const int16_t * {
+        if (holding)
+            return held.data() + from;
+        if (from >= againFrom && to <= againFrom + qint64(again.size()))
+            return again.data() + (from - againFrom);
+        std::vector<int16_t>().swap(again);
+        // Where the range's first sample lay in the file's sound on the first reading.
+        const qint64 origin = decoded.firstSample;
+        AudioDecodeResult read = decodeSoundSamples(mediaPath, origin + from, origin + to, kAudioStallTimeoutMs, decodeStop);
+        if (stopRequested())
+            return nullptr;
+        if (read.errorText.isEmpty() && read.sampleCount < to - from - kReadAgainTolerance)
+            read.errorText = QStringLiteral("the sound ends at %1 s although it ran to %2 s when it was first read: "
+                                            "the file is incomplete or has changed")
+                                 .arg((origin + from + read.sampleCount) / double(SpeechTiming::kSampleRate), 0, 'f', 1)
+                                 .arg((origin + to) / double(SpeechTiming::kSampleRate), 0, 'f', 1);
+        if (!read.errorText.isEmpty()) {
+            readFailure = read.errorText;
+            return nullptr;
+        }
+        // A few samples short at the very end are silence.
+        read.samples.resize(size_t(to - from), 0);
+        again = std::move(read.samples);
+        againFrom = from;
+        return again.data();
+    };
     const whisper_token firstSpecial = whisper_token_eot(ctx.get());
     // Reads [from, to) of the samples; appends its words (times in the range) to tokens and its
-    // text to spoken. Returns whisper's status.
+    // text to spoken. Returns whisper's status; kSoundUnread when the sound could not be had.
     auto recognise = [&](qint64 from, qint64 to, std::vector<SpeechTiming::TimedToken> &tokens, QString &spoken,
                          int &segmentBase) -> int {
         const qint64 count = to - from;
         const qint64 offsetMs = from * 1000 / SpeechTiming::kSampleRate;
+        const int16_t *sound = soundOf(from, to);
+        if (!sound)
+            return kSoundUnread;
         qDebug() << "准备数据" << count << from << to;
         // The window alone as float, as whisper takes it.
         buffer.assign(size_t(std::max(count, kMinBuffer)), 0.0f);
-        std::transform(samples.begin() + from, samples.begin() + to, buffer.begin(), soundSampleToFloat);
+        std::transform(sound, sound + count, buffer.begin(), soundSampleToFloat);
+        // Without detection no window is read again: its sound is not kept while whisper reads it.
+        if (!detected)
+            std::vector<int16_t>().swap(again);
 
         const QByteArray languageBytes = languageCopy.toUtf8();
         const QByteArray promptBytes = promptForWhisper(prompt + spoken);
@@ -368,11 +447,18 @@ void Whisper_bin_GPU_strategy::run_slots()
             segmentBase = 0;
             for (int s = window.firstSpan; status == 0 && !stopRequested() && s < window.firstSpan + window.spanCount; ++s)
                 status = recognise(std::max<qint64>(0, spans[size_t(s)].start - SpeechTiming::kWindowMargin),
-                                   std::min<qint64>(qint64(samples.size()), spans[size_t(s)].end + SpeechTiming::kWindowMargin),
+                                   std::min<qint64>(sampleCount, spans[size_t(s)].end + SpeechTiming::kWindowMargin),
                                    tokens, spoken, segmentBase);
         }
         if (stopRequested())
             break;
+        if (status == kSoundUnread) {
+            const QString reason = tr("音频解码失败: %1").arg(readFailure);
+            qWarning().noquote() << reason << mediaPath;
+            emit failed(reason);
+            result.clear();
+            break;
+        }
         if (status != 0) {
             emit failed(tr("语音识别失败（whisper 错误 %1）").arg(status));
             result.clear();

@@ -77,6 +77,9 @@ public:
     // Without detection a longer range is read in windows of at most this many samples, cut in its
     // pauses (SpeechTiming::planRangeWindows).
     qint64 longWindowSamples = SpeechTiming::kLongWindowSamples;
+    // A range of up to this many samples is decoded once and held while whisper reads it; a longer one
+    // is decoded once to plan its windows, and each window's sound again when whisper reads it.
+    qint64 heldRangeSamples = SpeechTiming::kLongWindowSamples;
     QProcess *process = nullptr;
     QString gpuExePath;
     QString cpuExePath;

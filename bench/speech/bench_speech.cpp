@@ -1,12 +1,12 @@
 // Speech benchmark: the speech runner against whisper.cpp's own example program (whisper-cli) on the
 // same file, model, thread count and cores, one run each, wall time and peak memory; and the peak
-// memory of a run over one hour of sound.
+// memory of runs over an hour of speech and a quiet hour, with and without detection.
 //
 // Usage: bench_speech [file]   (default: the two-minute clip real_pauses.wav of the speech fixtures,
 // $LQX_FIXTURES, else <bin>/../fixtures; run the speech tests once to make them).
 //   $BENCH_MODELS  ggml models, separated by ':' (default: the built-in tiny.en and base)
 //   $BENCH_THREADS thread counts, separated by ',' (default: 1,2,4)
-//   $BENCH_HOUR=0  skips the hour of sound
+//   $BENCH_HOUR=0  skips the hours of sound (an hour of speech, a quiet hour; with and without detection)
 // Every measurement runs in a process of its own, pinned to the first N of the cores the benchmark
 // itself may use (run it under taskset to choose them) for N threads, with a settings folder of its
 // own; whisper-cli decodes greedily (-bs 1) like the runner. The runner has whisper decode segment
@@ -205,14 +205,20 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariable("BENCH_HOUR") != QLatin1String("0")) {
         // An hour of speech as MP3 (44.1 kHz stereo): the clip looped, so that a sentence comes every
-        // few seconds; decoded whole, its samples held once, read without detection in windows.
+        // few seconds; and a quiet hour (silence) in the same form. Each is decoded once for the plan
+        // and, being longer than a range that is held, decoded again window by window.
         const QString hour = home.filePath(QStringLiteral("hour.mp3"));
+        const QString quiet = home.filePath(QStringLiteral("quiet.mp3"));
+        const QStringList encoding{"-t", "3600", "-ar", "44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "64k"};
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-stream_loop", "-1", "-i", file, "-t", "3600",
-                                                "-ar", "44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "64k", hour});
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-stream_loop", "-1", "-i", file} + encoding + QStringList{hour});
         ffmpeg.waitForFinished(-1);
-        if (ffmpeg.exitCode() != 0) {
-            std::fprintf(stderr, "ffmpeg could not make the hour of sound\n");
+        const bool made = ffmpeg.exitCode() == 0;
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo"}
+                                                   + encoding + QStringList{quiet});
+        ffmpeg.waitForFinished(-1);
+        if (!made || ffmpeg.exitCode() != 0) {
+            std::fprintf(stderr, "ffmpeg could not make the hours of sound\n");
             return 1;
         }
         const int threads = threadCounts.last();
@@ -220,10 +226,15 @@ int main(int argc, char **argv)
         std::printf("one hour of sound, decoding alone: %.1f s, peak %ld MB%s\n", decoded.seconds, decoded.peakMb,
                     decoded.status ? " (failed)" : "");
         for (const QString &model : models) {
-            const Measured m = runChild({self, "--ours", model, hour, QString::number(threads), "0"}, threads, env);
-            std::printf("one hour of speech (%s, %d threads, no detection): %.1f s, peak %ld MB%s\n",
-                        qPrintable(QFileInfo(model).fileName()), threads, m.seconds, m.peakMb,
-                        m.status ? " (failed)" : "");
+            for (const auto &[path, what] : {std::pair<QString, const char *>{hour, "speech"}, {quiet, "quiet (silence)"}}) {
+                for (const bool vad : {false, true}) {
+                    const Measured m = runChild({self, "--ours", model, path, QString::number(threads), vad ? "1" : "0"},
+                                                threads, env);
+                    std::printf("one hour of %s (%s, %d threads, %s): %.1f s, peak %ld MB%s\n", what,
+                                qPrintable(QFileInfo(model).fileName()), threads, vad ? "detection" : "no detection",
+                                m.seconds, m.peakMb, m.status ? " (failed)" : "");
+                }
+            }
         }
     }
     return 0;

@@ -235,6 +235,85 @@ private slots:
                  qPrintable(QString("starts at %1 ms").arg(firstLoud / 16)));
     }
 
+    // A long range is decoded twice: once in one pass handed to a sink, then window by window as it is
+    // read. The sink gets the samples a held decoding keeps; a window decoded on its own, starting on
+    // any sample, holds the one pass's samples at the same places: the very same ones where nothing is
+    // resampled, else the same sound within `slack` samples (Matroska keeps its times in whole ms).
+    void windowsDecodedAgainLineUp_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode");
+        QTest::addColumn<qint64>("slack"); // -1: the same samples
+        QTest::newRow("WAV 16 kHz") << "wav" << QStringList{"-c:a", "pcm_s16le"} << qint64(-1);
+        QTest::newRow("MP3 44.1 kHz stereo") << "mp3" << QStringList{"-ar", "44100", "-ac", "2", "-c:a", "libmp3lame"} << qint64(1);
+        QTest::newRow("AAC 48 kHz in M4A") << "m4a" << QStringList{"-ar", "48000", "-ac", "2", "-c:a", "aac"} << qint64(1);
+        QTest::newRow("Opus in WebM") << "webm" << QStringList{"-ar", "48000", "-c:a", "libopus"} << qint64(16);
+    }
+    void windowsDecodedAgainLineUp()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        QFETCH(qint64, slack);
+        const QString file = m_dir.filePath(QStringLiteral("again_%1.%2").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'), name));
+        QCOMPARE(QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav")}
+                                                 + encode + QStringList{file}),
+                 0);
+        const SoundDecodeResult held = decodeSoundSamples(file, 0, -1);
+        QVERIFY2(held.errorText.isEmpty(), qPrintable(held.errorText));
+        const std::vector<int16_t> &one = held.samples;
+        QCOMPARE(held.sampleCount, qint64(one.size()));
+        // Where the one pass's first sample lies (the sound may begin a little after the start).
+        const qint64 origin = held.firstSample;
+        QVERIFY(origin >= 0 && origin < 16000 / 10);
+
+        std::vector<int16_t> passed;
+        const SoundDecodeResult streamed = decodeSoundSamples(file, 0, -1, kSoundStallTimeoutMs, nullptr,
+                                                              [&](const int16_t *data, qint64 count) {
+                                                                  passed.insert(passed.end(), data, data + count);
+                                                              });
+        QVERIFY2(streamed.errorText.isEmpty(), qPrintable(streamed.errorText));
+        QVERIFY(streamed.samples.empty());
+        QCOMPARE(streamed.sampleCount, qint64(passed.size()));
+        QCOMPARE(streamed.firstSample, origin);
+        QVERIFY(passed == one);
+
+        const qint64 count = qint64(one.size());
+        QVERIFY(count > 160000);
+        for (const auto &[from, to] : {std::pair<qint64, qint64>{0, 32000}, {12345, 60001}, {51234, 99999}, {80007, count}}) {
+            const QString where = QStringLiteral("window %1-%2").arg(from).arg(to);
+            const SoundDecodeResult w = decodeSoundSamples(file, origin + from, origin + to);
+            QVERIFY2(w.errorText.isEmpty(), qPrintable(w.errorText));
+            QCOMPARE(w.firstSample, origin + from);
+            QCOMPARE(qint64(w.samples.size()), to - from);
+            if (slack < 0) {
+                QVERIFY2(std::equal(w.samples.begin(), w.samples.end(), one.begin() + from), qPrintable(where));
+                continue;
+            }
+            // The shift (up to 40 ms either way) that brings the window closest to the one pass, and
+            // how close: the share of the sound's power left in the difference.
+            const qint64 edge = 640, n = qint64(w.samples.size());
+            auto distance = [&](qint64 shift) {
+                double d = 0;
+                for (qint64 i = edge; i < n - edge; ++i) {
+                    const double e = double(w.samples[size_t(i)]) - double(one[size_t(from + i + shift)]);
+                    d += e * e;
+                }
+                return d;
+            };
+            double power = 0;
+            for (qint64 i = edge; i < n - edge; ++i)
+                power += double(one[size_t(from + i)]) * double(one[size_t(from + i)]);
+            QVERIFY(power > 0);
+            qint64 best = 0;
+            for (qint64 shift = -std::min(edge, from); shift <= std::min(edge, count - from - n + edge); ++shift)
+                if (distance(shift) < distance(best))
+                    best = shift;
+            const double left = distance(best) / power;
+            QVERIFY2(std::llabs(best) <= slack && left < 0.05,
+                     qPrintable(QStringLiteral("%1: closest %2 samples off, %3 of the power apart").arg(where).arg(best).arg(left)));
+        }
+    }
+
     // A damaged middle is named as a damaged stretch, not as sound that ends early.
     void damagedMiddleIsNamed()
     {

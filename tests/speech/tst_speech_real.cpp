@@ -96,15 +96,18 @@ class TestSpeechReal : public QObject
     std::atomic_bool m_stop{false};
     float m_progress = 0;
 
-    // windowLimit: the longest window read without detection; windows: how many windows were read.
+    // windowLimit: the longest window read without detection; windows: how many windows were read;
+    // heldLimit: the longest range held (a longer one is decoded again window by window).
     QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr,
-                               qint64 windowLimit = SpeechTiming::kLongWindowSamples, int *windows = nullptr)
+                               qint64 windowLimit = SpeechTiming::kLongWindowSamples, int *windows = nullptr,
+                               qint64 heldLimit = SpeechTiming::kLongWindowSamples)
     {
         Whisper_bin_GPU_strategy runner;
         m_stop = false;
         runner.init_task(file, 0, -1, &m_stop, &m_progress, QStringLiteral("en"));
         runner.useVad = useVad;
         runner.longWindowSamples = windowLimit;
+        runner.heldRangeSamples = heldLimit;
         if (!runner.is_model_loaded())
             return {};
         QSignalSpy noted(&runner, &Whisper_bin_GPU_strategy::note);
@@ -237,6 +240,51 @@ private slots:
                  qPrintable(QStringLiteral("one pass: %1\nwindows: %2").arg(joined(whole), joined(parts))));
         const QString problem = timingProblem(parts);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A range too long to be held is decoded once for its plan and each window again as whisper reads
+    // it: the same blocks, word for word and to the ms, as the same range held, with and without
+    // detection (a WAV gives the same samples on both readings). From an MP3 (resampled, entered
+    // after a seek) the windows come out within a sample of the first reading: the same plan, and the
+    // blocks at the same times within a 20-ms frame.
+    void windowsDecodedAgainReadLikeHeld_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("vad");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("WAV, detection") << "real_pauses.wav" << true << true;
+        QTest::newRow("WAV, whole in 30-s windows") << "real_pauses.wav" << false << true;
+        QTest::newRow("MP3, detection") << "real_pauses.mp3" << true << false;
+    }
+    void windowsDecodedAgainReadLikeHeld()
+    {
+        QFETCH(QString, clip);
+        QFETCH(bool, vad);
+        QFETCH(bool, same);
+        const QString path = SpeechFixtures::path(clip);
+        const qint64 limit = 30 * SpeechTiming::kSampleRate;
+        int heldWindows = 0, readWindows = 0;
+        const QList<My_sub_ok> held = recognise(path, vad, nullptr, limit, &heldWindows);
+        const QList<My_sub_ok> again = recognise(path, vad, nullptr, limit, &readWindows, 0);
+        QVERIFY2(heldWindows >= 4, qPrintable(QString::number(heldWindows)));
+        QCOMPARE(readWindows, heldWindows);
+        QVERIFY(!held.isEmpty());
+        auto listed = [](const QList<My_sub_ok> &blocks) {
+            QStringList lines;
+            for (const My_sub_ok &b : blocks)
+                lines << QStringLiteral("%1-%2 %3").arg(b.intime).arg(b.outtime).arg(b.text);
+            return lines.join(QLatin1Char('\n'));
+        };
+        const QString both = QStringLiteral("held:\n%1\nread again:\n%2").arg(listed(held), listed(again));
+        QVERIFY2(again.size() == held.size(), qPrintable(both));
+        for (int i = 0; i < held.size(); ++i) {
+            const qint64 slack = same ? 0 : 20;
+            QVERIFY2(std::llabs(again[i].intime - held[i].intime) <= slack
+                         && std::llabs(again[i].outtime - held[i].outtime) <= slack,
+                     qPrintable(both));
+            if (same)
+                QVERIFY2(again[i].text == held[i].text, qPrintable(both));
+        }
     }
 
     // The two-minute clip in other formats: read as well as whisper-cli reads the same sound, at the

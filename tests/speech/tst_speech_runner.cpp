@@ -306,6 +306,55 @@ private slots:
             QVERIFY(block.intime >= 0 && block.intime <= block.outtime && block.outtime <= 3000);
     }
 
+    // A range too long to be held has each window's sound decoded again as whisper reads it; when the
+    // file no longer gives the sound it gave on the first reading, the run fails with the reason and
+    // keeps nothing of what it read so far.
+    void fileChangedBetweenReadingsFails_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short") << true << "the file is incomplete";
+        QTest::newRow("overwritten") << false << "cannot open";
+    }
+    void fileChangedBetweenReadingsFails()
+    {
+        QFETCH(bool, cut);
+        QFETCH(QString, reason);
+        const QString file = m_dir.filePath("changing.wav");
+        QFile::remove(file);
+        QVERIFY(QFile::copy(SpeechFixtures::path("speech_two.wav"), file));
+        Whisper_bin_GPU_strategy runner;
+        m_stop = false;
+        runner.init_task(file, 0, -1, &m_stop, &m_progress, "en");
+        runner.useVad = false;
+        runner.longWindowSamples = 5 * 16000; // a window for each sentence
+        runner.heldRangeSamples = 0;          // nothing held
+        bool changed = false;
+        // While whisper reads the first window.
+        connect(&runner, &Whisper_bin_GPU_strategy::progress_updataSig, &runner, [&](float) {
+            if (changed)
+                return;
+            changed = true;
+            QFile f(file);
+            if (!f.open(QIODevice::ReadWrite))
+                return;
+            if (cut)
+                f.resize(44 + 2 * 16000 * 3); // the first 3 s are left
+            else
+                f.write(QByteArray(int(f.size()), 'x'));
+        }, Qt::DirectConnection);
+        startCapture();
+        const RunResult r = run(runner);
+        QVERIFY(changed);
+        QCOMPARE(r.finishedCount, 1);
+        QCOMPARE(runner.pieceCount, 2);
+        QCOMPARE(preparedPieces().size(), 1);
+        QVERIFY(r.blocks.isEmpty());
+        QCOMPARE(r.failures.size(), 1);
+        QVERIFY2(r.failures[0].startsWith(QStringLiteral("音频解码失败")) && r.failures[0].contains(reason),
+                 qPrintable(r.failures[0]));
+    }
+
     void languageHandling_data()
     {
         QTest::addColumn<QString>("requested");
