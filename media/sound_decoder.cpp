@@ -114,7 +114,10 @@ public:
     {
         if (frameStart != AV_NOPTS_VALUE) {
             if (m_next < 0) {
-                m_next = frameStart;
+                // Sound that begins after the range start (a track that starts after the video, a
+                // codec's delay) keeps its time: silence until it begins.
+                m_next = m_expected = std::min(frameStart, m_start);
+                putSilence(frameStart - m_next);
                 m_expected = frameStart;
             } else if (frameStart - m_expected > kGapSamples) {
                 markDamaged(m_expected * 1000 / kSoundSampleRate, frameStart * 1000 / kSoundSampleRate);

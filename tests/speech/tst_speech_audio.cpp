@@ -24,6 +24,17 @@ class TestSpeechAudio : public QObject
 
     QTemporaryDir m_dir;
 
+    // speech_two.wav encoded with ffmpeg's arguments into a file named after the data row; empty when
+    // ffmpeg fails.
+    QString encodedTwo(const QString &prefix, const QString &suffix, const QStringList &encode) const
+    {
+        const QString file = m_dir.filePath(
+            prefix + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + QLatin1Char('.') + suffix);
+        const int status = QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav")}
+                                                           + encode + QStringList{file});
+        return status == 0 ? file : QString();
+    }
+
 private slots:
     void wavBytesFollowTheLayout()
     {
@@ -216,10 +227,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QStringList, encode);
-        const QString file = m_dir.filePath(QStringLiteral("%1.%2").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'), name));
-        QCOMPARE(QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav")}
-                                                 + encode + QStringList{file}),
-                 0);
+        const QString file = encodedTwo(QString(), name, encode);
+        QVERIFY(!file.isEmpty());
         const AudioDecodeResult r = decodeAudioTrackChecked(file, 0, -1, QString());
         QVERIFY2(r.errorText.isEmpty(), qPrintable(r.errorText));
         WavSamples original;
@@ -233,6 +242,31 @@ private slots:
             ++firstLoud;
         QVERIFY2(std::llabs(qint64(firstLoud) / 16 - SpeechFixtures::spans()[0].first) < 100,
                  qPrintable(QString("starts at %1 ms").arg(firstLoud / 16)));
+    }
+
+    // A sound track that starts after the video keeps its place on the video's time: the samples begin
+    // with silence until it starts, so that the speech (and every block read from it) stays where it
+    // is heard, whole and from a range that begins inside the silence.
+    void soundStartingLateKeepsItsTime()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("late_sound.mkv"));
+        QCOMPARE(QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                         "color=c=black:s=64x64:r=10:d=12", "-itsoffset", "2", "-i",
+                                                         SpeechFixtures::path("speech_two.wav"), "-map", "0:v", "-map",
+                                                         "1:a", "-c:v", "libx264", "-c:a", "aac", file}),
+                 0);
+        const qint64 firstSpeechMs = SpeechFixtures::spans()[0].first;
+        for (const qint64 startMs : {qint64(0), qint64(1000)}) {
+            const AudioDecodeResult r = decodeAudioTrackChecked(file, startMs, -1, QString());
+            QVERIFY2(r.errorText.isEmpty(), qPrintable(r.errorText));
+            size_t firstLoud = 0;
+            while (firstLoud < r.samples.size() && std::fabs(soundSampleToFloat(r.samples[firstLoud])) < 0.02f)
+                ++firstLoud;
+            const qint64 heardMs = startMs + qint64(firstLoud) / 16;
+            QVERIFY2(std::llabs(heardMs - (2000 + firstSpeechMs)) < 100,
+                     qPrintable(QString("from %1 ms: speech heard at %2 ms, expected %3 ms")
+                                    .arg(startMs).arg(heardMs).arg(2000 + firstSpeechMs)));
+        }
     }
 
     // A long range is decoded twice: once in one pass handed to a sink, then window by window as it is
@@ -254,10 +288,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, encode);
         QFETCH(qint64, slack);
-        const QString file = m_dir.filePath(QStringLiteral("again_%1.%2").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'), name));
-        QCOMPARE(QProcess::execute("ffmpeg", QStringList{"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav")}
-                                                 + encode + QStringList{file}),
-                 0);
+        const QString file = encodedTwo(QStringLiteral("again_"), name, encode);
+        QVERIFY(!file.isEmpty());
         const SoundDecodeResult held = decodeSoundSamples(file, 0, -1);
         QVERIFY2(held.errorText.isEmpty(), qPrintable(held.errorText));
         const std::vector<int16_t> &one = held.samples;
