@@ -139,13 +139,11 @@ public:
         const qint64 to = m_end < 0 ? m_next : std::min(m_next, m_end);
         if (from >= to)
             return;
-        // The samples follow each other from the first one kept (the range start, unless the sound
-        // begins later).
-        if (m_origin < 0)
-            m_origin = m_result.firstSample = from;
-        m_result.sampleCount = to - m_origin;
+        // The samples follow each other from the range start (sound that begins later is preceded
+        // by silence, see frameAt).
+        m_result.sampleCount = to - m_start;
         if (m_delivery) {
-            m_delivery->deliver(m_abandoned, from - m_origin, data + (from - first), to - from);
+            m_delivery->deliver(m_abandoned, from - m_start, data + (from - first), to - from);
             return;
         }
         std::vector<int16_t> &out = m_result.samples;
@@ -185,7 +183,6 @@ private:
     SoundDecodeResult &m_result;
     Delivery *m_delivery;
     const std::atomic_bool &m_abandoned;
-    qint64 m_origin = -1;   // sample index (of the media) of the first sample kept
     qint64 m_next = -1;     // sample index (of the media) of the next converted sample
     qint64 m_expected = -1; // where the next frame should start by the frames so far
 };
@@ -437,12 +434,10 @@ struct Attempt
     // From the watcher. Once this has returned, the attempt hands nothing more to a sink.
     void requestStop()
     {
-        if (delivery) {
-            std::lock_guard<std::mutex> guard(delivery->mutex);
-            abandoned = true;
-        } else {
-            abandoned = true;
-        }
+        std::unique_lock<std::mutex> guard;
+        if (delivery)
+            guard = std::unique_lock<std::mutex>(delivery->mutex);
+        abandoned = true;
     }
 };
 

@@ -26,8 +26,6 @@ struct SoundDecodeResult
 {
     std::vector<int16_t> samples; // 16000 Hz, one channel, the first at the range start (none with a sink)
     qint64 sampleCount = 0;       // how many samples of the range were decoded (kept or handed to the sink)
-    qint64 firstSample = -1;      // where the first of them lies in the file's 16 kHz sound: the range start,
-                                  // unless the sound begins later (-1: no sample)
     QString errorText;          // why the sound of the range could not be decoded whole; empty when it was
     bool hadAudio = false;      // the decoder delivered sound (inside the range or not)
     int stalls = 0;             // attempts the watchdog ended

@@ -338,16 +338,15 @@ void Whisper_bin_GPU_strategy::run_slots()
         if (from >= againFrom && to <= againFrom + qint64(again.size()))
             return again.data() + (from - againFrom);
         std::vector<int16_t>().swap(again);
-        // Where the range's first sample lay in the file's sound on the first reading.
-        const qint64 origin = decoded.firstSample;
-        AudioDecodeResult read = decodeSoundSamples(mediaPath, origin + from, origin + to, kAudioStallTimeoutMs, decodeStop);
+        AudioDecodeResult read = decodeSoundSamples(mediaPath, rangeStart + from, rangeStart + to, kAudioStallTimeoutMs,
+                                                    decodeStop);
         if (stopRequested())
             return nullptr;
         if (read.errorText.isEmpty() && read.sampleCount < to - from - kReadAgainTolerance)
             read.errorText = QStringLiteral("the sound ends at %1 s although it ran to %2 s when it was first read: "
                                             "the file is incomplete or has changed")
-                                 .arg((origin + from + read.sampleCount) / double(SpeechTiming::kSampleRate), 0, 'f', 1)
-                                 .arg((origin + to) / double(SpeechTiming::kSampleRate), 0, 'f', 1);
+                                 .arg((rangeStart + from + read.sampleCount) / double(SpeechTiming::kSampleRate), 0, 'f', 1)
+                                 .arg((rangeStart + to) / double(SpeechTiming::kSampleRate), 0, 'f', 1);
         if (!read.errorText.isEmpty()) {
             readFailure = read.errorText;
             return nullptr;

@@ -294,9 +294,6 @@ private slots:
         QVERIFY2(held.errorText.isEmpty(), qPrintable(held.errorText));
         const std::vector<int16_t> &one = held.samples;
         QCOMPARE(held.sampleCount, qint64(one.size()));
-        // Where the one pass's first sample lies (the sound may begin a little after the start).
-        const qint64 origin = held.firstSample;
-        QVERIFY(origin >= 0 && origin < 16000 / 10);
 
         std::vector<int16_t> passed;
         const SoundDecodeResult streamed = decodeSoundSamples(file, 0, -1, kSoundStallTimeoutMs, nullptr,
@@ -306,16 +303,14 @@ private slots:
         QVERIFY2(streamed.errorText.isEmpty(), qPrintable(streamed.errorText));
         QVERIFY(streamed.samples.empty());
         QCOMPARE(streamed.sampleCount, qint64(passed.size()));
-        QCOMPARE(streamed.firstSample, origin);
         QVERIFY(passed == one);
 
         const qint64 count = qint64(one.size());
         QVERIFY(count > 160000);
         for (const auto &[from, to] : {std::pair<qint64, qint64>{0, 32000}, {12345, 60001}, {51234, 99999}, {80007, count}}) {
             const QString where = QStringLiteral("window %1-%2").arg(from).arg(to);
-            const SoundDecodeResult w = decodeSoundSamples(file, origin + from, origin + to);
+            const SoundDecodeResult w = decodeSoundSamples(file, from, to);
             QVERIFY2(w.errorText.isEmpty(), qPrintable(w.errorText));
-            QCOMPARE(w.firstSample, origin + from);
             QCOMPARE(qint64(w.samples.size()), to - from);
             if (slack < 0) {
                 QVERIFY2(std::equal(w.samples.begin(), w.samples.end(), one.begin() + from), qPrintable(where));
