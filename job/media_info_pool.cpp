@@ -10,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <future>
 
 #include "job/get_video_thumbnail.h"
 
@@ -113,13 +114,18 @@ std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path
         }
         if (cancelled(state))
             return; // the job went away while its request waited
+        // What the receiver needs is made beside the read (the first job's models load meanwhile);
+        // the future waits for it whatever happens to the request.
+        std::future<void> prepared;
+        if (prepare)
+            prepared = std::async(std::launch::async, prepare);
         Result result;
         result.media = probeOnce(*state);
         if (cancelled(state))
             return;
         result.thumbnail = thumbnailOf(state->path, result.media);
-        if (prepare && !cancelled(state))
-            prepare();
+        if (prepared.valid())
+            prepared.wait();
         QMutexLocker locker(&state->mutex);
         if (!state->receiver)
             return;

@@ -27,8 +27,8 @@ struct Result
 
 // Reads path in the background and calls `deliver` with the result on the thread of `receiver`,
 // unless the request was cancelled first. The returned request cancels on cancel() or destruction.
-// `prepare`, when given, runs on the pool's thread after the read and before the delivery: what the
-// receiver's handling of the result needs and would otherwise make on its own thread.
+// `prepare`, when given, runs on a thread of its own beside the read and ends before the delivery:
+// what the receiver's handling of the result needs and would otherwise make on its own thread.
 std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path,
                                           std::function<void(const Result &)> deliver,
                                           std::function<void()> prepare = {});

@@ -497,14 +497,24 @@ VideoDcode::ThreadBudget VideoDcode::threadBudget(int cores, double decodeMsPerS
     }
     if (cores == 1 && !reuse)
         return budget; // one decoding (the reading thread itself) and one recognising
-    // Shares in proportion to the work per sampled frame: decoding the frames up to it, against
-    // detecting and reading its text (about 0.7 ms per thousand pixels of engine input on one core,
-    // of which about half is spent: unchanged text takes the readings of the frames before it).
+    // The work per sampled frame: decoding the frames up to it, against detecting and reading its
+    // text (about 0.7 ms per thousand pixels of engine input on one core, of which about half is
+    // spent: unchanged text takes the readings of the frames before it).
     const double recognizeMs = (reuse ? kRecognitionShareSpent : 1.0) * 0.7e-3 * double(std::max(1, input.width()))
                                * std::max(1, input.height());
     const double decodeMs = std::max(0.0, decodeMsPerSample);
-    const double share = decodeMs / (decodeMs + recognizeMs);
-    budget.decoding = std::clamp(int(std::lround(cores * share)), 1, std::max(1, cores - 1));
+    // The split that samples the most frames a second: the slower of the two sides sets the pace.
+    // FFmpeg's frame threads give about 0.85 of a core each (two of them 1.7 times one thread, four
+    // 3.3 times); the fewer decoding threads on a tie.
+    auto framesPerMs = [&](int decoding) {
+        const double decoders = decoding == 1 ? 1.0 : 0.85 * decoding;
+        const double decoded = decodeMs > 0 ? decoders / decodeMs : std::numeric_limits<double>::infinity();
+        return std::min(decoded, double(cores - decoding) / recognizeMs);
+    };
+    budget.decoding = 1;
+    for (int decoding = 2; decoding < cores; ++decoding)
+        if (framesPerMs(decoding) > framesPerMs(budget.decoding))
+            budget.decoding = decoding;
     if (budget.decoding == 1 && reuse) {
         budget.readerShares = true;
         budget.recognition = std::min(cores, kMaxRecognitionThreads);

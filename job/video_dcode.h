@@ -73,10 +73,10 @@ public:
     static QSize pictureSizeFor(const QSize &cutout);
 
     // How a run shares its cores: threads that decode (1: the reading thread decodes itself) and
-    // threads that recognise, together no more than the cores (at least one of each). Split by the
-    // estimated work per sampled frame: decodeMsPerSample for decoding the frames up to it, and
-    // recognition by the engine input's size (about half of it when unchanged text is reused). A
-    // fixed recognitionThreads count takes its share first.
+    // threads that recognise, together no more than the cores (at least one of each). Split so that
+    // neither side holds the other back, by the estimated work per sampled frame: decodeMsPerSample
+    // for decoding the frames up to it, and recognition by the engine input's size (about half of it
+    // when unchanged text is reused). A fixed recognitionThreads count takes its share first.
     // With one decoding thread and reuse (PaddleOCR, whose detections and readings take permits),
     // the reading thread takes a permit while it decodes a frame instead of keeping a core to itself:
     // readerShares, and recognition may use every core while the reader waits.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <mutex>
 
 bool boxTopLess(const QRect &a, const QRect &b)
@@ -119,9 +120,13 @@ PaddleModelPair PPOCR_onnx_strategy::loadFromDisk(bool *publish)
     }
 
     PaddleModelPair pair;
-    // Sessions of one inference thread: a run calls them from several threads at once.
+    // Sessions of one inference thread: a run calls them from several threads at once. The two load
+    // side by side: most of a load is the optimisation of its graph, on the loading thread.
+    std::future<std::shared_ptr<TextDetector>> detector = std::async(std::launch::async, [this, useGPU] {
+        return std::make_shared<TextDetector>(detPath, useGPU, OrtSupport::kPaddleIntraOpThreads);
+    });
     pair.recognizer = std::make_shared<TextRecognizer>(recPath, keysPath, useGPU, OrtSupport::kPaddleIntraOpThreads);
-    pair.detector = std::make_shared<TextDetector>(detPath, useGPU, OrtSupport::kPaddleIntraOpThreads);
+    pair.detector = detector.get();
 
     pair.detector->optimizeRegionWidth = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_W_KEY, 60).toInt();
     pair.detector->optimizeRegionHeight = settings.value(GlobalConstants::PPOCR_OPTIMIZE_REGION_H_KEY, 20).toInt();

@@ -142,6 +142,10 @@ private slots:
         QTest::newRow("reuse, two cores") << 2 << 10.0 << band << 0 << true << 1 << 2 << true;
         QTest::newRow("reuse, cheap decoding") << 8 << 10.0 << band << 0 << true << 2 << 6 << false;
         QTest::newRow("reuse, heavy decoding") << 8 << 120.0 << band << 0 << true << 6 << 2 << false;
+        // A third decoding thread pays where two would hold the recognition back (a textured 720p
+        // clip at every 4th frame); on four cores the reader still decodes alone.
+        QTest::newRow("reuse, busy picture") << 8 << 17.2 << band << 0 << true << 3 << 5 << false;
+        QTest::newRow("reuse, busy picture, four cores") << 4 << 17.2 << band << 0 << true << 1 << 4 << true;
         QTest::newRow("reuse, many cores") << 16 << 1.0 << band << 0 << true << 1 << 8 << true;
     }
 
