@@ -164,22 +164,37 @@ constexpr qint64 kLag = 4;
 constexpr qint64 kReadEvery = 4;
 
 // True when the letters of the track are still where they were in the grey picture, and nothing
-// that looks like letters appeared beside them: the detector would find the same boxes.
+// that looks like letters appeared beside them: the detector would find the same boxes. A track may
+// hold letters of both tones (white letters in a black outline read as dark in a small box): beside
+// the boxes, no new letters of either.
 bool textStill(const Track &track, const QImage &grey)
 {
     if (track.boxes.empty() || track.grey.size() != grey.size())
         return false;
     for (const TextChange::LetterTone &tone : track.tones)
-        if (!tone.valid || tone.bright != track.tones.front().bright)
+        if (!tone.valid)
             return false;
     for (size_t k = 0; k < track.boxes.size(); ++k)
         if (!TextChange::sameLetters(track.patches[k], TextChange::patchOf(grey, track.boxes[k])))
             return false;
-    TextChange::LetterTone outside = track.tones.front();
-    for (const TextChange::LetterTone &tone : track.tones)
-        outside.threshold = outside.bright ? std::min(outside.threshold, tone.threshold)
-                                           : std::max(outside.threshold, tone.threshold);
-    return TextChange::noNewLetters(track.grey, grey, track.boxes, outside);
+    for (const bool bright : {true, false}) {
+        // The threshold that takes in the faintest letters of this tone.
+        std::optional<TextChange::LetterTone> outside;
+        for (const TextChange::LetterTone &tone : track.tones) {
+            if (tone.bright != bright)
+                continue;
+            if (!outside) {
+                outside = tone;
+            } else {
+                outside->threshold = bright ? std::min(outside->threshold, tone.threshold)
+                                            : std::max(outside->threshold, tone.threshold);
+                outside->slack = std::max(outside->slack, tone.slack);
+            }
+        }
+        if (outside && !TextChange::noNewLetters(track.grey, grey, track.boxes, *outside))
+            return false;
+    }
+    return true;
 }
 
 // The reads of a track a frame that reuses them looks at: the latest ones.
@@ -486,7 +501,7 @@ QSize VideoDcode::pictureSizeFor(const QSize &cutout)
 }
 
 VideoDcode::ThreadBudget VideoDcode::threadBudget(int cores, double decodeMsPerSample, const QSize &input,
-                                                  int recognitionThreads, bool reuse)
+                                                  int recognitionThreads, bool reuse, double bitsPerPixel)
 {
     cores = std::max(1, cores);
     ThreadBudget budget;
@@ -499,15 +514,18 @@ VideoDcode::ThreadBudget VideoDcode::threadBudget(int cores, double decodeMsPerS
         return budget; // one decoding (the reading thread itself) and one recognising
     // The work per sampled frame: decoding the frames up to it, against detecting and reading its
     // text (about 0.7 ms per thousand pixels of engine input on one core, of which about half is
-    // spent: unchanged text takes the readings of the frames before it).
-    const double recognizeMs = (reuse ? kRecognitionShareSpent : 1.0) * 0.7e-3 * double(std::max(1, input.width()))
-                               * std::max(1, input.height());
+    // spent: unchanged text takes the readings of the frames before it). A busy or grainy picture
+    // keeps its letters unchanged less often: a quarter more per bit a pixel (a textured 720p clip
+    // at 0.14 bits spent 32 ms a sampled frame, a grainy one at 2.4 bits 69 ms).
+    const double spent = reuse ? kRecognitionShareSpent * (1.0 + 0.25 * std::max(0.0, bitsPerPixel)) : 1.0;
+    const double recognizeMs =
+        std::min(1.0, spent) * 0.7e-3 * double(std::max(1, input.width())) * std::max(1, input.height());
     const double decodeMs = std::max(0.0, decodeMsPerSample);
     // The split that samples the most frames a second: the slower of the two sides sets the pace.
-    // FFmpeg's frame threads give about 0.85 of a core each (two of them 1.7 times one thread, four
-    // 3.3 times); the fewer decoding threads on a tie.
+    // FFmpeg's frame threads give about 0.7 of a core each beside a running recognition (two of
+    // them 1.4 times one thread); the fewer decoding threads on a tie.
     auto framesPerMs = [&](int decoding) {
-        const double decoders = decoding == 1 ? 1.0 : 0.85 * decoding;
+        const double decoders = decoding == 1 ? 1.0 : 0.7 * decoding;
         const double decoded = decodeMs > 0 ? decoders / decodeMs : std::numeric_limits<double>::infinity();
         return std::min(decoded, double(cores - decoding) / recognizeMs);
     };
@@ -653,10 +671,12 @@ void VideoDcode::runBatched()
         if (auto *file = dynamic_cast<VideoFrameSource *>(&source))
             frame = file->frameSize();
     }
+    // The step first: the cost of decoding leaves out the frames the step lets the decoder skip.
+    source.setFrameStep(frameStep);
     const ThreadBudget budget = threadBudget(cores, source.decodeCostMs() * frameStep,
                                              frame.isValid() ? inputSizeFor(frame) : QSize(kInputWidth, kInputHeight),
-                                             recognitionThreads, engineId == 4);
-    source.setFrameStep(frameStep);
+                                             recognitionThreads, engineId == 4,
+                                             source.bitsPerPixel());
     source.setDecoderThreads(budget.decoding);
     if (!source.setRange(startSec, endSec)) {
         fail(source.errorString());

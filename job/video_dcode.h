@@ -76,7 +76,8 @@ public:
     // threads that recognise, together no more than the cores (at least one of each). Split so that
     // neither side holds the other back, by the estimated work per sampled frame: decodeMsPerSample
     // for decoding the frames up to it, and recognition by the engine input's size (about half of it
-    // when unchanged text is reused). A fixed recognitionThreads count takes its share first.
+    // when unchanged text is reused, more on a busy or grainy picture, which the stream's
+    // bitsPerPixel tells). A fixed recognitionThreads count takes its share first.
     // With one decoding thread and reuse (PaddleOCR, whose detections and readings take permits),
     // the reading thread takes a permit while it decodes a frame instead of keeping a core to itself:
     // readerShares, and recognition may use every core while the reader waits.
@@ -87,7 +88,7 @@ public:
         bool readerShares = false;
     };
     static ThreadBudget threadBudget(int cores, double decodeMsPerSample, const QSize &input, int recognitionThreads = 0,
-                                     bool reuse = false);
+                                     bool reuse = false, double bitsPerPixel = 0);
 
     // A run fails when damaged or unreadable frames touch more than this share of its sampled
     // frames, or when one damaged stretch lasts this long; less completes with a warning.

@@ -1282,11 +1282,19 @@ double VideoFrameSource::decodeCostMs() const
     const double megapixels = double(d->coded.width()) * d->coded.height() / 1e6;
     const double perFrame = 0.6 * megapixels + 16.0 * std::pow(std::max(0.0, d->bitsPerFrame) / 1e6, 0.7);
     // With a frame step, frames that no frame refers to are left out. In streams that reorder
-    // frames about half are such (x264's usual pattern); where nothing reorders, every frame is
-    // a reference and is decoded.
+    // frames about a third are such (x264's usual pattern: three B-frames, the middle one a
+    // reference; a 10-minute clip at interval 4 left out 24 % of its frames); where nothing
+    // reorders, every frame is a reference and is decoded.
+    constexpr double unreferenced = 0.32;
     if (d->frameStep > 1 && d->samplingPossible && d->reorders)
-        return perFrame * (0.5 + 0.5 / double(d->frameStep));
+        return perFrame * (1.0 - unreferenced + unreferenced / double(d->frameStep));
     return perFrame;
+}
+
+double VideoFrameSource::bitsPerPixel() const
+{
+    const double pixels = double(d->coded.width()) * d->coded.height();
+    return isOpen() && pixels > 0 ? std::max(0.0, d->bitsPerFrame) / pixels : 0.0;
 }
 
 qint64 VideoFrameSource::framesLeftOut() const

@@ -129,6 +129,7 @@ public:
     // the reading again.
     void setDecoderThreads(int threads) override;
     double decodeCostMs() const override;
+    double bitsPerPixel() const override;
     qint64 framesLeftOut() const; // frames handed out without decoding since setRange
 
     QSize frameSize() const;  // displayed

@@ -88,3 +88,8 @@ double FrameSource::decodeCostMs() const
 {
     return 0.0;
 }
+
+double FrameSource::bitsPerPixel() const
+{
+    return 0.0;
+}

@@ -106,6 +106,9 @@ public:
     // Rough processor time the source spends per frame of the range in ms (with the frame step set),
     // from what the stream says of its size and data rate; 0 when unknown.
     virtual double decodeCostMs() const;
+    // The data the stream spends on a pixel of a frame (its data rate over its frame rate and
+    // picture size); 0 when unknown. A busy or grainy picture takes many bits.
+    virtual double bitsPerPixel() const;
 
     virtual bool hasError() const = 0;
     virtual QString errorString() const = 0;

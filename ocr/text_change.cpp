@@ -81,7 +81,30 @@ QImage greyOf(const QImage &picture)
 {
     if (picture.isNull())
         return QImage();
-    return picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey =
+        picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
+    // Smoothed by a small bell (1 2 1 across, 1 2 1 down): the grain of film or of a camera leaves
+    // a third of its strength, so that pixels of a flat tone near a letter threshold do not flicker
+    // across it from frame to frame, while a letter, many pixels wide, stays what it was.
+    const int w = grey.width();
+    const int h = grey.height();
+    std::vector<quint16> across(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        quint16 *out = across.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            out[x] = quint16(row[std::max(0, x - 1)] + 2 * row[x] + row[std::min(w - 1, x + 1)]);
+    }
+    QImage smooth(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        const quint16 *above = across.data() + size_t(std::max(0, y - 1)) * size_t(w);
+        const quint16 *row = across.data() + size_t(y) * size_t(w);
+        const quint16 *below = across.data() + size_t(std::min(h - 1, y + 1)) * size_t(w);
+        uchar *out = smooth.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = uchar((above[x] + 2 * row[x] + below[x] + 8) / 16);
+    }
+    return smooth;
 }
 
 bool bandUnchanged(const QImage &a, const QImage &b)
@@ -183,6 +206,7 @@ LetterTone letterTone(const QImage &a)
         return tone; // no letters to tell from their background
     const int tolerance = contrast / 3;
     tone.threshold = tone.bright ? level - tolerance : level + tolerance;
+    tone.slack = std::max(4, contrast / 12);
     tone.valid = true;
     return tone;
 }
@@ -204,10 +228,12 @@ bool sameLetters(const QImage &a, const QImage &b)
     if (std::abs(countA - countB) > kCountShare * std::max(countA, countB) + kUnmatchedFloor)
         return false;
     const int allowed = std::max(kUnmatchedFloor, int(kUnmatchedShare * (countA + countB) / 2));
-    const int missing = unmatched(maskA, maskB, w, h);
+    const int lenient = tone.bright ? tone.threshold - tone.slack : tone.threshold + tone.slack;
+    int unused = 0;
+    const int missing = unmatched(maskA, letterMask(b, lenient, tone.bright, &unused), w, h);
     if (missing > allowed)
         return false;
-    return unmatched(maskB, maskA, w, h) <= allowed;
+    return unmatched(maskB, letterMask(a, lenient, tone.bright, &unused), w, h) <= allowed;
 }
 
 bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone)
@@ -219,7 +245,8 @@ bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &bo
     const int h = a.height();
     int countA = 0;
     int countB = 0;
-    const std::vector<quint8> maskA = letterMask(a, tone.threshold, tone.bright, &countA);
+    const int lenient = tone.bright ? tone.threshold - tone.slack : tone.threshold + tone.slack;
+    const std::vector<quint8> maskA = letterMask(a, lenient, tone.bright, &countA);
     std::vector<quint8> maskB = letterMask(b, tone.threshold, tone.bright, &countB);
     // The boxes (and a pixel around them) are judged by sameLetters.
     for (const QRect &box : boxes) {

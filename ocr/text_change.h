@@ -18,7 +18,8 @@
 
 namespace TextChange {
 
-// The grey picture both questions are asked on (8 bits a pixel, the picture's own size).
+// The grey picture both questions are asked on (8 bits a pixel, the picture's own size), smoothed
+// so that the grain of film or of a camera does not look like letters changing.
 QImage greyOf(const QImage &picture);
 
 // True when b differs from a only by compression noise: small differences everywhere, and no
@@ -40,19 +41,23 @@ struct LetterTone
     bool valid = false;
     bool bright = true;
     int threshold = 0;
+    // How far short of the threshold a pixel of the other picture still matches a letter pixel:
+    // grain moves the pixels of a stroke's edge across the threshold from frame to frame.
+    int slack = 0;
 };
 LetterTone letterTone(const QImage &patch);
 
 // True when picture b (grey, the size of a) shows no letters of the tone outside the boxes that a
-// does not show there too (within a pixel): nothing new to detect beside the boxes. A background
-// moving in that tone counts as new.
+// does not show there too (within a pixel and the tone's slack): nothing new to detect beside the
+// boxes. A background moving in that tone counts as new.
 bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone);
 
 // True when the letters of patch b are the letters of patch a (the same box of two frames). The
 // letters are the pixels near a's most extreme tone (the one farthest from its median: the fill
 // of bright letters, or of dark ones); a background moving behind them is ignored, and so is a
-// shift of a pixel. Any letter pixel of one without a counterpart in the other beyond a small
-// allowance for compression noise means the text changed.
+// shift of a pixel. Any letter pixel of one without a counterpart in the other (a pixel within the
+// tone's slack of the threshold) beyond a small allowance for compression noise means the text
+// changed.
 bool sameLetters(const QImage &a, const QImage &b);
 
 } // namespace TextChange

@@ -124,29 +124,34 @@ private slots:
         QTest::addColumn<QSize>("input");
         QTest::addColumn<int>("fixedRecognition");
         QTest::addColumn<bool>("reuse");
+        QTest::addColumn<double>("bitsPerPixel");
         QTest::addColumn<int>("decoding");
         QTest::addColumn<int>("recognition");
         QTest::addColumn<bool>("readerShares");
         const QSize band(960, 128);
-        QTest::newRow("one core") << 1 << 100.0 << band << 0 << false << 1 << 1 << false;
-        QTest::newRow("cheap decoding leaves the reader alone") << 8 << 10.0 << band << 0 << false << 1 << 7 << false;
-        QTest::newRow("heavy decoding, band") << 8 << 120.0 << band << 0 << false << 5 << 3 << false;
-        QTest::newRow("heavy decoding, whole frame") << 8 << 120.0 << QSize(960, 544) << 0 << false << 2 << 6 << false;
-        QTest::newRow("decoding only") << 4 << 1e6 << band << 0 << false << 3 << 1 << false;
-        QTest::newRow("unknown decoding cost") << 2 << 0.0 << band << 0 << false << 1 << 1 << false;
-        QTest::newRow("recognition capped") << 16 << 1.0 << band << 0 << false << 8 << 8 << false;
-        QTest::newRow("fixed recognition threads") << 8 << 120.0 << band << 3 << false << 5 << 3 << false;
-        QTest::newRow("fixed beyond the cores") << 2 << 120.0 << band << 4 << false << 1 << 4 << false;
+        QTest::newRow("one core") << 1 << 100.0 << band << 0 << false << 0.0 << 1 << 1 << false;
+        QTest::newRow("cheap decoding leaves the reader alone") << 8 << 10.0 << band << 0 << false << 0.0 << 1 << 7 << false;
+        QTest::newRow("heavy decoding, band") << 8 << 120.0 << band << 0 << false << 0.0 << 5 << 3 << false;
+        QTest::newRow("heavy decoding, whole frame") << 8 << 120.0 << QSize(960, 544) << 0 << false << 0.0 << 3 << 5 << false;
+        QTest::newRow("decoding only") << 4 << 1e6 << band << 0 << false << 0.0 << 3 << 1 << false;
+        QTest::newRow("unknown decoding cost") << 2 << 0.0 << band << 0 << false << 0.0 << 1 << 1 << false;
+        QTest::newRow("recognition capped") << 16 << 1.0 << band << 0 << false << 0.0 << 8 << 8 << false;
+        QTest::newRow("fixed recognition threads") << 8 << 120.0 << band << 3 << false << 0.0 << 5 << 3 << false;
+        QTest::newRow("fixed beyond the cores") << 2 << 120.0 << band << 4 << false << 0.0 << 1 << 4 << false;
         // Reused readings halve the recognition estimate; one decoding thread shares the cores.
-        QTest::newRow("reuse, one core") << 1 << 100.0 << band << 0 << true << 1 << 1 << true;
-        QTest::newRow("reuse, two cores") << 2 << 10.0 << band << 0 << true << 1 << 2 << true;
-        QTest::newRow("reuse, cheap decoding") << 8 << 10.0 << band << 0 << true << 2 << 6 << false;
-        QTest::newRow("reuse, heavy decoding") << 8 << 120.0 << band << 0 << true << 6 << 2 << false;
-        // A third decoding thread pays where two would hold the recognition back (a textured 720p
-        // clip at every 4th frame); on four cores the reader still decodes alone.
-        QTest::newRow("reuse, busy picture") << 8 << 17.2 << band << 0 << true << 3 << 5 << false;
-        QTest::newRow("reuse, busy picture, four cores") << 4 << 17.2 << band << 0 << true << 1 << 4 << true;
-        QTest::newRow("reuse, many cores") << 16 << 1.0 << band << 0 << true << 1 << 8 << true;
+        QTest::newRow("reuse, one core") << 1 << 100.0 << band << 0 << true << 0.0 << 1 << 1 << true;
+        QTest::newRow("reuse, two cores") << 2 << 10.0 << band << 0 << true << 0.0 << 1 << 2 << true;
+        QTest::newRow("reuse, cheap decoding") << 8 << 10.0 << band << 0 << true << 0.0 << 2 << 6 << false;
+        QTest::newRow("reuse, heavy decoding") << 8 << 120.0 << band << 0 << true << 0.0 << 6 << 2 << false;
+        QTest::newRow("reuse, many cores") << 16 << 1.0 << band << 0 << true << 0.0 << 1 << 8 << true;
+        // A textured 720p clip at every 4th frame: a third decoding thread pays where two would hold
+        // the recognition back; on four cores the reader still decodes alone.
+        QTest::newRow("reuse, busy picture") << 8 << 13.1 << band << 0 << true << 0.14 << 3 << 5 << false;
+        QTest::newRow("reuse, busy picture, four cores") << 4 << 13.1 << band << 0 << true << 0.14 << 1 << 4 << true;
+        // A grainy one at 55 Mbit/s: its letters change from frame to frame more often, so the
+        // recognition keeps a third thread that a plain estimate would give to decoding.
+        QTest::newRow("reuse, grainy picture") << 8 << 86.0 << band << 0 << true << 2.4 << 5 << 3 << false;
+        QTest::newRow("reuse, grainy picture read as plain") << 8 << 86.0 << band << 0 << true << 0.0 << 6 << 2 << false;
     }
 
     void threadBudget()
@@ -156,10 +161,11 @@ private slots:
         QFETCH(QSize, input);
         QFETCH(int, fixedRecognition);
         QFETCH(bool, reuse);
+        QFETCH(double, bitsPerPixel);
         QFETCH(int, decoding);
         QFETCH(int, recognition);
         QFETCH(bool, readerShares);
-        const VideoDcode::ThreadBudget budget = VideoDcode::threadBudget(cores, decodeMs, input, fixedRecognition, reuse);
+        const VideoDcode::ThreadBudget budget = VideoDcode::threadBudget(cores, decodeMs, input, fixedRecognition, reuse, bitsPerPixel);
         QCOMPARE(budget.decoding, decoding);
         QCOMPARE(budget.recognition, recognition);
         QCOMPARE(budget.readerShares, readerShares);

@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(std::vector<QRect>)
 
 namespace {
@@ -70,6 +72,21 @@ QImage throughJpeg(const QImage &picture, int quality)
     return QImage::fromData(bytes, "JPG");
 }
 
+// Every pixel brighter or darker by up to 22 levels, as FFmpeg's noise filter at strength 22 makes it.
+QImage grainy(QImage picture, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    for (int y = 0; y < picture.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int d = int(random.bounded(45)) - 22;
+            auto shift = [d](int v) { return std::clamp(v + d, 0, 255); };
+            row[x] = qRgb(shift(qRed(row[x])), shift(qGreen(row[x])), shift(qBlue(row[x])));
+        }
+    }
+    return picture;
+}
+
 QImage grey(const QImage &picture)
 {
     return TextChange::greyOf(picture);
@@ -122,6 +139,33 @@ private slots:
             a = throughJpeg(a, jpeg);
             b = throughJpeg(b, jpeg);
         }
+        const QRect box = boxOf(first);
+        QCOMPARE(TextChange::sameLetters(TextChange::patchOf(grey(a), box), TextChange::patchOf(grey(b), box)), same);
+        QCOMPARE(TextChange::sameLetters(TextChange::patchOf(grey(b), box), TextChange::patchOf(grey(a), box)), same);
+    }
+
+    // Grain of film or a camera, new in every frame, over a picture with a tone near the letters'
+    // threshold: the same line stays the same, a changed letter is still seen.
+    void lettersThroughGrain_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("the same line") << QStringLiteral("The morning train left the station early") << true;
+        QTest::newRow("one letter changed") << QStringLiteral("The morning train left the station earlY") << false;
+        QTest::newRow("one word changed") << QStringLiteral("The morning train left the station late") << false;
+    }
+
+    void lettersThroughGrain()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        const QString first = QStringLiteral("The morning train left the station early");
+        // Bars of a test picture: a dark blue, and a yellow whose grey lies just under the letters' threshold.
+        QImage bars(kWidth, kHeight, QImage::Format_ARGB32);
+        bars.fill(QColor(0x20, 0x30, 0x90));
+        QPainter(&bars).fillRect(kWidth * 2 / 3, 0, kWidth / 3, kHeight, QColor(0xc8, 0xb4, 0x20));
+        const QImage a = grainy(withLine(bars, first), 1);
+        const QImage b = grainy(withLine(bars, second), 2);
         const QRect box = boxOf(first);
         QCOMPARE(TextChange::sameLetters(TextChange::patchOf(grey(a), box), TextChange::patchOf(grey(b), box)), same);
         QCOMPARE(TextChange::sameLetters(TextChange::patchOf(grey(b), box), TextChange::patchOf(grey(a), box)), same);
