@@ -50,10 +50,11 @@ constexpr int kInputHeight = 768;
 //     and the letters inside them are the same (a Track is the run of such frames). A track is read
 //     on its first and third frames and on every fourth sampled frame (kReadEvery), so that the
 //     text agreed for its block still has several independent readings of its own pixels to outvote
-//     a stray mark (a read frame detects only where its letters moved, like any other; a frame whose whole picture is the one before it, up to
-//     noise, would only read the same again: it is read only when it begins a track); the frames in
-//     between take, box by box, what most of the track's latest reads before them agree on (the
-//     latest on a tie), so that a stray mark of one read is not copied into the frames after it.
+//     a stray mark (a read frame detects only where its letters moved, like any other; a frame
+//     whose whole picture is the one before it, up to noise, would only read the same again: it is
+//     read only when it begins a track); the frames in between take, box by box, what most of the
+//     track's latest reads before them agree on (the latest on a tie), so that a stray mark of one
+//     read is not copied into the frames after it.
 // Frames go through this side by side; each one waits only for the plan and the decision of the
 // frame before it, which began before it.
 struct Track;

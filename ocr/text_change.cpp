@@ -48,6 +48,12 @@ std::vector<quint8> letterMask(const QImage &grey, int threshold, bool bright, i
     return mask;
 }
 
+// The threshold a pixel of the other picture has to reach to match a letter pixel of the tone.
+int lenientThreshold(const LetterTone &tone)
+{
+    return tone.bright ? tone.threshold - tone.slack : tone.threshold + tone.slack;
+}
+
 // Pixels of `mask` with no pixel of `other` within one pixel of them.
 int unmatched(const std::vector<quint8> &mask, const std::vector<quint8> &other, int w, int h)
 {
@@ -228,7 +234,7 @@ bool sameLetters(const QImage &a, const QImage &b)
     if (std::abs(countA - countB) > kCountShare * std::max(countA, countB) + kUnmatchedFloor)
         return false;
     const int allowed = std::max(kUnmatchedFloor, int(kUnmatchedShare * (countA + countB) / 2));
-    const int lenient = tone.bright ? tone.threshold - tone.slack : tone.threshold + tone.slack;
+    const int lenient = lenientThreshold(tone);
     int unused = 0;
     const int missing = unmatched(maskA, letterMask(b, lenient, tone.bright, &unused), w, h);
     if (missing > allowed)
@@ -245,8 +251,7 @@ bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &bo
     const int h = a.height();
     int countA = 0;
     int countB = 0;
-    const int lenient = tone.bright ? tone.threshold - tone.slack : tone.threshold + tone.slack;
-    const std::vector<quint8> maskA = letterMask(a, lenient, tone.bright, &countA);
+    const std::vector<quint8> maskA = letterMask(a, lenientThreshold(tone), tone.bright, &countA);
     std::vector<quint8> maskB = letterMask(b, tone.threshold, tone.bright, &countB);
     // The boxes (and a pixel around them) are judged by sameLetters.
     for (const QRect &box : boxes) {
