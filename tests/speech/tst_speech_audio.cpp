@@ -149,6 +149,19 @@ private slots:
         g.write(noData + "junk" + QByteArray(4, '\0'));
         g.close();
         QVERIFY(!readWavFile(g.fileName().toStdString(), read));
+
+        // The length a writer to a pipe leaves runs to the end of the file; a length beyond it is refused.
+        for (const quint32 length : {0xFFFFFFFFu, 6u}) {
+            QByteArray c = b;
+            qToLittleEndian(length, c.data() + c.indexOf("data") + 4);
+            QFile h(m_dir.filePath("length.wav"));
+            QVERIFY(h.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            h.write(c);
+            h.close();
+            QCOMPARE(readWavFile(h.fileName().toStdString(), read), length == 0xFFFFFFFFu);
+            if (length == 0xFFFFFFFFu)
+                QCOMPARE(read.samples, (std::vector<float>{0.5f, -0.5f}));
+        }
     }
 
     void aiffRates()
