@@ -18,6 +18,10 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -113,7 +117,51 @@ struct ReadGuard
                     .arg(kMaxBytesWithoutPacket >> 20);
         return QString();
     }
+
+    // The file FFmpeg reads: the descriptor the checks looked at, never the name opened again.
+    int fd = -1;
+    AVIOContext *io = nullptr;
+
+    ~ReadGuard()
+    {
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // FFmpeg's reads and seeks of the file, asking the guard before each read as its file protocol does.
+    static int readFile(void *opaque, uint8_t *buffer, int size)
+    {
+        auto *g = static_cast<ReadGuard *>(opaque);
+        if (check(g))
+            return AVERROR_EXIT;
+        for (;;) {
+            const ssize_t n = ::read(g->fd, buffer, size_t(size));
+            if (n > 0)
+                return int(n);
+            if (n == 0)
+                return AVERROR_EOF;
+            if (errno != EINTR)
+                return AVERROR(errno);
+        }
+    }
+    static int64_t seekFile(void *opaque, int64_t offset, int whence)
+    {
+        auto *g = static_cast<ReadGuard *>(opaque);
+        if (whence == AVSEEK_SIZE) {
+            struct stat st{};
+            return ::fstat(g->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(g->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
+    }
 };
+
+// The size of FFmpeg's read buffer, as its file protocol has it.
+constexpr int kFileBufferBytes = 32768;
 
 ReadGuard *guardOf(const AVFormatContext *ctx)
 {
@@ -132,26 +180,42 @@ struct FormatCloser
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 // Opens a local file with the file protocol only: neither the name nor anything inside the file
-// (playlists, references) can make FFmpeg read from elsewhere.
+// (playlists, references) can make FFmpeg read from elsewhere. FFmpeg reads the descriptor
+// openMediaFile opened (a regular file, opened without waiting), not the name again.
 FormatPtr openFormat(const QString &path, QString *error)
 {
-    const QString problem = mediaPathProblem(path);
-    if (!problem.isEmpty()) {
+    OpenMediaFile file = openMediaFile(path);
+    if (!file.isOpen()) {
         if (error)
-            *error = problem;
+            *error = file.error();
         return nullptr;
     }
-    AVFormatContext *raw = avformat_alloc_context();
-    if (!raw) {
+    const auto outOfMemory = [&] {
         if (error)
             *error = QCoreApplication::translate("VideoFrameSource", "无法打开文件 %1: 内存不足").arg(path);
         return nullptr;
-    }
+    };
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw)
+        return outOfMemory();
     auto *guard = new ReadGuard;
     guard->ctx = raw;
+    guard->fd = file.release();
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kFileBufferBytes));
+    guard->io = buffer ? avio_alloc_context(buffer, kFileBufferBytes, 0, guard, &ReadGuard::readFile, nullptr,
+                                            &ReadGuard::seekFile)
+                       : nullptr;
+    if (!guard->io) {
+        av_free(buffer);
+        avformat_free_context(raw);
+        delete guard;
+        return outOfMemory();
+    }
+    raw->pb = guard->io;
     raw->interrupt_callback.callback = &ReadGuard::check;
     raw->interrupt_callback.opaque = guard;
-    const QByteArray name = ffmpegFileName(path);
+    // The name stands for the file in FFmpeg's messages and for references relative to it.
+    const QByteArray name = QByteArrayLiteral("file:") + file.resolvedPath().toUtf8();
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     int ret = avformat_open_input(&raw, name.constData(), nullptr, &options);
@@ -1403,6 +1467,32 @@ void LocalFormatCloser::operator()(AVFormatContext *ctx) const
 LocalFormatPtr openLocalFormat(const QString &path, QString *error)
 {
     return LocalFormatPtr(openFormat(path, error).release());
+}
+
+bool localFormatOpenEndedWav(AVFormatContext *ctx)
+{
+    const ReadGuard *guard = guardOf(ctx);
+    if (!guard || guard->fd < 0 || !ctx->iformat || std::strcmp(ctx->iformat->name, "wav") != 0)
+        return false;
+    const auto le32 = [](const unsigned char *p) {
+        return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    };
+    unsigned char head[12];
+    if (::pread(guard->fd, head, sizeof head, 0) != ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    // The chunks before the sound: a format chunk, perhaps a list of tags, rarely many more.
+    off_t at = 12;
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char id[8];
+        if (::pread(guard->fd, id, sizeof id, at) != ssize_t(sizeof id))
+            return false;
+        const quint32 size = le32(id + 4);
+        if (std::memcmp(id, "data", 4) == 0)
+            return size == 0 || size == 0xFFFFFFFFu;
+        at += off_t(8) + off_t(size) + off_t(size & 1);
+    }
+    return false;
 }
 
 void localFormatPacketOut(AVFormatContext *ctx)

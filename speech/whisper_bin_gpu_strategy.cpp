@@ -275,6 +275,8 @@ void Whisper_bin_GPU_strategy::run_slots()
         endRun();
         return;
     }
+    if (!decoded.note.isEmpty())
+        emit note(tr("声音不完整: %1").arg(decoded.note));
 
     // Where the speech lies: the loud parts of the voice-activity detector's spans, or without it
     // the stretches that stand out from the quiet parts. Whisper gets windows of neighbouring spans (one encoder

@@ -301,6 +301,19 @@ QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
     {
         QMutexLocker locker(&tasksLock);
         dropOldRecords();
+        // The line of tasks not begun has a bound, and with it the memory they hold: a client that
+        // floods the interface is told to come back later instead of growing the process.
+        if (waitingCount >= kMaxWaitingTasks) {
+            locker.unlock();
+            QHttpServerResponse busy(
+                    QJsonObject{ { QStringLiteral("status"), QStringLiteral("refused") },
+                                 { QStringLiteral("outinfo"),
+                                   QStringLiteral("%1 tasks are waiting already; submit again once some have finished")
+                                           .arg(kMaxWaitingTasks) } },
+                    QHttpServerResponder::StatusCode::ServiceUnavailable);
+            return busy;
+        }
+        ++waitingCount;
         tasks.insert(taskId, record);
     }
     qDebug() << "[A] 新任务创建 taskId =" << taskId;
@@ -310,6 +323,12 @@ QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
 
     return QHttpServerResponse(QJsonObject{ { QStringLiteral("task_id"), taskId },
                                             { QStringLiteral("status"), QStringLiteral("started") } });
+}
+
+int CliParser::waitingTasks() const
+{
+    QMutexLocker locker(&tasksLock);
+    return waitingCount;
 }
 
 QHttpServerResponse CliParser::handleProgress(const QString &taskId)

@@ -425,6 +425,25 @@ Once your account is deleted, it cannot be restored.</translation>
         <source>媒体文件不可读: %1</source>
         <translation>The media file cannot be read: %1</translation>
     </message>
+    <message>
+        <source>无法打开媒体文件 %1: %2</source>
+        <translation>Cannot open the media file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SRTReader</name>
+    <message>
+        <source>第 %1 条字幕的时间 %2 里分钟或秒数超过 59，按 %3 读入</source>
+        <translation>Subtitle %1: the time %2 has minutes or seconds above 59; read as %3</translation>
+    </message>
+    <message>
+        <source>第 %1 条字幕在开始 (%2) 之前就结束了 (%3)</source>
+        <translation>Subtitle %1 ends (%3) before it starts (%2)</translation>
+    </message>
+    <message>
+        <source>第 %1 条字幕在上一条结束之前开始，已跳过</source>
+        <translation>Subtitle %1 starts before the previous one ends: skipped</translation>
+    </message>
 </context>
 <context>
     <name>ModelStorage</name>
@@ -1963,6 +1982,14 @@ Costs 1 point</translation>
         <translation>No subtitles</translation>
     </message>
     <message>
+        <source>……另有 %1 处</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>字幕文件有问题</source>
+        <translation>The subtitle file has problems</translation>
+    </message>
+    <message>
         <source>将全部 %1 个字幕块的文字从繁体转为简体？
 在字幕列表中按 Ctrl+Z 可撤销。</source>
         <translation>Convert the text of all %1 subtitle blocks from Traditional to Simplified Chinese?
@@ -2230,6 +2257,10 @@ Ctrl+Z in the subtitle list takes it back.</translation>
     <message>
         <source>音频解码失败: %1</source>
         <translation>Audio decoding failed: %1</translation>
+    </message>
+    <message>
+        <source>声音不完整: %1</source>
+        <translation>The sound is incomplete: %1</translation>
     </message>
     <message>
         <source>所选时间范围内没有声音</source>
