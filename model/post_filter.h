@@ -150,10 +150,10 @@ int unlikeTexts(const QStringList &keys, int cap = 64);
 
 // The subtitle lane among texts that stay: the index of a text on the line where the most unlike
 // texts stay, or -1 when none stays or a line farther than 2.5 line heights away has as many. count
-// receives that number.
+// receives that number. Texts of one character count only where no line has longer ones.
 // This is what tells subtitles from overlays: counters, timecodes and tickers never stay a reading
 // time, a logo or a clock is one text however long it stays, the debris of a busy picture is
-// scattered over many lines.
+// scattered over many lines, and the glyphs read in a texture are single characters.
 int subtitleLaneOf(const std::vector<StayingText> &texts, int *count = nullptr);
 
 // The verdict on one track and, when it passes, its candidate block.

@@ -500,11 +500,19 @@ std::vector<int> subtitleLane(const QList<LineTrack> &tracks, qint64 step, qint6
     qCDebug(lcPostFilter) << "[Subtitle Lane] CenterY:" << lane.centreY << "Height:" << lane.height
                           << "Unlike texts that stay:" << count;
 
-    // The tracks that stay within the audit's reach of the lane: the subtitles, their other lines.
+    // The tracks that stay within the audit's reach of the lane and are as tall as its texts: the
+    // subtitles, their other lines; each reading once, so that a glyph read again and again in a
+    // texture counts as one text.
     std::vector<int> near;
-    for (size_t k = 0; k < staying.size(); ++k)
-        if (float(std::llabs(staying[k].centreY - lane.centreY)) <= 3.5f * float(lane.height))
-            near.push_back(trackOf[k]);
+    QSet<QString> counted;
+    for (size_t k = 0; k < staying.size(); ++k) {
+        const StayingText &t = staying[k];
+        if (float(std::llabs(t.centreY - lane.centreY)) > 3.5f * float(lane.height)
+            || t.height * 2 > lane.height * 3 || lane.height * 2 > t.height * 3 || counted.contains(t.key))
+            continue;
+        counted.insert(t.key);
+        near.push_back(trackOf[k]);
+    }
     std::sort(near.begin(), near.end());
     return near;
 }
@@ -546,27 +554,33 @@ int subtitleLaneOf(const std::vector<StayingText> &texts, int *count)
 {
     if (count)
         *count = 0;
-    // Lines with the same centre and height are scored once.
-    QHash<QPair<qint64, qint64>, int> scored;
+    // Texts of one character (a glyph read in a texture, a stray mark) count only where no line has
+    // longer ones.
     int best = -1, bestScore = 0;
     std::vector<int> scores(texts.size(), 0);
-    for (size_t a = 0; a < texts.size(); ++a) {
-        const StayingText &anchor = texts[a];
-        const QPair<qint64, qint64> place(anchor.centreY, anchor.height);
-        auto known = scored.constFind(place);
-        if (known == scored.cend()) {
-            QStringList keys;
-            for (const StayingText &t : texts)
-                if (onLane(anchor, t) && !t.key.isEmpty())
-                    keys.append(t.key);
-            keys.removeDuplicates();
-            known = scored.insert(place, unlikeTexts(keys));
+    for (const qsizetype shortest : {2, 1}) {
+        // Lines with the same centre and height are scored once.
+        QHash<QPair<qint64, qint64>, int> scored;
+        for (size_t a = 0; a < texts.size(); ++a) {
+            const StayingText &anchor = texts[a];
+            const QPair<qint64, qint64> place(anchor.centreY, anchor.height);
+            auto known = scored.constFind(place);
+            if (known == scored.cend()) {
+                QStringList keys;
+                for (const StayingText &t : texts)
+                    if (onLane(anchor, t) && t.key.size() >= shortest)
+                        keys.append(t.key);
+                keys.removeDuplicates();
+                known = scored.insert(place, unlikeTexts(keys));
+            }
+            scores[a] = known.value();
+            if (scores[a] > bestScore) {
+                bestScore = scores[a];
+                best = int(a);
+            }
         }
-        scores[a] = known.value();
-        if (scores[a] > bestScore) {
-            bestScore = scores[a];
-            best = int(a);
-        }
+        if (best >= 0)
+            break;
     }
     if (best < 0)
         return -1;
@@ -774,7 +788,7 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats, const Fr
     QString reason;
     if (!audit.inLane)
         reason = QStringLiteral("Spatial Outlier (OffX:%1, OffY:%2)").arg(qint64(audit.offX)).arg(qint64(audit.offY));
-    else if ((audit.hRatio < 0.82f || audit.hRatio > 1.6f) && duration < 500)
+    else if ((audit.hRatio < 0.82f || audit.hRatio > 1.6f) && (duration < 500 || text.size() <= 1))
         reason = QStringLiteral("Non-Standard Height In-Lane");
     else if (audit.purity < 0.6f && text.size() <= 1)
         reason = QStringLiteral("Low Text Purity (Single Char)");

@@ -5,8 +5,8 @@
 #   steps13.mp4     13 s on a plain picture, four subtitles of about 3 s, read at any interval;
 #   steps13.ogv     the same subtitles in Theora over still colour bars: the encoder stores a frame
 #                   only where the picture changes, a few frames a second or fewer;
-#   dots14.mp4      14 s, seven English lines over a moving dotted texture.
-# tst_job_filter.cpp lists what each clip shows.
+#   dots14.mp4      14 s, seven English lines over white specks drifting on black.
+# tst_job_filter.cpp and tst_job_texture.cpp list what each clip shows.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 out=${1:?fixtures folder}
@@ -75,9 +75,9 @@ SRT
   mv steps13.tmp.ogv steps13.ogv
 fi
 
-# Dots on a grey ground, drifting down and to the left: a texture the recogniser reads glyphs in.
-clip dots14 14 "color=c=0x606060:s=1280x720:r=25,geq=lum='if(lt(hypot(mod(X+2*N,16)-8,mod(Y-3*N,16)-8),4),235,96)':cb=128:cr=128" \
+# White specks on black drifting like snow: the recogniser reads glyphs in them here and there.
+clip dots14 14 "life=s=640x360:r=25:ratio=0.1:seed=3:life_color=white:death_color=black:mold=0,scale=1280:720:flags=neighbor,scroll=h=0.004:v=-0.006" \
   "$(sub 'The train leaves at noon' 0.5 2.3)" "$(sub 'We should pack tonight' 2.5 4.3)" \
-  "$(sub 'Did you call your mother' 4.5 6.3)" "$(sub 'She will meet us there' 6.5 8.3)" \
+  "$(sub 'Did you call your mother' 4.5 6.3)" "$(sub 'Our friends will meet us' 6.5 8.3)" \
   "$(sub 'Bring the blue umbrella' 8.5 10.3)" "$(sub 'It might rain later' 10.5 12.3)" \
   "$(sub 'See you at the station' 12.5 13.9)"

@@ -1,6 +1,7 @@
-// English lines over a moving dotted texture, with each built-in PaddleOCR model (this file is built
-// once per model), over the band of the subtitles and over the whole frame. The recogniser reads
-// glyphs in the dots here and there; they never outvote the subtitles.
+// English lines over a moving dotted texture (white specks drifting on black), with each built-in
+// PaddleOCR model (this file is built once per model), over the band of the subtitles and over the
+// whole frame. The recogniser reads glyphs in the specks here and there; they never outvote the
+// subtitles.
 #include "clip_runs.h"
 #include "model/global_constants.h"
 
@@ -41,7 +42,7 @@ private slots:
         QCOMPARE(job->status, int(JobStatus::Completed));
         QVERIFY2(job->info.isEmpty(), qPrintable(job->info));
         const QList<Cue> cues{{"The train leaves at noon", 500, 2300}, {"We should pack tonight", 2500, 4300},
-                              {"Did you call your mother", 4500, 6300}, {"She will meet us there", 6500, 8300},
+                              {"Did you call your mother", 4500, 6300}, {"Our friends will meet us", 6500, 8300},
                               {"Bring the blue umbrella", 8500, 10300}, {"It might rain later", 10500, 12300},
                               {"See you at the station", 12500, 13900}};
         const QString diff = ClipRuns::mismatch(job->sub_ok_list, cues, interval * 40);
