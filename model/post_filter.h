@@ -190,9 +190,10 @@ void sortByReadingOrder(QList<My_sub_ok> &blocks);
 
 // Orders the candidates, joins continuations (never a block with one whose text extends it: those
 // are two subtitles; nor across a visible blank at the place, when places are given: the same line
-// shown twice), stacks lines shown together (and, when places are given, cuts the stack where the
-// lines on screen change, so that each line keeps its own times), cuts a block from a quiet band
-// where a block from a busy band starts, and keeps 40 ms between consecutive blocks.
+// shown twice), stacks lines shown together (and, when places are given, also a line beside any
+// line of the block, and cuts the stack where the lines on screen change, so that each line keeps
+// its own times), cuts a block from a quiet band where a block from a busy band starts, and keeps
+// 40 ms between consecutive blocks.
 QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &stats,
                                const FramePlaces *places = nullptr);
 

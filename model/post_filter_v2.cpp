@@ -110,6 +110,7 @@ struct StackedLine
 {
     QString text;
     float top = 0.0f;
+    float height = 0.0f;
     qint64 in = 0;
     qint64 out = 0;
     QList<My_sub> records;
@@ -126,6 +127,39 @@ struct Block
 QRect lastBoxOf(const My_sub_ok &b)
 {
     return b.list.isEmpty() ? QRect() : b.list.last().rect_list.value(0);
+}
+
+// The texts of the lines, top to bottom.
+QString linesInOrder(const std::vector<StackedLine> &lines, const std::vector<char> *on = nullptr)
+{
+    std::vector<size_t> order;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!on || (*on)[i])
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a].top < lines[b].top; });
+    QStringList texts;
+    for (size_t i : order)
+        texts << lines[i].text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A candidate that stacks beside a line of the block other than its first: on a neighbouring line
+// of one of them while both are on screen (as the founder's rule measures it), and at the place of
+// none of them while it is on screen. ("A" over "C", then "B" over "C": "B" goes with "C".)
+bool besideLine(const Block &r, const My_sub_ok &c, float cY, float cH, float mH)
+{
+    bool beside = false;
+    for (const StackedLine &l : r.lines) {
+        const qint64 overlap = std::min(c.outtime, l.out) - std::max(c.intime, l.in);
+        if (overlap <= 150)
+            continue;
+        const float dy = std::fabs(cY - l.top);
+        if (dy <= 0.6f * mH)
+            return false;
+        const float ratio = cH / (l.height + 0.000001f);
+        beside = beside || (dy < 2.5f * mH && 0.5f < ratio && ratio < 2.0f);
+    }
+    return beside;
 }
 
 // A block of stacked lines whose lines were not all on screen together the whole time, cut where
@@ -200,24 +234,31 @@ void splitByLinesShown(Block &&block, const FramePlaces &places, std::vector<Blo
     while (stretches.size() > 1 && stretches.back().shown < kRevealStepMs
            && within(stretches.back(), stretches[stretches.size() - 2]))
         join(stretches.size() - 1, stretches.size() - 2);
+    // Neighbours that read the same (one line read apart in two tracks) are one stretch.
+    for (size_t k = 1; k < stretches.size();) {
+        if (linesInOrder(lines, &stretches[k - 1].on) == linesInOrder(lines, &stretches[k].on)) {
+            join(k, k - 1);
+        } else {
+            ++k;
+        }
+    }
     if (stretches.size() < 2) {
         out.push_back(std::move(block));
         return;
     }
     for (const Stretch &s : stretches) {
-        std::vector<size_t> shown;
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (s.on[i])
-                shown.push_back(i);
-        std::stable_sort(shown.begin(), shown.end(), [&](size_t a, size_t b) { return lines[a].top < lines[b].top; });
-        QStringList texts;
-        for (size_t i : shown)
-            texts << lines[i].text;
+        size_t top = 0;
+        bool found = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (s.on[i] && (!found || lines[i].top < lines[top].top))
+                top = i;
+            found = found || s.on[i];
+        }
         QList<My_sub> records;
-        for (const My_sub &record : lines[shown.front()].records)
+        for (const My_sub &record : lines[top].records)
             if (record.time >= s.start && record.time <= s.end)
                 records << record;
-        Block piece{My_sub_ok(s.start, s.end, texts.join(QLatin1Char('\n')), records), block.tag, block.lastBox, {}};
+        Block piece{My_sub_ok(s.start, s.end, linesInOrder(lines, &s.on), records), block.tag, block.lastBox, {}};
         piece.ok.test_text = block.ok.test_text;
         if (!records.isEmpty())
             piece.lastBox = lastBoxOf(piece.ok);
@@ -914,7 +955,15 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
                                         : c.text + QLatin1Char('\n') + r.ok.text;
                     r.ok.intime = std::min(c.intime, r.ok.intime);
                     r.ok.outtime = std::max(c.outtime, r.ok.outtime);
-                    r.lines.push_back(StackedLine{c.text, cY, c.intime, c.outtime, c.list});
+                    r.lines.push_back(StackedLine{c.text, cY, cH, c.intime, c.outtime, c.list});
+                    merged = true;
+                } else if (places && besideLine(r, c, cY, cH, mH)) {
+                    // The line beside one of the block's other lines: it keeps its own times
+                    // when the block is cut where its lines change.
+                    r.lines.push_back(StackedLine{c.text, cY, cH, c.intime, c.outtime, c.list});
+                    r.ok.text = linesInOrder(r.lines);
+                    r.ok.intime = std::min(c.intime, r.ok.intime);
+                    r.ok.outtime = std::max(c.outtime, r.ok.outtime);
                     merged = true;
                 }
             }
@@ -923,7 +972,7 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
         }
         if (!merged) {
             live.push_back(int(result.size()));
-            result.push_back(Block{c, ct, lastBoxOf(c), {StackedLine{c.text, ct.top, c.intime, c.outtime, c.list}}});
+            result.push_back(Block{c, ct, lastBoxOf(c), {StackedLine{c.text, ct.top, cH, c.intime, c.outtime, c.list}}});
         }
     }
 

@@ -190,6 +190,14 @@ private slots:
                                  Shown{home, 1200, 3800, scenario::subtitleBox(home, 640)}},
                                 scenario::kStep, 5000)
             << QStringList{where + "\n" + home} << QList<qint64>{1120, 3840};
+        // The lower line stays while the upper one changes: each upper line goes with it.
+        const QString one = QStringLiteral("- Are you coming?"), two = QStringLiteral("- Not tonight.");
+        QTest::newRow("a line under two others in turn")
+            << scenario::sample({Shown{one, 0, 2999, scenario::subtitleBox(one, 590)},
+                                 Shown{two, 3000, 5999, scenario::subtitleBox(two, 590)},
+                                 Shown{home, 0, 5999, scenario::subtitleBox(home, 640)}},
+                                scenario::kStep, 6000)
+            << QStringList{one + "\n" + home, two + "\n" + home} << QList<qint64>{0, 2880, 3040, 5920};
         QTest::newRow("a line alone through a 5 s run")
             << scenario::sample({Shown{where, 0, 5000, scenario::subtitleBox(where)}}, scenario::kStep, 5000)
             << QStringList{where} << QList<qint64>{0, 4960};
