@@ -196,7 +196,7 @@ void splitByLinesShown(Block &&block, const FramePlaces &places, std::vector<Blo
         last = std::max(last, line.out);
     std::vector<Stretch> stretches;
     for (size_t k = 0; k < starts.size() && starts[k] <= last; ++k) {
-        const bool final = k + 1 == starts.size() || starts[k + 1] > last;
+        const bool lastStretch = k + 1 == starts.size() || starts[k + 1] > last;
         Stretch s;
         s.start = starts[k];
         s.on.assign(lines.size(), 0);
@@ -207,12 +207,12 @@ void splitByLinesShown(Block &&block, const FramePlaces &places, std::vector<Blo
                 continue;
             s.on[i] = 1;
             any = true;
-            const qint64 end = final || line.out < starts[k + 1] ? line.out : places.previousFrame(starts[k + 1]);
+            const qint64 end = lastStretch || line.out < starts[k + 1] ? line.out : places.previousFrame(starts[k + 1]);
             s.end = std::max(s.end, end);
         }
         if (!any)
             continue;
-        s.shown = (final ? s.end + places.standsFor(s.end) : starts[k + 1]) - s.start;
+        s.shown = (lastStretch ? s.end + places.standsFor(s.end) : starts[k + 1]) - s.start;
         stretches.push_back(std::move(s));
     }
     // A short first or last stretch of some of the lines of the stretch beside it goes with it.
