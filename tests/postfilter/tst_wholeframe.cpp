@@ -202,6 +202,44 @@ private slots:
             << want;
     }
 
+    // A texture the recogniser reads glyphs in: one-character readings that stay a second here and
+    // there, more of them than subtitles and smaller, all over the band of the subtitles.
+    void textureGlyphsNeverOutvote_data()
+    {
+        QTest::addColumn<QList<My_sub>>("frames");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList english{"The train leaves at noon", "We should pack tonight", "Did you call your mother",
+                                  "She will meet us there", "Bring the blue umbrella", "It might rain later",
+                                  "See you at the station"};
+        const QList<Shown> subs = subtitles(english, 500, 2000, 1800, 620);
+        const QStringList glyphs{"中", "口", "田", "回", "日", "中", "中", "目"};
+        QList<Shown> texture, alike;
+        for (int i = 0; i < 60; ++i) {
+            // Left of the subtitles, clear of their rows' ends (a glyph right beside a line would be
+            // read as a piece of it).
+            const QRect at = scenario::box(60 + (i * 97) % 200, 500 + (i * 53) % 200, 30, 30);
+            texture << Shown{glyphs[i % glyphs.size()], i * 230, i * 230 + 1099, at};
+            alike << Shown{QStringLiteral("中"), i * 230, i * 230 + 1099, at};
+        }
+        QTest::newRow("unlike glyphs") << scenario::sample(subs + texture, 160, 15000) << expectedOf(subs, 160);
+        // One row of the texture read as more unlike glyphs than there are subtitles.
+        const QString many = QStringLiteral("中口田回日目山川土王玉主");
+        QList<Shown> row;
+        for (int i = 0; i < 48; ++i)
+            row << Shown{QString(many[i % many.size()]), i * 300, i * 300 + 1099,
+                         scenario::box(60 + (i * 97) % 200, 520, 30, 30)};
+        QTest::newRow("a row of unlike glyphs") << scenario::sample(subs + row, 160, 15000) << expectedOf(subs, 160);
+        QTest::newRow("one glyph") << scenario::sample(subs + alike, 160, 15000) << expectedOf(subs, 160);
+    }
+
+    void textureGlyphsNeverOutvote()
+    {
+        QFETCH(QList<My_sub>, frames);
+        QFETCH(QStringList, expected);
+        QCOMPARE(blocksOf(frames), expected);
+    }
+
     void overlaysNeverOutvote()
     {
         QFETCH(QList<My_sub>, frames);
