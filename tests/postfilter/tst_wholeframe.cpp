@@ -76,8 +76,12 @@ private slots:
             << QStringList{"See you at the old bridge.", "See you at the old bridge.", "See you at the old bridge",
                            "See you at the old bridge.", "See you at the old bridge.", "See you at the old bridge."}
             << "See you at the old bridge.";
-        QTest::newRow("a full stop that three of five frames read goes")
+        QTest::newRow("a full stop that three of five frames read stays")
             << QStringList{"The quick brown fox jumps.", "The quick brown fox jumps", "The quick brown fox jumps.",
+                           "The quick brown fox jumps", "The quick brown fox jumps."}
+            << "The quick brown fox jumps.";
+        QTest::newRow("a full stop that two of five frames read goes")
+            << QStringList{"The quick brown fox jumps.", "The quick brown fox jumps", "The quick brown fox jumps",
                            "The quick brown fox jumps", "The quick brown fox jumps."}
             << "The quick brown fox jumps";
         QTest::newRow("a comma that every frame reads")
@@ -98,6 +102,59 @@ private slots:
                                  << "我们明天见";
         QTest::newRow("a quote mark in every frame")
             << QStringList{"I'll be there", "I'll be there", "I'll be there."} << "I'll be there";
+
+        // Marks that carry meaning stay where most frames read them; the rows marked "issue" are the
+        // reading sets that lost them.
+        // n frames read `right`, m read `wrong`, the two interleaved.
+        auto times = [](const QString &right, int n, const QString &wrong, int m) {
+            QStringList texts;
+            while (n > 0 || m > 0) {
+                if (n-- > 0)
+                    texts << right;
+                if (m-- > 0)
+                    texts << wrong;
+            }
+            return texts;
+        };
+        QTest::newRow("decimal point in 6 of 10") << times("Prices rose 3.5% in May", 6, "Prices rose 35% in May", 4)
+                                                  << "Prices rose 3.5% in May";
+        QTest::newRow("decimal point in 5 of 10, a number is not changed on a tie")
+            << times("It is 3.5 km away", 5, "It is 35 km away", 5) << "It is 3.5 km away";
+        QTest::newRow("decimal point in 4 of 10 goes") << times("It is 3.5 km away", 4, "It is 35 km away", 6)
+                                                       << "It is 35 km away";
+        QTest::newRow("colon of a time in 6 of 10") << times("See you at 5:30", 6, "See you at 530", 4)
+                                                    << "See you at 5:30";
+        QTest::newRow("thousands separator in 6 of 10") << times("It costs 1,250 dollars", 6, "It costs 1250 dollars", 4)
+                                                        << "It costs 1,250 dollars";
+        QTest::newRow("final question mark in 6 of 10") << times("Really?", 6, "Really", 4) << "Really?";
+        QTest::newRow("ellipsis in 6 of 10, two dots in the others") << times("Wait...", 6, "Wait..", 4) << "Wait...";
+        QTest::newRow("Chinese full stop in 6 of 10") << times("我们明天见。", 6, "我们明天见", 4) << "我们明天见。";
+        QTest::newRow("Chinese exclamation mark in 5 of 8")
+            << QStringList{"太好了！", "太好了", "太好了！", "太好了", "太好了！", "太好了！", "太好了", "太好了！"}
+            << "太好了！";
+        QTest::newRow("Chinese ellipsis in 6 of 10") << times("等一下……", 6, "等一下", 4) << "等一下……";
+        QTest::newRow("a mark in either width") << times("真的吗？", 3, "真的吗?", 2) + QStringList{"真的吗", "真的吗？"}
+                                               << "真的吗？";
+        QTest::newRow("a space in 4 of 10 inside Chinese")
+            << times("我们走吧", 5, "我们 走吧", 4) + QStringList{"我门走吧"} << "我们走吧";
+        QTest::newRow("a space in 4 of 10 inside Japanese")
+            << times("ありがとう", 5, "あり がとう", 4) + QStringList{"ありがと"} << "ありがとう";
+        QTest::newRow("decimal point read as a colon in some frames")
+            << QStringList{"Prices rose 3:5% in May", "Prices rose 3.5% in May", "Prices rose 3.5% in May",
+                           "Prices rose 3.5% in May", "Prices rose 3:5% in May"}
+            << "Prices rose 3.5% in May";
+        QTest::newRow("marks of every kind at the end: none stays")
+            << QStringList{"Wait", "Wait.", "Wait:", "Wait?", "Wait"} << "Wait";
+        QTest::newRow("specks read as marks at varying places")
+            << QStringList{"It costs1,250dollars", "It costs1,250 dollars", "It c0sts.1.250 dollars",
+                           "It.costs 1,250.dollars", "It costs 1,250 dollars"}
+            << "It costs 1,250 dollars";
+        QTest::newRow("a thousands separator read beside a lost space")
+            << QStringList{"It costs1,250 dollars", "It costs 1250 dollars", "It costs 1250 dollars",
+                           "Itcosts 1,250.dollars", "It costs 1,250 dollars"}
+            << "It costs 1,250 dollars";
+        QTest::newRow("two readings: a decimal point is no stray mark")
+            << QStringList{"It is 35 km away", "It is 3.5 km away"} << "It is 3.5 km away";
     }
 
     void blockText()
