@@ -171,13 +171,26 @@ std::u32string mostVoted(const Votes &votes, const std::u32string &own, Eligible
     return best;
 }
 
+// Marks that end a sentence ("?", "!", "。", "！", "？", an ellipsis): specks are read as dots,
+// commas, colons and quotes, hardly ever as these.
+bool endsSentence(const std::u32string &mark)
+{
+    if (mark.size() >= 2 && std::all_of(mark.cbegin(), mark.cend(), [](char32_t ch) { return ch == U'.'; }))
+        return true;
+    return std::all_of(mark.cbegin(), mark.cend(), [](char32_t ch) {
+        return ch == U'?' || ch == U'!' || ch == U'\u3002' || ch == U'\uFF01' || ch == U'\uFF1F' || ch == U'\u2026';
+    });
+}
+
 // What a place (a token of the centre, own being its token, or a gap, own empty) takes: what most
 // readings have there, with two rules for what the recogniser adds or loses on busy pictures:
-// - a mark (punctuation or a symbol) stays where more than half of the readings have a mark, and
-//   those agree (the most read mark, its other widths with it, holds more than half of them): specks
-//   add marks here and there, a real comma, decimal point or final "?" is read at its place in most
-//   frames. Between two digits, where a lost mark makes another number, half is enough. Where no mark
-//   stays the most read choice without one wins;
+// - a mark (punctuation or a symbol) stays where enough of the readings have a mark and those agree
+//   (the most read mark, its other widths with it, holds more than half of them). Specks next to
+//   letters are read as dots, commas and colons, and a speck drifting slowly stays beside a letter
+//   for several frames: such a mark needs more than two thirds of the readings. A mark between two
+//   digits needs half of them (without it the number is another: "3.5%", "5:30", "1,250"), and one
+//   that ends a sentence ("?", "!", "。", "！", "？", "...", "……") more than half. Where no mark stays
+//   the most read choice without one wins;
 // - the recogniser loses the narrow gap between two words far more often than it makes one up: a
 //   space that a third of the readings have stays, but not next to a character of a script written
 //   without spaces, where a space is a misread like any other.
@@ -188,16 +201,20 @@ std::u32string agreedAt(const Votes &votes, const std::u32string &own, int total
     for (const auto &[key, n] : votes)
         if (hasMark(key))
             markVotes += n;
-    const bool betweenDigits = isDigit(before) && isDigit(after);
-    if (betweenDigits ? 2 * markVotes >= total : 2 * markVotes > total) {
+    if (markVotes > 0) {
         const std::u32string mark = mostVoted(votes, own, [](const std::u32string &key) { return hasMark(key); });
         const std::u32string family = folded(mark);
         int familyVotes = 0;
         for (const auto &[key, n] : votes)
             if (hasMark(key) && folded(key) == family)
                 familyVotes += n;
+        bool enough = 3 * markVotes > 2 * total;
+        if (isDigit(before) && isDigit(after))
+            enough = 2 * markVotes >= total;
+        else if (endsSentence(family))
+            enough = 2 * markVotes > total;
         // The most read form of the mark.
-        if (2 * familyVotes > markVotes)
+        if (enough && 2 * familyVotes > markVotes)
             return mostVoted(votes, own, [&](const std::u32string &key) { return hasMark(key) && folded(key) == family; });
     }
     const std::u32string best = mostVoted(votes, own, [](const std::u32string &key) { return !hasMark(key); });

@@ -76,14 +76,14 @@ private slots:
             << QStringList{"See you at the old bridge.", "See you at the old bridge.", "See you at the old bridge",
                            "See you at the old bridge.", "See you at the old bridge.", "See you at the old bridge."}
             << "See you at the old bridge.";
-        QTest::newRow("a full stop that three of five frames read stays")
+        QTest::newRow("a full stop that three of five frames read goes")
             << QStringList{"The quick brown fox jumps.", "The quick brown fox jumps", "The quick brown fox jumps.",
                            "The quick brown fox jumps", "The quick brown fox jumps."}
-            << "The quick brown fox jumps.";
-        QTest::newRow("a full stop that two of five frames read goes")
-            << QStringList{"The quick brown fox jumps.", "The quick brown fox jumps", "The quick brown fox jumps",
-                           "The quick brown fox jumps", "The quick brown fox jumps."}
             << "The quick brown fox jumps";
+        QTest::newRow("a speck read as a full stop after a word in three of five frames")
+            << QStringList{"We have to.leave:right now", "We. have to. leave right now", "We have to leave right now",
+                           "We have to leave right now", "We have to.leave right now"}
+            << "We have to leave right now";
         QTest::newRow("a comma that every frame reads")
             << QStringList{"First coffee, then the river", "First coffee, then the river",
                            "First coffee, then the rivcr", "First coffee, then the river"}
