@@ -11,19 +11,50 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace PostFilter {
 
 namespace {
 
+// Where a record's box reached across the line: its left and right edges (the whole line when it
+// has none).
+struct Span
+{
+    int left = 0;
+    int right = 0;
+    bool known = false;
+};
+
 struct Reading
 {
     QString text;
     std::vector<std::u32string> tokens;
     int count = 0;
-    int first = 0;   // index of its first record, for a stable order
+    int first = 0;            // index of its first record, for a stable order
+    std::vector<Span> spans;  // of its records
+
+    Span span() const;
 };
+
+// The middle of the boxes: the median left and right edge.
+Span middleOf(const std::vector<Span> &spans)
+{
+    std::vector<int> lefts, rights;
+    for (const Span &s : spans)
+        if (s.known) {
+            lefts.push_back(s.left);
+            rights.push_back(s.right);
+        }
+    if (lefts.empty())
+        return Span();
+    std::nth_element(lefts.begin(), lefts.begin() + std::ptrdiff_t(lefts.size() / 2), lefts.end());
+    std::nth_element(rights.begin(), rights.begin() + std::ptrdiff_t(rights.size() / 2), rights.end());
+    return Span{lefts[lefts.size() / 2], rights[rights.size() / 2], true};
+}
+
+Span Reading::span() const { return middleOf(spans); }
 
 bool isMark(char32_t ch)
 {
@@ -194,9 +225,18 @@ bool endsSentence(const std::u32string &mark)
 // - the recogniser loses the narrow gap between two words far more often than it makes one up: a
 //   space that a third of the readings have stays, but not next to a character of a script written
 //   without spaces, where a space is a misread like any other.
+// A place that a quarter of the readings or fewer looked at (the boxes of the others did not reach
+// it) takes nothing. The choice without a mark, the space and the marks of numbers and sentence ends
+// are made among the readings that looked there (the detector often ends a box before the final "？");
+// the other marks count against all readings, so that a speck beyond the end of most boxes never
+// gets a say of its own.
+// votes: of the readings that looked there, covering of them; total: all readings.
 // before: the last character agreed on so far, after: the centre's next character (0: none).
-std::u32string agreedAt(const Votes &votes, const std::u32string &own, int total, char32_t before, char32_t after)
+std::u32string agreedAt(const Votes &votes, const std::u32string &own, int covering, int total, char32_t before,
+                        char32_t after)
 {
+    if (4 * covering <= total)
+        return std::u32string();
     int markVotes = 0;
     for (const auto &[key, n] : votes)
         if (hasMark(key))
@@ -210,9 +250,9 @@ std::u32string agreedAt(const Votes &votes, const std::u32string &own, int total
                 familyVotes += n;
         bool enough = 3 * markVotes > 2 * total;
         if (isDigit(before) && isDigit(after))
-            enough = 2 * markVotes >= total;
+            enough = 2 * markVotes >= covering;
         else if (endsSentence(family))
-            enough = 2 * markVotes > total;
+            enough = 2 * markVotes > covering;
         // The most read form of the mark.
         if (enough && 2 * familyVotes > markVotes)
             return mostVoted(votes, own, [&](const std::u32string &key) { return hasMark(key) && folded(key) == family; });
@@ -220,9 +260,51 @@ std::u32string agreedAt(const Votes &votes, const std::u32string &own, int total
     const std::u32string best = mostVoted(votes, own, [](const std::u32string &key) { return !hasMark(key); });
     if (best != U" " && !writtenWithoutSpaces(before) && !writtenWithoutSpaces(after))
         for (const auto &[key, n] : votes)
-            if (key == U" " && 3 * n >= total)
+            if (key == U" " && 3 * n >= covering)
                 return key;
     return best;
+}
+
+// How wide a character of the line is drawn, in units of a narrow one: Chinese and Japanese
+// characters and full-width marks take about two.
+int widthUnits(char32_t ch)
+{
+    return writtenWithoutSpaces(ch) || (ch >= 0xFF00 && ch <= 0xFFEF) ? 2 : 1;
+}
+
+// Where the tokens of a reading lie across its box: the box divided by the drawn width of each.
+struct Layout
+{
+    double unit = 0.0;             // a narrow character's width
+    std::vector<double> start;     // of each token, and one more entry for the end of the last
+};
+
+Layout layoutOf(const std::vector<Token> &tokens, const Span &box)
+{
+    Layout layout;
+    int units = 0;
+    std::vector<int> before;
+    for (const Token &t : tokens) {
+        before.push_back(units);
+        for (const char32_t ch : t)
+            units += widthUnits(ch);
+    }
+    before.push_back(units);
+    layout.unit = double(box.right - box.left + 1) / double(std::max(1, units));
+    for (const int b : before)
+        layout.start.push_back(double(box.left) + double(b) * layout.unit);
+    return layout;
+}
+
+// Whether a record's box reached a place of the line: the token from `from` to `to`, or a gap at
+// from == to, whose characters lie on both sides of it. Half a character is allowed.
+bool reaches(const Span &span, double from, double to, double unit)
+{
+    if (!span.known)
+        return true;
+    if (from == to)
+        return span.left <= from - unit / 2 && span.right >= to + unit / 2;
+    return span.left <= from + unit / 2 && span.right >= to - unit / 2;
 }
 
 // At most this many of the most frequent readings are weighed as the centre.
@@ -241,39 +323,70 @@ QString consensusText(const QList<My_sub> &records)
         if (key.isEmpty())
             continue;
         ++total;
+        Span span;
+        const QList<QRect> &boxes = records.at(r).rect_list;
+        if (lines.size() == 1 && !boxes.isEmpty() && boxes.front().isValid())
+            span = Span{boxes.front().left(), boxes.front().right(), true};
         if (!readings.empty() && readings.back().text == key) {
             ++readings.back().count;
+            readings.back().spans.push_back(span);
             continue;
         }
         const auto it = index.constFind(key);
         if (it != index.cend()) {
             ++readings[size_t(it.value())].count;
+            readings[size_t(it.value())].spans.push_back(span);
             continue;
         }
         index.insert(key, int(readings.size()));
-        readings.push_back(Reading{key, {}, 1, r});
+        readings.push_back(Reading{key, {}, 1, r, {span}});
     }
     if (readings.empty())
         return QString();
     if (readings.size() == 1)
         return readings.front().text;
 
-    // Most frequent first; among equals the cleaner reading, then the smaller text.
+    for (Reading &r : readings)
+        r.tokens = tokensOf(r.text);
+    // Most frequent first; among equals the cleaner reading, then the one whose box reached further
+    // (the detector cuts a line short on a busy picture, a letter at its start is lost with it), then
+    // the smaller text.
     std::sort(readings.begin(), readings.end(), [](const Reading &a, const Reading &b) {
         if (a.count != b.count)
             return a.count > b.count;
         const int ma = strayMarks(a.text), mb = strayMarks(b.text);
         if (ma != mb)
             return ma < mb;
+        const Span sa = a.span(), sb = b.span();
+        if (sa.known && sb.known && sa.right - sa.left != sb.right - sb.left)
+            return sa.right - sa.left > sb.right - sb.left;
         return a.text < b.text;
     });
     // One or two frames: nothing to vote with, the best reading stands. A reading of more than two
-    // thirds of the frames wins every character and every gap of the vote.
-    if (total <= 2 || readings.front().count * 3 > total * 2)
+    // thirds of the frames wins every character and every gap of the vote, unless a quarter of the
+    // frames or more had boxes reaching beyond its own: what they saw there is voted on.
+    if (total <= 2)
         return readings.front().text;
-
-    for (Reading &r : readings)
-        r.tokens = tokensOf(r.text);
+    // Where the line lies: the middle of all boxes, so that neither a box cut short nor one grown by
+    // a speck beside the line sets it.
+    std::vector<Span> allSpans;
+    for (const Reading &r : readings)
+        allSpans.insert(allSpans.end(), r.spans.cbegin(), r.spans.cend());
+    const Span line = middleOf(allSpans);
+    if (readings.front().count * 3 > total * 2) {
+        const Reading &front = readings.front();
+        if (!line.known)
+            return front.text;
+        const Layout layout = layoutOf(front.tokens, line);
+        int beyond = 0;
+        for (const Reading &r : readings)
+            for (const Span &s : r.spans)
+                if (reaches(s, layout.start.front(), layout.start.front(), layout.unit)
+                    || reaches(s, layout.start.back(), layout.start.back(), layout.unit))
+                    ++beyond;
+        if (4 * beyond < total)
+            return front.text;
+    }
 
     // The centre: the reading most like all the others, weighed by how often each was read.
     size_t centre = 0;
@@ -293,15 +406,36 @@ QString consensusText(const QList<My_sub> &records)
         }
     }
 
+    // A reading votes only on the places of the line its box reached: a frame whose box began after
+    // the first word never saw it.
     const std::vector<Token> &base = readings[centre].tokens;
+    const Layout layout = line.known ? layoutOf(base, line) : Layout();
+    auto reaching = [&](const Reading &r, double from, double to) {
+        int n = 0;
+        for (const Span &s : r.spans)
+            n += !line.known || reaches(s, from, to, layout.unit) ? 1 : 0;
+        return n;
+    };
     std::vector<Votes> tokenVotes(base.size());
     std::vector<Votes> gapVotes(base.size() + 1);
+    std::vector<int> tokenCovering(base.size(), 0), gapCovering(base.size() + 1, 0);
     for (const Reading &r : readings) {
         const Alignment a = align(base, r.tokens);
-        for (size_t i = 0; i < base.size(); ++i)
-            addVote(tokenVotes[i], a.at[i], r.count);
-        for (size_t g = 0; g <= base.size(); ++g)
-            addVote(gapVotes[g], a.gap[g], r.count);
+        for (size_t i = 0; i <= base.size(); ++i) {
+            const double at = line.known ? layout.start[i] : 0.0;
+            int n = reaching(r, at, at);
+            if (n > 0) {
+                addVote(gapVotes[i], a.gap[i], n);
+                gapCovering[i] += n;
+            }
+            if (i == base.size())
+                break;
+            n = reaching(r, at, line.known ? layout.start[i + 1] : 0.0);
+            if (n > 0) {
+                addVote(tokenVotes[i], a.at[i], n);
+                tokenCovering[i] += n;
+            }
+        }
     }
 
     std::u32string agreed;
@@ -316,10 +450,10 @@ QString consensusText(const QList<My_sub> &records)
     auto last = [&agreed]() -> char32_t { return agreed.empty() ? 0 : agreed.back(); };
     auto firstOf = [&base](size_t i) -> char32_t { return i < base.size() ? base[i].front() : 0; };
     for (size_t i = 0; i <= base.size(); ++i) {
-        append(agreedAt(gapVotes[i], std::u32string(), total, last(), firstOf(i)));
+        append(agreedAt(gapVotes[i], std::u32string(), gapCovering[i], total, last(), firstOf(i)));
         if (i == base.size())
             break;
-        append(agreedAt(tokenVotes[i], base[i], total, last(), firstOf(i + 1)));
+        append(agreedAt(tokenVotes[i], base[i], tokenCovering[i], total, last(), firstOf(i + 1)));
     }
     const QString text = QString::fromUcs4(agreed.data(), qsizetype(agreed.size())).trimmed();
     return text.isEmpty() ? readings[centre].text : text;

@@ -174,6 +174,49 @@ private slots:
         }
     }
 
+    // On a busy picture the detector often ends a box short of the line's first or last letters: a
+    // frame votes only on the part of the line its box reached.
+    void blockTextWhereBoxesReached_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("lefts");
+        QTest::addColumn<QList<int>>("rights");
+        QTest::addColumn<QString>("agreed");
+
+        QTest::newRow("first word outside most boxes")
+            << QStringList{"costs1,250 dollars", "costs-1,250 dollars", "It costs.1.250 dollars", "Itcosts 1,250.dollars.",
+                           "tcosts 1,250 dollars", "It costs 1,250 dollars"}
+            << QList<int>{381, 380, 328, 325, 360, 326} << QList<int>{950, 972, 951, 949, 952, 958}
+            << "It costs 1,250 dollars";
+        QTest::newRow("first letter outside most boxes, the rest read alike")
+            << QStringList{"ee you all in the next video", "ee you all in the next video", "See you all in the next video",
+                           "ee you all in the next video", "See you all in the next video",
+                           "See you all in the next video", "ee you all in the next video"}
+            << QList<int>{245, 248, 204, 244, 210, 208, 245} << QList<int>{1076, 1067, 1071, 1068, 1072, 1083, 1066}
+            << "See you all in the next video";
+        QTest::newRow("final question mark outside most boxes")
+            << QStringList{"你真的要走吗", "你真的要走吗？", "你真的要走吗？", "你真的要走吗", "你真的要走吗."}
+            << QList<int>{457, 457, 461, 460, 458} << QList<int>{778, 818, 800, 771, 781} << "你真的要走吗？";
+        QTest::newRow("a speck beyond the end of a few boxes")
+            << QStringList{"See you all in the next video.", "See you all in the next video.", "See you all in the next video",
+                           "See you all in the next video", "See you all in the next video",
+                           "See you all in the next video", "See you all in the next video"}
+            << QList<int>{208, 210, 204, 208, 209, 207, 206} << QList<int>{1110, 1112, 1071, 1072, 1070, 1073, 1072}
+            << "See you all in the next video";
+    }
+
+    void blockTextWhereBoxesReached()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, lefts);
+        QFETCH(QList<int>, rights);
+        QFETCH(QString, agreed);
+        QList<My_sub> records;
+        for (int i = 0; i < texts.size(); ++i)
+            records << My_sub{i * 160, {texts[i]}, 1, {QRect(QPoint(lefts[i], 600), QPoint(rights[i], 660))}};
+        QCOMPARE(PostFilter::consensusText(records), agreed);
+    }
+
     // A blank of two sampled frames or more, or of frames that stand for 300 ms or more, ends a block;
     // one frame without the line at a finer step is a reading lost while the text stays.
     void blanks_data()
