@@ -576,6 +576,29 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
 // ---------------------------------------------------------------------------------------------
 // Track audit
 
+namespace {
+
+// Whether the boxes of the track jump about: from more than half of its records to the next, the
+// boxes lie apart (no column in common, or centres further apart than the taller one's height). A
+// box misplaced now and then is a misdetection of a line that stays.
+bool boxesJump(const LineTrack &track)
+{
+    int steps = 0, jumps = 0;
+    for (qsizetype i = 1; i < track.rects.size(); ++i) {
+        const QRect &a = track.rects.at(i - 1);
+        const QRect &b = track.rects.at(i);
+        if (!a.isValid() || !b.isValid())
+            continue;
+        ++steps;
+        if (a.right() < b.left() || b.right() < a.left()
+            || std::llabs(qint64(a.top()) + a.bottom() - b.top() - b.bottom()) > 2 * qint64(std::max(a.height(), b.height())))
+            ++jumps;
+    }
+    return 2 * jumps > steps;
+}
+
+} // namespace
+
 TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
 {
     TrackAudit audit;
@@ -670,6 +693,10 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
         reason = QStringLiteral("Changing Text (No Reading Repeats)");
     if (reason.isEmpty() && textScrolls(track))
         reason = QStringLiteral("Scrolling Text");
+    // A busy picture is read as stray glyphs here and there, and the same glyph read at two places
+    // chains into one track by its text alone; a line on screen stays where it is.
+    if (reason.isEmpty() && boxesJump(track))
+        reason = QStringLiteral("Jumping Boxes");
     if (reason.isEmpty() && text.size() <= 2) {
         int score = hasCommonCjk(text) ? -40 : 40;
         if (audit.offY > debrisOffY)
