@@ -2,8 +2,9 @@
 // sampled frames while the picture behind it moves, so each frame's reading has its own misreads
 // (specks next to letters read as punctuation, a letter lost in the noise). The readings are aligned
 // character by character with the most central one, and each character and each gap between two
-// characters takes what most frames read there. What the frames agree on stays, marks included: a
-// number read without its decimal point in a few frames keeps it.
+// characters takes what most frames read there, among the frames whose box reached that part of the
+// line. What the frames agree on stays, marks included: a number read without its decimal point in a
+// few frames keeps it.
 
 #include "model/post_filter.h"
 #include "model/text_similarity.h"
@@ -11,7 +12,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace PostFilter {
