@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Short 720p clips for the text a block keeps: subtitles whose marks carry meaning (a decimal point,
 # the colon of a time, a thousands separator, a final "?" or "？") over white specks drifting on
-# black. 10 frames per second, crf 32, like the clips of make_clips.sh.
+# black, and the specks without any text. 10 frames per second, crf 32, like the clips of
+# make_clips.sh.
 #   make_vote_media.sh FIXTURES
 # tst_job_marks.cpp lists what each clip shows.
 set -euo pipefail
@@ -51,3 +52,5 @@ clip() {
 clip marks_en10 10 specks "$(sub 'Prices rose 3.5% in May' 0.4 2.0)" "$(sub 'The train leaves at 5:30' 2.3 3.9)" \
   "$(sub 'Really?' 4.2 5.8)" "$(sub 'It costs 1,250 dollars' 8.0 9.6)"
 clip marks_zh4 4 specks "$(sub '我们走吧。' 0.4 2.0)" "$(sub '你真的要走吗？' 2.3 3.9)"
+# No text at all: read at every frame, the specks give glyphs here and there.
+clip notext6 6 specks null

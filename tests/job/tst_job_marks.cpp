@@ -2,7 +2,7 @@
 // frame and over the band of the subtitles: the decimal point, the colon of a time and the thousands
 // separator of numbers, a final "?" or "？", the first word of a line that the detector boxes short in
 // some frames. Every subtitle comes out once, with the exact text the clip draws and its times within
-// one sampling step.
+// one sampling step; specks without text give no block.
 #include <QSettings>
 
 #include "clip_runs.h"
@@ -45,18 +45,36 @@ private slots:
         QFETCH(QString, clip);
         QFETCH(QRect, crop);
         QFETCH(QList<Cue>, cues);
-        {
-            QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-            settings.setValue(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY, model);
-        }
-        // The next run loads the models the setting names.
-        PPOCR_onnx_strategy::del_PPOCR_instance();
+        useModel(model);
         const int interval = 3;
         const auto job = ClipRuns::run(clip, interval, crop);
         QVERIFY(job);
         QCOMPARE(job->status, int(JobStatus::Completed));
         const QString diff = ClipRuns::mismatch(job->sub_ok_list, cues, interval * ClipRuns::kFrameMs);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // Specks without any text, read at every frame: glyphs here and there, never a block (the first
+    // model read one glyph at two places and made a block of it).
+    void noTextNoBlock()
+    {
+        useModel(QStringLiteral("isSystemModel isSystemModel"));
+        const auto job = ClipRuns::run(QStringLiteral("notext6.mp4"), 1);
+        QVERIFY(job);
+        QCOMPARE(job->status, int(JobStatus::Completed));
+        QVERIFY(!job->sub_list.isEmpty());
+        QVERIFY2(job->sub_ok_list.isEmpty(), qPrintable(ClipRuns::mismatch(job->sub_ok_list, {}, ClipRuns::kFrameMs)));
+    }
+
+private:
+    // The next run loads the built-in models the setting names.
+    static void useModel(const QString &folder)
+    {
+        {
+            QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+            settings.setValue(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY, folder);
+        }
+        PPOCR_onnx_strategy::del_PPOCR_instance();
     }
 };
 
