@@ -578,20 +578,32 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
 
 namespace {
 
-// Whether the boxes of the track jump about: from more than half of its records to the next, the
-// boxes lie apart (no column in common, or centres further apart than the taller one's height). A
-// box misplaced now and then is a misdetection of a line that stays.
+// Whether the boxes of the track jump about: for more than half of its records, no box of the
+// track's frame before lies near (a column in common, centres at most the taller one's height
+// apart). A box misplaced now and then is a misdetection of a line that stays; the same text on two
+// lines of one frame is near one of them in the next.
 bool boxesJump(const LineTrack &track)
 {
+    auto near = [](const QRect &a, const QRect &b) {
+        return a.left() <= b.right() && b.left() <= a.right()
+               && std::llabs(qint64(a.top()) + a.bottom() - b.top() - b.bottom())
+                      <= 2 * qint64(std::max(a.height(), b.height()));
+    };
     int steps = 0, jumps = 0;
-    for (qsizetype i = 1; i < track.rects.size(); ++i) {
-        const QRect &a = track.rects.at(i - 1);
-        const QRect &b = track.rects.at(i);
-        if (!a.isValid() || !b.isValid())
+    std::vector<QRect> before, current; // the boxes of the frame before, and of this frame
+    for (qsizetype i = 0; i < track.rects.size(); ++i) {
+        if (i > 0 && track.subs.at(i).time != track.subs.at(i - 1).time && !current.empty()) {
+            before.swap(current);
+            current.clear();
+        }
+        const QRect &box = track.rects.at(i);
+        if (!box.isValid())
+            continue;
+        current.push_back(box);
+        if (before.empty())
             continue;
         ++steps;
-        if (a.right() < b.left() || b.right() < a.left()
-            || std::llabs(qint64(a.top()) + a.bottom() - b.top() - b.bottom()) > 2 * qint64(std::max(a.height(), b.height())))
+        if (std::none_of(before.cbegin(), before.cend(), [&](const QRect &b) { return near(b, box); }))
             ++jumps;
     }
     return 2 * jumps > steps;

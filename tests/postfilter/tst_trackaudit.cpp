@@ -128,6 +128,8 @@ private slots:
             << "Jumping Boxes";
         QTest::newRow("one glyph at two places, twice")
             << track({"p"}, span(300, 4), {at(600, 640, 12), at(700, 640, 12)}) << 40 << true << "Jumping Boxes";
+        QTest::newRow("the same line twice in each frame")
+            << track({"Yes."}, {1000, 1000, 1300, 1300, 1600, 1600}, {at(640, 640), at(640, 560)}) << 40 << true << "";
         QTest::newRow("boxes all missing") << track(sub, span(300), {QRect()}) << 40 << true
                                            << "Spatial Outlier (OffX:640, OffY:640)";
     }
