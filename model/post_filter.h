@@ -107,10 +107,12 @@ bool textScrolls(const LineTrack &track);
 
 // The text the readings of the records agree on: with three readings or more, each character (a run
 // of marks counting as one) and each gap between two characters of the most central reading takes
-// what most readings have there (a mark, that is punctuation or a symbol, when more than half of them
-// have one there and agree on it, half between two digits; a space when a third of them do, unless
-// it would stand next to Chinese or Japanese); with one or two, the most frequent reading, the one
-// with fewer marks inside the line among equals.
+// what most of the readings whose box reached that place have there (a mark, that is punctuation or
+// a symbol, when those that have one agree on it and are more than two thirds of the readings; half
+// between two digits, more than half for a mark that ends a sentence; a space when a third of them
+// have it, unless it would stand next to Chinese or Japanese); with one or two, the most frequent
+// reading, the one with fewer marks inside the line among equals, then the one whose box reached
+// further.
 QString consensusText(const QList<My_sub> &records);
 
 // Band diversity from the distinct lines of the frames; the medians and the alignment vote from the
