@@ -115,11 +115,14 @@ bool scrolledOn(const QString &earlier, const QString &later);
 // its text on.
 bool textScrolls(const LineTrack &track);
 
-// The text the readings of the records agree on: with three readings or more, each character and
-// each gap between two characters of the most central reading takes what most readings have there
-// (a mark, that is punctuation or a symbol, only when more than two thirds of them have it; a space
-// when a third of them do); with one or two, the most frequent reading, the one with fewer marks
-// inside the line among equals.
+// The text the readings of the records agree on: with three readings or more, each character (a run
+// of marks counting as one) and each gap between two characters of the most central reading takes
+// what most of the readings whose box reached that place have there (a mark, that is punctuation or
+// a symbol, when those that have one agree on it and are more than two thirds of the readings; half
+// between two digits, more than half for a mark that ends a sentence; a space when a third of them
+// have it, unless it would stand next to Chinese or Japanese); with one or two, the most frequent
+// reading, the one with fewer marks inside the line among equals, then the one whose box reached
+// further.
 QString consensusText(const QList<My_sub> &records);
 
 // Band diversity from the distinct lines of the frames; the medians and the alignment vote from the
@@ -205,6 +208,11 @@ QList<My_sub_ok> positionFilter(const QList<My_sub_ok> &blocks, int frameWidth);
 
 // The position tag of a candidate: "diversity,avgTop,avgHeight".
 QString positionTag(int diversity, float avgTop, float avgHeight);
+
+// Chinese, Japanese and the like may break a line between any two characters (and their full-width
+// punctuation belongs with them); other scripts put spaces between words.
+bool writtenWithoutSpaces(char32_t ch);
+inline bool writtenWithoutSpaces(QChar ch) { return writtenWithoutSpaces(char32_t(ch.unicode())); }
 
 // How a line reads with white space and punctuation set aside, in lower case: readings of one text
 // often differ only there ("NEWS 24" and "NEWS24", "more" and "more."). A text of nothing but those

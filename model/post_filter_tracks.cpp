@@ -131,13 +131,9 @@ bool extendsText(const QString &longer, const QString &prefix)
     return whole.startsWith(start) || textSimilarity(start, whole.left(start.size())) >= 0.8f;
 }
 
-namespace {
-
-// Chinese, Japanese and the like may break a line between any two characters (and their full-width
-// punctuation belongs with them); other scripts put spaces between words.
-bool writtenWithoutSpaces(const QChar ch)
+bool writtenWithoutSpaces(const char32_t ch)
 {
-    switch (ch.script()) {
+    switch (QChar::script(ch)) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
     case QChar::Script_Katakana:
@@ -148,9 +144,11 @@ bool writtenWithoutSpaces(const QChar ch)
         return true;
     default:
         // Full-width punctuation of those scripts.
-        return ch.unicode() >= 0x3000 && ch.unicode() <= 0x303F;
+        return ch >= 0x3000 && ch <= 0x303F;
     }
 }
+
+namespace {
 
 // Letters and digits of scripts written with spaces between words.
 bool inWord(const QChar ch)

@@ -739,6 +739,41 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
 // ---------------------------------------------------------------------------------------------
 // Track audit
 
+namespace {
+
+// Whether the boxes of the track jump about: for more than half of its records, no box of the
+// track's frame before lies near (a column in common, centres at most the taller one's height
+// apart). A box misplaced now and then is a misdetection of a line that stays; the same text on two
+// lines of one frame is near one of them in the next.
+bool boxesJump(const LineTrack &track)
+{
+    auto near = [](const QRect &a, const QRect &b) {
+        return a.left() <= b.right() && b.left() <= a.right()
+               && std::llabs(qint64(a.top()) + a.bottom() - b.top() - b.bottom())
+                      <= 2 * qint64(std::max(a.height(), b.height()));
+    };
+    int steps = 0, jumps = 0;
+    std::vector<QRect> before, current; // the boxes of the frame before, and of this frame
+    for (qsizetype i = 0; i < track.rects.size(); ++i) {
+        if (i > 0 && track.subs.at(i).time != track.subs.at(i - 1).time && !current.empty()) {
+            before.swap(current);
+            current.clear();
+        }
+        const QRect &box = track.rects.at(i);
+        if (!box.isValid())
+            continue;
+        current.push_back(box);
+        if (before.empty())
+            continue;
+        ++steps;
+        if (std::none_of(before.cbegin(), before.cend(), [&](const QRect &b) { return near(b, box); }))
+            ++jumps;
+    }
+    return 2 * jumps > steps;
+}
+
+} // namespace
+
 TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats, const FramePlaces *places)
 {
     TrackAudit audit;
@@ -841,6 +876,10 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats, const Fr
         reason = QStringLiteral("Changing Text (No Reading Repeats)");
     if (reason.isEmpty() && textScrolls(track))
         reason = QStringLiteral("Scrolling Text");
+    // A busy picture is read as stray glyphs here and there, and the same glyph read at two places
+    // chains into one track by its text alone; a line on screen stays where it is.
+    if (reason.isEmpty() && boxesJump(track))
+        reason = QStringLiteral("Jumping Boxes");
     if (reason.isEmpty() && text.size() <= 2) {
         int score = hasCommonCjk(text) ? -40 : 40;
         if (audit.offY > debrisOffY)
