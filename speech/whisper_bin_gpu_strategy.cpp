@@ -99,11 +99,17 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
     endMs = endMs_;
     stopFlag = stopFlag_;
     progress = progress_;
-    language = language_;
+    language = language_.trimmed().toLower();
+    if (language.isEmpty())
+        language = QStringLiteral("auto");
     m_abort = false;
     modelPath = WhisperModelFile::modelInUse(appSettings());
     modelError.clear();
     languageNote.clear();
+    languageError.clear();
+    const QStringList codes = whisperLanguageCodes();
+    if (!codes.contains(language))
+        languageError = tr("语音识别不认识语言代码“%1”。可用的代码: %2").arg(language_, codes.join(QStringLiteral(", ")));
 
     const QString path = modelPath;
     auto load = [path]() -> std::shared_ptr<whisper_context> {
@@ -118,7 +124,7 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
         modelLoaded = true;
         // An English-only model reads English whatever is asked; the run says so when another
         // language was asked for.
-        if (!whisper_is_multilingual(context.get())) {
+        if (languageError.isEmpty() && !whisper_is_multilingual(context.get())) {
             if (!language.isEmpty() && language != QLatin1String("auto") && language != QLatin1String("en"))
                 languageNote = WhisperModelFile::englishOnlyNote(modelPath, language);
             language = QStringLiteral("en");
@@ -174,16 +180,29 @@ QString Whisper_bin_GPU_strategy::codeForLanguageId(int id)
     return code.empty() ? QStringLiteral("en") : QString::fromStdString(code);
 }
 
+void Whisper_bin_GPU_strategy::reportProgress(double value)
+{
+    value = std::min(value, 1.0);
+    if (value <= m_progressShown)
+        return;
+    m_progressShown = value;
+    emit progress_updataSig(float(value));
+}
+
 void Whisper_bin_GPU_strategy::whisperProgressCallback(whisper_context *, whisper_state *, int percent, void *userData)
 {
     if (!userData)
         return;
     auto *self = static_cast<Whisper_bin_GPU_strategy *>(userData);
+    const size_t i = size_t(self->pieceIndex);
+    if (i >= self->m_windowBefore.size() || self->m_windowTotal <= 0)
+        return;
     // whisper's own figure can pass 100 when its last window runs past the end of the audio
-    const int bounded = std::clamp(percent, 0, 100);
-    const double value = (double(self->pieceIndex) + double(bounded) / 100.0) / double(std::max(1, self->pieceCount));
-    self->m_progressShown = std::max(self->m_progressShown, value);
-    emit self->progress_updataSig(float(self->m_progressShown));
+    const double within = double(std::clamp(percent, 0, 100)) / 100.0;
+    const qint64 length = (i + 1 < self->m_windowBefore.size() ? self->m_windowBefore[i + 1] : self->m_windowTotal)
+        - self->m_windowBefore[i];
+    const double read = (double(self->m_windowBefore[i]) + within * double(length)) / double(self->m_windowTotal);
+    self->reportProgress(kDecodingShare + (1.0 - kDecodingShare) * read);
 }
 
 bool Whisper_bin_GPU_strategy::whisperAbortCallback(void *userData)
@@ -223,9 +242,17 @@ void Whisper_bin_GPU_strategy::run_slots()
     pieceCount = 0;
     pieceIndex = 0;
     m_progressShown = 0;
+    m_windowBefore.clear();
+    m_windowTotal = 0;
 
     if (!ctx) {
         emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));
+        endRun();
+        return;
+    }
+    if (!languageError.isEmpty()) {
+        qWarning().noquote() << languageError;
+        emit failed(languageError);
         endRun();
         return;
     }
@@ -244,7 +271,16 @@ void Whisper_bin_GPU_strategy::run_slots()
     std::vector<int16_t> held;
     bool holding = true;
     held.reserve(size_t(std::max<qint64>(0, heldRangeSamples)));
+    const qint64 rangeStart = std::max<qint64>(0, startMs) * SpeechTiming::kSampleRate / 1000;
+    const qint64 rangeEnd = endMs < 0 ? -1 : endMs * SpeechTiming::kSampleRate / 1000;
+    // The decoding pass reports its share as it goes where the range's length is known.
+    qint64 decodedSamples = 0;
     auto take = [&](const int16_t *data, qint64 count) {
+        decodedSamples += count;
+        // (a report every 1/200 of the pass at most)
+        const double share = rangeEnd > rangeStart ? kDecodingShare * double(decodedSamples) / double(rangeEnd - rangeStart) : 0;
+        if (share >= m_progressShown + kDecodingShare / 200)
+            reportProgress(share);
         levels.add(data, count);
         if (detecting)
             detecting = vad->feed(data, count);
@@ -255,8 +291,6 @@ void Whisper_bin_GPU_strategy::run_slots()
             std::vector<int16_t>().swap(held);
         }
     };
-    const qint64 rangeStart = std::max<qint64>(0, startMs) * SpeechTiming::kSampleRate / 1000;
-    const qint64 rangeEnd = endMs < 0 ? -1 : endMs * SpeechTiming::kSampleRate / 1000;
     const AudioDecodeResult decoded = decodeSoundSamples(mediaPath, rangeStart, rangeEnd, kAudioStallTimeoutMs,
                                                          decodeStop, take);
     const qint64 sampleCount = decoded.sampleCount;
@@ -310,13 +344,17 @@ void Whisper_bin_GPU_strategy::run_slots()
     }
     pieceCount = int(windows.size());
     qDebug() << "被切开成" << pieceCount;
+    for (const SpeechTiming::Window &w : windows) {
+        m_windowBefore.push_back(m_windowTotal);
+        m_windowTotal += std::max<qint64>(1, w.audioEnd - w.audioStart);
+    }
+    reportProgress(kDecodingShare);
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     const int threads = SpeechTiming::threadCount();
     qDebug() << "线程" << threads;
 
-    const QStringList codes = whisperLanguageCodes();
-    QString languageCopy = codes.contains(language) ? language : QStringLiteral("auto");
+    QString languageCopy = language;
     qDebug() << "语言" << languageCopy;
 
     QString prompt;
@@ -325,6 +363,7 @@ void Whisper_bin_GPU_strategy::run_slots()
 
     whisper_reset_timings(ctx.get());
     bool languageFixed = false;
+    bool runFailed = false;
     std::vector<float> buffer;
     // The sound of a window decoded again (a window's spans read one by one come from it as well).
     std::vector<int16_t> again;
@@ -456,15 +495,19 @@ void Whisper_bin_GPU_strategy::run_slots()
             qWarning().noquote() << reason << mediaPath;
             emit failed(reason);
             result.clear();
+            runFailed = true;
             break;
         }
         if (status != 0) {
             emit failed(tr("语音识别失败（whisper 错误 %1）").arg(status));
             result.clear();
+            runFailed = true;
             break;
         }
         prompt += spoken;
         result += SpeechTiming::blocksFromTokens(tokens, spans, window.firstSpan, window.spanCount);
+        const qint64 readSoFar = size_t(i + 1) < m_windowBefore.size() ? m_windowBefore[size_t(i + 1)] : m_windowTotal;
+        reportProgress(kDecodingShare + (1.0 - kDecodingShare) * double(readSoFar) / double(m_windowTotal));
 
         if (language == QLatin1String("auto") && result.size() >= 3 && !languageFixed) {
             languageFixed = true;
@@ -476,5 +519,11 @@ void Whisper_bin_GPU_strategy::run_slots()
         }
     }
 
+    SpeechTiming::finishBlocks(result);
+    if (result.isEmpty() && !runFailed && !stopRequested()) {
+        // whisper heard only its own tags or non-speech ("[BLANK_AUDIO]", "[Music]").
+        qDebug() << "没有语音, 没有字幕";
+        emit note(tr("声音里没有找到语音，没有生成字幕"));
+    }
     endRun();
 }
