@@ -13,7 +13,8 @@ namespace {
 
 // --- Which span a word goes to: costs in ms of a word's distance from its span ---
 // whisper's stamps drift by seconds within a window: a word farther than this from a span counts
-// as far, however far, so that a few badly stamped words never outweigh where the text changes.
+// as far, however far, so that a few badly stamped words never outweigh where the text changes. A
+// word stamped in a pause is near both spans beside it.
 constexpr qint64 kFarMs = 1500;
 // What changing span costs after a word (after the end of a sentence: nothing). A sentence's last
 // word stamped at the start of the next sentence is about as far from its own span as kFarMs: it
@@ -223,8 +224,16 @@ int breakCost(const SpokenWord &w)
 std::vector<int> spansOfWords(const std::vector<SpokenWord> &words, const std::vector<std::pair<qint64, qint64>> &spans)
 {
     const size_t n = words.size(), m = spans.size();
+    constexpr qint64 kEver = std::numeric_limits<qint64>::max() / 4;
     auto distance = [&](size_t i, size_t j) {
-        const qint64 d = std::max({qint64(0), spans[j].first - words[i].endMs, words[i].startMs - spans[j].second});
+        const SpokenWord &w = words[i];
+        // A word stamped in a pause beside the span is as near to it as to the span across the pause:
+        // whisper's stamps in pauses tell nothing (the sentence's punctuation decides).
+        const qint64 pauseBefore = j == 0 ? -kEver : spans[j - 1].second;
+        const qint64 pauseAfter = j + 1 == m ? kEver : spans[j + 1].first;
+        if ((w.endMs <= spans[j].first && w.startMs >= pauseBefore) || (w.startMs >= spans[j].second && w.endMs <= pauseAfter))
+            return qint64(0);
+        const qint64 d = std::max({qint64(0), spans[j].first - w.endMs, w.startMs - spans[j].second});
         return std::min(d, kFarMs);
     };
     constexpr qint64 kNone = std::numeric_limits<qint64>::max() / 4;

@@ -71,7 +71,7 @@ Whisper_bin_GPU_strategy::Whisper_bin_GPU_strategy(QObject *)
     connect(process, &QProcess::readyReadStandardOutput, this, &Whisper_bin_GPU_strategy::onReadyReadStandardError);
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &Whisper_bin_GPU_strategy::onProcessFinished);
-    vad = sharedVad();
+    // The voice-activity detector is loaded by the first run that asks for detection.
 }
 
 Whisper_bin_GPU_strategy::~Whisper_bin_GPU_strategy()
@@ -357,6 +357,12 @@ void Whisper_bin_GPU_strategy::run_slots()
     QString languageCopy = language;
     qDebug() << "语言" << languageCopy;
 
+    // whisper reads the windows as whisper.cpp's own program reads a file in its steps of 30 s: each
+    // one with what it decoded before as its context, tokens and timestamps as whisper made them (its
+    // last kCarriedTokens). Earlier text alone as a prompt, without its timestamps, has whisper leave
+    // its own out, make one segment of a whole window and fall back to higher temperatures again and
+    // again. Chinese gets a fixed sentence in simplified characters first, so that whisper writes
+    // those.
     QString prompt;
     if (languageCopy == QLatin1String("zh"))
         prompt += QString::fromUtf8(kChinesePrompt);
@@ -397,10 +403,13 @@ void Whisper_bin_GPU_strategy::run_slots()
         return again.data();
     };
     const whisper_token firstSpecial = whisper_token_eot(ctx.get());
-    // Reads [from, to) of the samples; appends its words (times in the range) to tokens and its
-    // text to spoken. Returns whisper's status; kSoundUnread when the sound could not be had.
-    auto recognise = [&](qint64 from, qint64 to, std::vector<SpeechTiming::TimedToken> &tokens, QString &spoken,
-                         int &segmentBase) -> int {
+    const whisper_token firstTimestamp = whisper_token_beg(ctx.get());
+    const size_t carriedLimit = size_t(std::max(0, whisper_n_text_ctx(ctx.get()) / 2));
+    std::vector<whisper_token> carried;
+    std::vector<whisper_token> promptTokens;
+    // Reads [from, to) of the samples; appends its words (times in the range) to tokens. Returns
+    // whisper's status; kSoundUnread when the sound could not be had.
+    auto recognise = [&](qint64 from, qint64 to, std::vector<SpeechTiming::TimedToken> &tokens, int &segmentBase) -> int {
         const qint64 count = to - from;
         const qint64 offsetMs = from * 1000 / SpeechTiming::kSampleRate;
         const int16_t *sound = soundOf(from, to);
@@ -415,8 +424,14 @@ void Whisper_bin_GPU_strategy::run_slots()
             std::vector<int16_t>().swap(again);
 
         const QByteArray languageBytes = languageCopy.toUtf8();
-        const QByteArray promptBytes = promptForWhisper(prompt + spoken);
+        const QByteArray promptBytes = promptForWhisper(prompt);
         qDebug() << "提示" << QString::fromUtf8(promptBytes);
+        promptTokens.assign(carriedLimit + promptBytes.size() + 8, 0);
+        const int fixed = promptBytes.isEmpty()
+            ? 0
+            : std::max(0, whisper_tokenize(ctx.get(), promptBytes.constData(), promptTokens.data(), int(promptTokens.size())));
+        promptTokens.resize(size_t(fixed));
+        promptTokens.insert(promptTokens.end(), carried.begin(), carried.end());
         params.strategy = WHISPER_SAMPLING_GREEDY;
         params.n_threads = threads;
         params.offset_ms = 0;
@@ -429,7 +444,9 @@ void Whisper_bin_GPU_strategy::run_slots()
         params.print_realtime = false;
         params.print_timestamps = true;
         params.language = languageBytes.constData();
-        params.initial_prompt = promptBytes.constData();
+        params.initial_prompt = nullptr;
+        params.prompt_tokens = promptTokens.empty() ? nullptr : promptTokens.data();
+        params.prompt_n_tokens = int(promptTokens.size());
         params.progress_callback = &Whisper_bin_GPU_strategy::whisperProgressCallback;
         params.progress_callback_user_data = this;
         params.abort_callback = &Whisper_bin_GPU_strategy::whisperAbortCallback;
@@ -443,12 +460,13 @@ void Whisper_bin_GPU_strategy::run_slots()
         const int segmentCount = whisper_full_n_segments(ctx.get());
         for (int k = 0; k < segmentCount; ++k) {
             const char *raw = whisper_full_get_segment_text(ctx.get(), k);
-            spoken += raw ? QString::fromUtf8(raw) : QString();
             qDebug() << "识别" << offsetMs + whisper_full_get_segment_t0(ctx.get(), k) * 10
                      << offsetMs + whisper_full_get_segment_t1(ctx.get(), k) * 10 << QString::fromUtf8(raw ? raw : "");
             const int tokenCount = whisper_full_n_tokens(ctx.get(), k);
             for (int t = 0; t < tokenCount; ++t) {
                 const whisper_token_data data = whisper_full_get_token_data(ctx.get(), k, t);
+                if (data.id < firstSpecial || data.id >= firstTimestamp)
+                    carried.push_back(data.id);
                 if (data.id >= firstSpecial)
                     continue;
                 SpeechTiming::TimedToken token;
@@ -460,6 +478,8 @@ void Whisper_bin_GPU_strategy::run_slots()
             }
         }
         segmentBase += segmentCount;
+        if (carried.size() > carriedLimit)
+            carried.erase(carried.begin(), carried.end() - qptrdiff(carriedLimit));
         return status;
     };
 
@@ -469,9 +489,8 @@ void Whisper_bin_GPU_strategy::run_slots()
         std::printf("%s\n", SpeechSegment(int(window.audioStart), int(window.audioEnd)).toText().c_str());
         std::fflush(stdout);
         std::vector<SpeechTiming::TimedToken> tokens;
-        QString spoken;
         int segmentBase = 0;
-        int status = recognise(window.audioStart, window.audioEnd, tokens, spoken, segmentBase);
+        int status = recognise(window.audioStart, window.audioEnd, tokens, segmentBase);
         // Whisper sometimes loses its way in a window (over noise above all): a few words for many
         // seconds of speech. Such a window is read again span by span.
         qint64 speech = 0;
@@ -481,12 +500,11 @@ void Whisper_bin_GPU_strategy::run_slots()
             && double(tokens.size()) < kSparseTokensPerSecond * double(speech) / SpeechTiming::kSampleRate) {
             qDebug() << "重新逐段识别" << tokens.size() << speech;
             tokens.clear();
-            spoken.clear();
             segmentBase = 0;
             for (int s = window.firstSpan; status == 0 && !stopRequested() && s < window.firstSpan + window.spanCount; ++s)
                 status = recognise(std::max<qint64>(0, spans[size_t(s)].start - SpeechTiming::kWindowMargin),
                                    std::min<qint64>(sampleCount, spans[size_t(s)].end + SpeechTiming::kWindowMargin),
-                                   tokens, spoken, segmentBase);
+                                   tokens, segmentBase);
         }
         if (stopRequested())
             break;
@@ -504,7 +522,6 @@ void Whisper_bin_GPU_strategy::run_slots()
             runFailed = true;
             break;
         }
-        prompt += spoken;
         result += SpeechTiming::blocksFromTokens(tokens, spans, window.firstSpan, window.spanCount);
         const qint64 readSoFar = size_t(i + 1) < m_windowBefore.size() ? m_windowBefore[size_t(i + 1)] : m_windowTotal;
         reportProgress(kDecodingShare + (1.0 - kDecodingShare) * double(readSoFar) / double(m_windowTotal));

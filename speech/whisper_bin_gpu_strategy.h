@@ -82,7 +82,7 @@ public:
     QString languageNote; // set when an English-only model reads English instead of the language asked
     QString languageError; // set when the language asked for is none whisper knows
     std::shared_ptr<whisper_context> context;
-    bool useVad = false;
+    bool useVad = false; // the run loads the shared detector only when it asks for detection
     // Without detection a longer range is read in windows of at most this many samples, cut in its
     // pauses (SpeechTiming::planRangeWindows).
     qint64 longWindowSamples = SpeechTiming::kLongWindowSamples;
@@ -95,7 +95,7 @@ public:
     QString modelPath;
     std::unique_ptr<QTemporaryDir> tempDir;
     QString outputBase;
-    std::shared_ptr<SileroVad> vad;
+    std::shared_ptr<SileroVad> vad; // the shared detector, held by a run with detection
     int pieceCount = 0;
     int pieceIndex = 0;
 
@@ -103,6 +103,8 @@ signals:
     void updateUI();
     void finished(QList<My_sub_ok> out_list);
     void failed(QString info);
+    // The share of the run done (kDecodingShare): through the decoding pass, at every 30 s whisper
+    // reads and after every window; always higher than the report before.
     void progress_updataSig(float out_progress);
     // What the user should know of a run that completes: it ran without the voice-activity
     // detection it was asked for, or it found no speech. Emitted before finished.

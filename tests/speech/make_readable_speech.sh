@@ -3,7 +3,7 @@
 #   music_only.wav      8 s of plucked chords and a drum-like beat, no speech, 16 kHz mono
 #   short_tone.wav      a tone of 0.3 s
 #   real_pauses_music.wav  the two-minute talk (real_pauses.wav) over the music, about 12 dB below it
-#   long_talk.mp3       ten minutes of speech_two.wav over and over, 44.1 kHz MP3
+#   long_talk.mp3       ten minutes: speech_two.wav (two sentences) at the start of every minute, 44.1 kHz MP3
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -33,7 +33,8 @@ ffmpeg -v error -y -stream_loop -1 -i "$tmp/music.wav" -t "$total" -af "volume=0
 ffmpeg -v error -y -i real_pauses.wav -i "$tmp/bed.wav" -filter_complex "[0][1]amix=inputs=2:duration=first:normalize=0" \
   -ar 16000 -ac 1 -c:a pcm_s16le "$tmp/mixed.wav"
 
-ffmpeg -v error -y -stream_loop -1 -i speech_two.wav -t 600 -ar 44100 -ac 1 -c:a libmp3lame -b:a 32k "$tmp/long.mp3"
+ffmpeg -v error -y -i speech_two.wav -af "apad=whole_dur=60" -ar 16000 -ac 1 -c:a pcm_s16le "$tmp/minute.wav"
+ffmpeg -v error -y -stream_loop 9 -i "$tmp/minute.wav" -t 600 -ar 44100 -ac 1 -c:a libmp3lame -b:a 32k "$tmp/long.mp3"
 
 mv "$tmp/music.wav" music_only.wav
 mv "$tmp/tone.wav" short_tone.wav

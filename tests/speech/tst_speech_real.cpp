@@ -192,8 +192,11 @@ class TestSpeechReal : public QObject
             bySentence += wordEdits(words(spoken[i]), words(shown.join(QLatin1Char(' '))));
         }
         const int whole = wordEdits(words(spoken.join(QLatin1Char(' '))), words(joined(blocks)));
-        if (bySentence > whole)
-            problems << QStringLiteral("%1 words wrong sentence by sentence, %2 as a whole").arg(bySentence).arg(whole);
+        if (bySentence > whole) {
+            problems << QStringLiteral("%1 words wrong sentence by sentence, %2 as a whole:").arg(bySentence).arg(whole);
+            for (const My_sub_ok &b : blocks)
+                problems << QStringLiteral("  %1-%2 %3").arg(b.intime).arg(b.outtime).arg(QString(b.text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        }
         for (const My_sub_ok &b : blocks) {
             int touched = 0;
             for (const auto &s : sentences)
