@@ -57,6 +57,14 @@ bool My_video_subORC::RunState::workerBusy(const My_video_subORC *job) const
            || (turn && turn->isWaiting()) || playing;
 }
 
+namespace {
+// A file of sound alone: speech is all that can be read from it.
+bool isSoundOnly(const MediaProbeResult &media)
+{
+    return media.audioTracks > 0 && media.videoTracks == 0;
+}
+} // namespace
+
 My_video_subORC::RunState *My_video_subORC::runState()
 {
     if (!m_runState)
@@ -106,7 +114,7 @@ void My_video_subORC::setFile(const QString &path)
         }
         onThumbnailReady(QPixmap::fromImage(result.thumbnail));
     }, [](const MediaProbeResult &media) {
-        if (media.videoTracks > 0)
+        if (!isSoundOnly(media))
             RecognitionResources::instance().jobStrategy();
     });
 }
@@ -200,7 +208,7 @@ void My_video_subORC::readMediaInfo()
         state->mediaKnown = true;
     }
     // Text is read from pictures only: a sound file needs no text recognition models.
-    if (!ocrStrategy && state->media.videoTracks > 0)
+    if (!ocrStrategy && !isSoundOnly(state->media))
         ocrStrategy = RecognitionResources::instance().jobStrategy();
     // A run in progress keeps its settings and status: a late thumbnail or a relink changes nothing
     // until it has ended.

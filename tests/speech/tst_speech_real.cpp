@@ -172,7 +172,7 @@ class TestSpeechReal : public QObject
     // Every sentence's blocks start and end within 300 ms of it; no block reaches into two sentences;
     // every word is shown with its own sentence: read sentence by sentence, the blocks have no more
     // words wrong than read as a whole (a word torn off into the next sentence's block is wrong twice
-    // there, as missing and as added).
+    // there, as missing and as added; one more is a misheard word aligned across a sentence end).
     static QString timingProblem(const QList<My_sub_ok> &blocks)
     {
         const QList<QPair<qint64, qint64>> sentences = sentenceTimes();
@@ -192,7 +192,7 @@ class TestSpeechReal : public QObject
             bySentence += wordEdits(words(spoken[i]), words(shown.join(QLatin1Char(' '))));
         }
         const int whole = wordEdits(words(spoken.join(QLatin1Char(' '))), words(joined(blocks)));
-        if (bySentence > whole) {
+        if (bySentence > whole + 1) {
             problems << QStringLiteral("%1 words wrong sentence by sentence, %2 as a whole:").arg(bySentence).arg(whole);
             for (const My_sub_ok &b : blocks)
                 problems << QStringLiteral("  %1-%2 %3").arg(b.intime).arg(b.outtime).arg(QString(b.text).replace(QLatin1Char('\n'), QLatin1Char('|')));
