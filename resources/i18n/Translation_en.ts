@@ -2290,5 +2290,9 @@ Ctrl+Z in the subtitle list takes it back.</translation>
         <source>语音识别失败（whisper 错误 %1）</source>
         <translation>Speech recognition failed (whisper error %1)</translation>
     </message>
+    <message>
+        <source>语音识别不认识语言代码“%1”。可用的代码: %2</source>
+        <translation>Speech recognition does not know the language code "%1". The codes it knows: %2</translation>
+    </message>
 </context>
 </TS>
