@@ -436,6 +436,14 @@ Once your account is deleted, it cannot be restored.</translation>
         <source>识别引擎正忙，请稍后再试</source>
         <translation>The recognition engine is busy, please try again later</translation>
     </message>
+    <message>
+        <source>正在加载模型，请稍候……</source>
+        <translation>Loading the model, please wait...</translation>
+    </message>
+    <message>
+        <source>识别任务正在使用模型：任务结束后才能更换、验证或加载模型。</source>
+        <translation>A recognition task is using the models: they can be changed, verified or loaded once it has ended.</translation>
+    </message>
 </context>
 <context>
     <name>MyAppleOCRUtils</name>
@@ -567,6 +575,10 @@ or later</translation>
     <message>
         <source>电脑没有检查GPU设备！</source>
         <translation>No GPU device was found on this computer!</translation>
+    </message>
+    <message>
+        <source>%1（文件夹不存在）</source>
+        <translation>%1 (folder not found)</translation>
     </message>
 </context>
 <context>
