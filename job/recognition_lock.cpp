@@ -2,6 +2,7 @@
 
 #include "job/recognition_resources.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaObject>
@@ -70,8 +71,13 @@ struct RecognitionLockState
         return false;
     }
 
-    // Tells the watchers that the lock was taken or became free; called without the mutex held.
-    void announce() { emit watch.heldChanged(); }
+    // Tells the watchers that the lock was taken or became free; called without the mutex held. Once
+    // the application is going, nobody is told: its windows may be gone while a run still ends.
+    void announce()
+    {
+        if (!QCoreApplication::closingDown())
+            emit watch.heldChanged();
+    }
 };
 
 RecognitionRunLock::RecognitionRunLock() : d(new RecognitionLockState) {}
