@@ -322,8 +322,15 @@ private slots:
 
     // A task made to wait again while a batch runs is asked about when the batch reaches it, on its
     // own; blocks read from a project count as edited (nobody can tell that they were not).
+    void runningAgainDuringABatchAndFromAProject_data()
+    {
+        QTest::addColumn<bool>("again");
+        QTest::newRow("skipped") << false;
+        QTest::newRow("run again") << true;
+    }
     void runningAgainDuringABatchAndFromAProject()
     {
+        QFETCH(bool, again);
         QTemporaryDir dir;
         const QString project = dir.filePath("edited.wlqxocr");
         {
@@ -344,8 +351,12 @@ private slots:
             QVERIFY(TaskTest::waitReady(job));
         My_video_subORC *first = panel.tasks->tasks.at(0);
         My_video_subORC *second = panel.tasks->tasks.at(1);
-        first->setEngine(RecognitionMode::PaddleOcr);
-        first->frameNumber_orc = 25;
+        for (My_video_subORC *job : {first, second}) {
+            job->setEngine(RecognitionMode::PaddleOcr);
+            job->frameNumber_orc = 25;
+        }
+        second->setCropRect(QRect(0, 560, 1280, 160));
+        second->frameNumber_orc = 5;
         QVERIFY(TaskResults::blocksEdited(second));
         QSignalSpy secondRan(second, &My_video_subORC::progress_updata);
 
@@ -359,7 +370,7 @@ private slots:
             panel.listView()->resetSelected(1);
         });
         prompts.clear();
-        prompts.answers = {false};
+        prompts.answers = {again};
         QTest::mouseClick(child(panel, "runpushButton"), Qt::LeftButton);
         QVERIFY(madeToWait);
         QCOMPARE(prompts.asked.size(), 1);
@@ -369,6 +380,15 @@ private slots:
         QCOMPARE(box.acceptText, QStringLiteral("再次识别"));
         QCOMPARE(box.rejectText, QStringLiteral("跳过"));
         QCOMPARE(first->status, int(JobStatus::Completed));
+        if (again) {
+            // The run's own blocks replace the edited ones.
+            QVERIFY(!secondRan.isEmpty());
+            QCOMPARE(second->status, int(JobStatus::Completed));
+            QCOMPARE(texts(second),
+                     QStringList({QStringLiteral("Good morning everyone"), QStringLiteral("Welcome to the batch page")}));
+            QVERIFY(!TaskResults::blocksEdited(second));
+            return;
+        }
         QVERIFY(secondRan.isEmpty());
         QCOMPARE(second->status, int(JobStatus::Waiting));
         QCOMPARE(texts(second), QStringList({QStringLiteral("第1行"), QStringLiteral("第2行")}));
