@@ -19,6 +19,7 @@
 #include "job/recognition_resources.h"
 #include "job/video_dcode.h"
 #include "speech/whisper_bin_gpu_strategy.h"
+#include "speech/whisper_model_file.h"
 
 namespace {
 const QString kNothingPassed = QStringLiteral(" frames had text, no subtitle block passed the filter");
@@ -211,11 +212,13 @@ void My_video_subORC::run_whisper()
 {
     speechRunner();
     info.clear(); // the run's own reason replaces an earlier one
-    whisperRunner->init_task(raw_path, timeRange_in, timeRange_out, &isStop, &progress,
-                             languages.isEmpty() ? QString() : languages.first());
+    // The model loads on the runner's thread once the run has its turn; a file that is plainly no
+    // model (none chosen, missing, cut short) is named at once, with the way to choose another.
+    whisperRunner->prepare_task(raw_path, timeRange_in, timeRange_out, &isStop, &progress,
+                                languages.isEmpty() ? QString() : languages.first());
     whisperRunner->useVad = isVAD;
-    if (!whisperRunner->is_model_loaded()) {
-        failStart(whisperRunner->modelError, WhisperPrompt);
+    if (WhisperModelFile::inspect(whisperRunner->modelPath) != WhisperModelFile::Problem::None) {
+        failStart(WhisperModelFile::loadFailure(whisperRunner->modelPath), WhisperPrompt);
         return;
     }
     status = JobStatus::Identifying;

@@ -146,9 +146,28 @@ void RecognitionResources::releasePaddleModels()
     releasePair();
 }
 
-std::shared_ptr<whisper_context> RecognitionResources::obtainWhisperContext(const ContextLoader &load)
+std::shared_ptr<whisper_context> RecognitionResources::obtainWhisperContext(const std::string &modelFile,
+                                                                            const ContextLoader &load)
 {
-    return obtainOnce(m_whisperLoadMutex, m_whisperContext, load);
+    std::lock_guard<std::mutex> loading(m_whisperLoadMutex);
+    std::shared_ptr<whisper_context> other;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_whisperContext && m_whisperModelFile == modelFile)
+            return m_whisperContext;
+        // Another model was chosen since: the one loaded goes (unless a run still holds it) before
+        // the next one takes its memory.
+        std::swap(other, m_whisperContext);
+        m_whisperModelFile.clear();
+    }
+    other.reset();
+    std::shared_ptr<whisper_context> made = load();
+    if (made) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_whisperContext = made;
+        m_whisperModelFile = modelFile;
+    }
+    return made;
 }
 
 bool RecognitionResources::whisperContextLoaded()
@@ -162,6 +181,7 @@ void RecognitionResources::releaseWhisperContext()
     std::shared_ptr<whisper_context> context;
     std::lock_guard<std::mutex> guard(m_mutex);
     std::swap(context, m_whisperContext);
+    m_whisperModelFile.clear();
 }
 
 std::shared_ptr<SileroVad> RecognitionResources::obtainVoiceActivityModel(const VadLoader &load)

@@ -73,7 +73,8 @@ public:
     void releasePair() override;
 
     // SharedSpeechModels
-    std::shared_ptr<whisper_context> obtainWhisperContext(const ContextLoader &load) override;
+    std::shared_ptr<whisper_context> obtainWhisperContext(const std::string &modelFile,
+                                                          const ContextLoader &load) override;
     bool whisperContextLoaded() override;
     std::shared_ptr<SileroVad> obtainVoiceActivityModel(const VadLoader &load) override;
 
@@ -108,5 +109,6 @@ private:
     std::map<QString, SystemOcrSet> m_systemOcr;
     quint64 m_systemOcrUses = 0;
     std::shared_ptr<whisper_context> m_whisperContext;
+    std::string m_whisperModelFile; // what m_whisperContext was loaded from
     std::shared_ptr<SileroVad> m_vad;
 };

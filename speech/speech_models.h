@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 struct whisper_context;
 class SileroVad;
@@ -17,10 +18,12 @@ class SharedSpeechModels
 public:
     virtual ~SharedSpeechModels();
 
-    // The published whisper context; when none is, the one `load` makes, published when not null.
-    // Loads one at a time.
+    // The published whisper context when it was loaded from `modelFile`; otherwise the one `load`
+    // makes, published in place of the other when not null (a run that holds the other keeps it
+    // until it ends). Loads one at a time.
     using ContextLoader = std::function<std::shared_ptr<whisper_context>()>;
-    virtual std::shared_ptr<whisper_context> obtainWhisperContext(const ContextLoader &load) = 0;
+    virtual std::shared_ptr<whisper_context> obtainWhisperContext(const std::string &modelFile,
+                                                                  const ContextLoader &load) = 0;
     virtual bool whisperContextLoaded() = 0;
     // Drops the process's reference; a run that holds the context keeps it until it ends.
     virtual void releaseWhisperContext() = 0;

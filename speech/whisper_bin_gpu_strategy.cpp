@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <whisper.h>
@@ -94,6 +95,13 @@ QString Whisper_bin_GPU_strategy::vadModelPath()
 void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qint64 endMs_, std::atomic_bool *stopFlag_,
                                          float *progress_, QString language_)
 {
+    prepare_task(mediaPath_, startMs_, endMs_, stopFlag_, progress_, language_);
+    loadModel();
+}
+
+void Whisper_bin_GPU_strategy::prepare_task(QString mediaPath_, qint64 startMs_, qint64 endMs_,
+                                            std::atomic_bool *stopFlag_, float *progress_, QString language_)
+{
     mediaPath = mediaPath_;
     startMs = startMs_;
     endMs = endMs_;
@@ -110,7 +118,13 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
     const QStringList codes = whisperLanguageCodes();
     if (!codes.contains(language))
         languageError = tr("语音识别不认识语言代码“%1”。可用的代码: %2").arg(language_, codes.join(QStringLiteral(", ")));
+    modelLoaded = false;
+    context.reset();
+}
 
+bool Whisper_bin_GPU_strategy::loadModel()
+{
+    modelError.clear();
     const QString path = modelPath;
     auto load = [path]() -> std::shared_ptr<whisper_context> {
         whisper_context *ctx = path.isEmpty()
@@ -119,7 +133,7 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
         return ctx ? std::shared_ptr<whisper_context>(ctx, whisper_free) : nullptr;
     };
     SharedSpeechModels *holder = sharedSpeechModels();
-    context = holder ? holder->obtainWhisperContext(load) : load();
+    context = holder ? holder->obtainWhisperContext(QFileInfo(path).absoluteFilePath().toStdString(), load) : load();
     if (context) {
         modelLoaded = true;
         // An English-only model reads English whatever is asked; the run says so when another
@@ -129,13 +143,14 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
                 languageNote = WhisperModelFile::englishOnlyNote(modelPath, language);
             language = QStringLiteral("en");
         }
-        return;
+        return true;
     }
     std::fputs("error: failed to initialize whisper context\n", stderr);
     modelLoaded = false;
     context.reset();
     modelError = WhisperModelFile::loadFailure(modelPath);
     emit failed(modelError);
+    return false;
 }
 
 bool Whisper_bin_GPU_strategy::free_whisper_context()
@@ -153,6 +168,9 @@ bool Whisper_bin_GPU_strategy::isWhisperContextLoaded()
 
 void Whisper_bin_GPU_strategy::run()
 {
+    // A run prepared without its model loads it here, on its own thread.
+    if (!modelLoaded && modelError.isEmpty())
+        loadModel();
     run_slots();
 }
 
@@ -246,7 +264,9 @@ void Whisper_bin_GPU_strategy::run_slots()
     m_windowTotal = 0;
 
     if (!ctx) {
-        emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));
+        // A model that did not load has said why already.
+        if (modelError.isEmpty())
+            emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));
         endRun();
         return;
     }

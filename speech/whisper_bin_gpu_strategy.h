@@ -43,6 +43,14 @@ public:
     // with it and the list of codes.
     void init_task(QString mediaPath, qint64 startMs, qint64 endMs, std::atomic_bool *stopFlag, float *progress,
                    QString language);
+    // The same without loading anything: the run loads the model on its own thread as it starts (a
+    // model of some hundred MB takes seconds, which the caller's thread, often the window's, is
+    // spared). A model that does not load then fails the run with modelError.
+    void prepare_task(QString mediaPath, qint64 startMs, qint64 endMs, std::atomic_bool *stopFlag, float *progress,
+                      QString language);
+    // Takes the shared context of the model named by modelPath, loading it when another model (or none)
+    // is loaded; false with modelError (and the failed signal) when it does not load.
+    bool loadModel();
     bool is_model_loaded() const { return modelLoaded; }
 
     // Drops the process-wide reference to the whisper context; the next init_task loads the model

@@ -6,6 +6,8 @@
 #include "model/prompts.h"
 #include "job/recognition_lock.h"
 #include "job/recognition_resources.h"
+#include "speech/speech_models.h"
+#include "speech/tiny_whisper_model.h"
 #include "speech_fixtures.h"
 #include "speech_test_support.h"
 #include "support/job_test_support.h"
@@ -19,6 +21,37 @@ std::unique_ptr<My_video_subORC> boundJob(const QString &file)
 {
     return JobTestSupport::boundJob(SpeechFixtures::path(file));
 }
+
+// The process's own holder, noting for every whisper context a run obtains the thread it asked on,
+// the model file it named and the context it got.
+class NotingSpeechModels : public SharedSpeechModels
+{
+public:
+    struct Obtained
+    {
+        QThread *thread = nullptr;
+        QString modelFile;
+        bool loaded = false; // the model was loaded for it (not the one loaded before)
+    };
+    QList<Obtained> obtained;
+
+    std::shared_ptr<whisper_context> obtainWhisperContext(const std::string &modelFile, const ContextLoader &load) override
+    {
+        bool loaded = false;
+        std::shared_ptr<whisper_context> context = RecognitionResources::instance().obtainWhisperContext(modelFile, [&] {
+            loaded = true;
+            return load();
+        });
+        obtained << Obtained{QThread::currentThread(), QString::fromStdString(modelFile), loaded && context};
+        return context;
+    }
+    bool whisperContextLoaded() override { return RecognitionResources::instance().whisperContextLoaded(); }
+    void releaseWhisperContext() override { RecognitionResources::instance().releaseWhisperContext(); }
+    std::shared_ptr<SileroVad> obtainVoiceActivityModel(const VadLoader &load) override
+    {
+        return RecognitionResources::instance().obtainVoiceActivityModel(load);
+    }
+};
 } // namespace
 
 class TestSpeechJob : public QObject
@@ -56,6 +89,37 @@ private slots:
         QVERIFY(!held.paddlePair);
         QVERIFY(!held.voiceActivityModel);
         QCOMPARE(held.systemOcrEngines, 0);
+    }
+
+    // The model loads on the run's own thread, never on the job's (the window's); and the model chosen
+    // in the settings since the last run is the one the next run reads with, and it stays loaded for the
+    // runs after.
+    void runLoadsTheChosenModelOnItsOwnThread()
+    {
+        const QString first = m_dir.filePath("ggml-tiny-random.bin");
+        const QString second = m_dir.filePath("ggml-tiny-other.bin");
+        QVERIFY(TinyWhisperModel::write(second.toStdString()));
+        NotingSpeechModels noting;
+        RecognitionResources::instance();
+        setSharedSpeechModels(&noting);
+        for (const QString &model : {first, second, second}) {
+            setModelSetting(model);
+            auto job = boundJob("speech_two.wav");
+            QVERIFY(job);
+            job->isVAD = false;
+            QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+            job->run_mian();
+            QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
+            QVERIFY2(job->status == 3, qPrintable(job->info));
+            QVERIFY(!noting.obtained.isEmpty());
+            QVERIFY(noting.obtained.last().thread != job->thread());
+            QCOMPARE(noting.obtained.last().modelFile, QFileInfo(model).absoluteFilePath());
+        }
+        setSharedSpeechModels(&RecognitionResources::instance());
+        setModelSetting(first);
+        QCOMPARE(noting.obtained.size(), 3);
+        QVERIFY(noting.obtained[1].loaded);
+        QVERIFY(!noting.obtained[2].loaded);
     }
 
     // Ten minutes, two sentences at the start of every minute, read with detection: the row's progress

@@ -600,6 +600,29 @@ private slots:
         QCOMPARE(r.failures.size(), fails ? 1 : 0);
     }
 
+    // A model chosen since the last run replaces the loaded one for the next run; a run that holds the
+    // one before keeps it.
+    void chosenModelReplacesTheLoadedOne()
+    {
+        const QString other = m_dir.filePath("ggml-tiny-other.bin");
+        QVERIFY(TinyWhisperModel::write(other.toStdString()));
+        Whisper_bin_GPU_strategy first;
+        prepare(first, "speech_two.wav", 0, 2000, "en", false);
+        QVERIFY(first.is_model_loaded());
+        setModelSetting(other);
+        Whisper_bin_GPU_strategy second;
+        prepare(second, "speech_two.wav", 0, 2000, "en", false);
+        QVERIFY(second.is_model_loaded());
+        QCOMPARE(second.modelPath, other);
+        QVERIFY(second.context != first.context);
+        Whisper_bin_GPU_strategy third;
+        prepare(third, "speech_two.wav", 0, 2000, "en", false);
+        QCOMPARE(third.context, second.context);
+        startCapture();
+        QCOMPARE(run(first).finishedCount, 1);
+        setModelSetting(m_model);
+    }
+
     void sharedContextOutlivesRunners()
     {
         Whisper_bin_GPU_strategy first;
