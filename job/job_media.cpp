@@ -72,8 +72,16 @@ My_video_subORC::RunState *My_video_subORC::runState()
     return m_runState;
 }
 
-My_video_subORC::My_video_subORC(const QUrl &url) : My_video_subORC(static_cast<QObject *>(nullptr))
+My_video_subORC::My_video_subORC(const QUrl &url) : My_video_subORC(url, -1)
 {
+}
+
+My_video_subORC::My_video_subORC(const QUrl &url, int chosenMode) : My_video_subORC(static_cast<QObject *>(nullptr))
+{
+    if (RecognitionMode::isKnown(chosenMode)) {
+        mode = chosenMode;
+        m_modeChosen = true;
+    }
     setBookmark(url);
     frameNumber_orc = sanitizedFrameInterval(frameIntervalSetting());
     setFile(url.isLocalFile() ? url.toLocalFile() : url.toString());
@@ -96,7 +104,7 @@ void My_video_subORC::setFile(const QString &path)
     // The process-wide strategy loads its models when it is first made: for a file with pictures
     // that happens on the background pool before the media information arrives (on the thread that
     // needs it at once, for ensureMediaInfo), never on the window's thread as files are added. A
-    // sound file loads no text recognition models.
+    // sound file, or a job made for speech, loads no text recognition models.
     raw_path = path;
     file_name = QFileInfo(path).fileName();
 
@@ -113,8 +121,8 @@ void My_video_subORC::setFile(const QString &path)
             s->mediaKnown = true;
         }
         onThumbnailReady(QPixmap::fromImage(result.thumbnail));
-    }, [](const MediaProbeResult &media) {
-        if (!isSoundOnly(media))
+    }, [speechChosen = m_modeChosen && RecognitionMode::isAcoustic(mode)](const MediaProbeResult &media) {
+        if (!isSoundOnly(media) && !speechChosen)
             RecognitionResources::instance().jobStrategy();
     });
 }
@@ -207,8 +215,7 @@ void My_video_subORC::readMediaInfo()
         state->media = state->mediaRequest ? state->mediaRequest->probe() : probeLocalMedia(raw_path);
         state->mediaKnown = true;
     }
-    // Text is read from pictures only: a sound file needs no text recognition models.
-    if (!ocrStrategy && !isSoundOnly(state->media))
+    if (!ocrStrategy && mayReadPictures(state->media))
         ocrStrategy = RecognitionResources::instance().jobStrategy();
     // A run in progress keeps its settings and status: a late thumbnail or a relink changes nothing
     // until it has ended.
@@ -292,8 +299,15 @@ void My_video_subORC::chooseEngineAndLanguage()
 
 bool My_video_subORC::keepsMode() const
 {
-    // A stored task keeps its engine, unless the number names none this program knows.
-    return loaded_from_project && RecognitionMode::isKnown(mode);
+    // A stored task, or one whose maker chose its engine, keeps it, unless the number names none
+    // this program knows.
+    return (loaded_from_project || m_modeChosen) && RecognitionMode::isKnown(mode);
+}
+
+bool My_video_subORC::mayReadPictures(const MediaProbeResult &media) const
+{
+    // Text is read from pictures only.
+    return !isSoundOnly(media) && !(m_modeChosen && RecognitionMode::isAcoustic(mode));
 }
 
 void My_video_subORC::chooseEngine()

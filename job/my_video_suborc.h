@@ -85,6 +85,10 @@ public:
     explicit My_video_subORC(QObject *parent = nullptr);
     // A job for a media file (no parent): bookmark, frame interval from the settings, setFile.
     explicit My_video_subORC(const QUrl &url);
+    // The same for a job whose engine its maker has chosen (a REST or command-line task): the media
+    // information keeps `mode` instead of choosing one, and a speech job loads no text recognition
+    // models, also for a video.
+    My_video_subORC(const QUrl &url, int chosenMode);
     ~My_video_subORC() override;
 
     // Media set-up. The media information is read synchronously from the file itself.
@@ -248,8 +252,13 @@ private:
     Whisper_bin_GPU_strategy *speechRunner();
     // Text of one block in the current layout and translation language.
     QString blockText(const My_sub_ok &block) const;
-    // True when the media step leaves the engine mode as it is (a stored task with a known mode).
+    // True when the media step leaves the engine mode as it is (a stored task, or one whose maker
+    // chose its engine, with a known mode).
     bool keepsMode() const;
+    // Whether a file with this media information may have its text read from pictures by this job
+    // (what the text recognition models are loaded for): not a sound file, nor a job its maker made
+    // for speech.
+    bool mayReadPictures(const MediaProbeResult &media) const;
     // Stops and frees the worker threads; none of them may be destroyed while it runs.
     void releaseWorkers();
 
@@ -264,6 +273,7 @@ private:
     void finishPlayThrough(int newStatus, const QString &text);
     RunState *m_runState = nullptr;
     JobChanges m_changes;
+    bool m_modeChosen = false; // the maker chose the engine (My_video_subORC(url, chosenMode))
 };
 
 Q_DECLARE_METATYPE(My_video_subORC *)

@@ -381,7 +381,7 @@ void Whisper_bin_GPU_strategy::run_slots()
 
     // whisper reads the windows as whisper.cpp's own program reads a file in its steps of 30 s: each
     // one with what it decoded before as its context, tokens and timestamps as whisper made them (its
-    // last kCarriedTokens). Earlier text alone as a prompt, without its timestamps, has whisper leave
+    // last n_text_ctx / 2). Earlier text alone as a prompt, without its timestamps, has whisper leave
     // its own out, make one segment of a whole window and fall back to higher temperatures again and
     // again. Chinese gets a fixed sentence in simplified characters first, so that whisper writes
     // those.
@@ -512,6 +512,7 @@ void Whisper_bin_GPU_strategy::run_slots()
         std::fflush(stdout);
         std::vector<SpeechTiming::TimedToken> tokens;
         int segmentBase = 0;
+        const std::vector<whisper_token> carriedBefore = carried;
         int status = recognise(window.audioStart, window.audioEnd, tokens, segmentBase);
         // Whisper sometimes loses its way in a window (over noise above all): a few words for many
         // seconds of speech. Such a window is read again span by span.
@@ -521,7 +522,9 @@ void Whisper_bin_GPU_strategy::run_slots()
         if (status == 0 && !stopRequested() && detected && window.spanCount > 1
             && double(tokens.size()) < kSparseTokensPerSecond * double(speech) / SpeechTiming::kSampleRate) {
             qDebug() << "重新逐段识别" << tokens.size() << speech;
+            // What it lost its way in is no context for the spans.
             tokens.clear();
+            carried = carriedBefore;
             segmentBase = 0;
             for (int s = window.firstSpan; status == 0 && !stopRequested() && s < window.firstSpan + window.spanCount; ++s)
                 status = recognise(std::max<qint64>(0, spans[size_t(s)].start - SpeechTiming::kWindowMargin),

@@ -91,7 +91,10 @@ void CliParser::runProcessTask(const QString &taskId)
     }
 
     // The job belongs to this pool thread: it is made, configured, run, waited for and deleted here.
-    auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(record.input));
+    // It knows its engine from the start: a speech task loads no text recognition models, also for a
+    // video.
+    const int mode = modeForEngine(record.engine_type);
+    auto job = std::make_unique<My_video_subORC>(QUrl::fromLocalFile(record.input), mode);
     // Quitting the program stops the run (queued onto this thread, where the job waits in its loop).
     connect(this, &CliParser::quittingSig, job.get(), &My_video_subORC::stop_slots);
     // The media information is read here at once, not behind the window's pictures.
@@ -127,7 +130,6 @@ void CliParser::runProcessTask(const QString &taskId)
         return;
     }
 
-    const int mode = modeForEngine(record.engine_type);
     job->setEngine(mode);
     if (mode == RecognitionMode::RestWhisper) {
         // No engine carries this mode: the speech engine becomes current, so that the run ends with

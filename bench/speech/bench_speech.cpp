@@ -14,7 +14,8 @@
 // decodes no timestamps at all, so it runs twice: plain, and with timestamps and its full JSON
 // output (-ojf, token times), the runner's work token for token. The ratio is taken against the
 // second. Each run also says how often whisper fell back to a higher temperature (a window decoded
-// again), and for the runner the longest time its progress stood still.
+// again: whisper's timing report, which whisper-cli prints on its standard error unless told -np),
+// and for the runner the longest time its progress stood still.
 //
 // Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> <report file> runs the runner
 // once and writes its fallbacks and longest progress stall there; bench_speech --decode <file>
@@ -263,7 +264,7 @@ int main(int argc, char **argv)
         for (const int threads : threadCounts) {
             const QString n = QString::number(threads);
             const QStringList cliArgs{QString::fromLatin1(kCli), "-m", model, "-f", file, "-l", "en", "-t", n,
-                                      "-bs", "1", "-np"};
+                                      "-bs", "1"};
             const Measured ours = runOursChild(self, model, file, threads, false, env, report);
             const Measured vad = runOursChild(self, model, file, threads, true, env, report);
             const Measured cli = runCliChild(cliArgs + QStringList{"-nt"}, threads, env, cliErrors);
@@ -299,7 +300,7 @@ int main(int argc, char **argv)
         for (const QString &model : models) {
             // whisper-cli on the hour of speech, with token times like the runner.
             const Measured cli = runCliChild({QString::fromLatin1(kCli), "-m", model, "-f", hour, "-l", "en", "-t",
-                                              QString::number(threads), "-bs", "1", "-np", "-ojf", "-of", cliOut},
+                                              QString::number(threads), "-bs", "1", "-ojf", "-of", cliOut},
                                              threads, env, cliErrors);
             std::printf("one hour of speech (%s, %d threads, whisper-cli -ojf): %.1f s, peak %ld MB, %d fallbacks%s\n",
                         qPrintable(QFileInfo(model).fileName()), threads, cli.seconds, cli.peakMb, cli.fallbacks,

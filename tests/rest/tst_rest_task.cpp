@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "job/recognition_resources.h"
 #include "rest_client.h"
 #include "speech/tiny_whisper_model.h"
 #include "tasks/cli_parser.h"
@@ -84,6 +85,33 @@ private slots:
     void cleanupTestCase()
     {
         delete cli;
+    }
+
+    // A speech task on a video (which could also be read for text) ends with its speech results, and
+    // loads what speech needs: no text recognition models. It runs before the tasks that read text,
+    // while this process has loaded none.
+    void speechTaskOnAVideoEndsWithItsSpeechResults()
+    {
+        // A model with random weights: its words are noise, but they are the run's own speech results.
+        QTemporaryDir dir;
+        const QString model = dir.filePath("ggml-tiny-random.bin");
+        QVERIFY(TinyWhisperModel::write(model.toStdString()));
+        QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"))
+                .setValue(QStringLiteral("WhisperSetting/model_selection_name"), model);
+        const QString speech = qEnvironmentVariable("LQX_FIXTURES") + "/speech_two.mp4";
+        QVERIFY2(QFileInfo::exists(speech), qPrintable(speech));
+
+        const QString id = submit(processBody(speech, QString(), QString()));
+        QVERIFY(!id.isEmpty());
+        const Poll p = pollUntilFinished(id, 240000);
+        QVERIFY2(p.last.value("finished").toBool(), "the task did not finish");
+        QVERIFY2(p.last.value("success").toBool(), qPrintable(p.last.value("outinfo").toString()));
+        // The optical post-filter would have emptied them: the video has no text in its picture.
+        QVERIFY2(p.last.value("srtResult").toString().contains(" --> "), qPrintable(p.last.value("srtResult").toString()));
+        QVERIFY(!p.last.value("textResult").toString().trimmed().isEmpty());
+        const RecognitionResources::Holdings held = RecognitionResources::instance().holdings();
+        QVERIFY(!held.paddlePair);
+        QCOMPARE(held.systemOcrEngines, 0);
     }
 
     void ocrTaskDeliversTheSubtitlesOfItsRegion_data()
@@ -234,27 +262,6 @@ private slots:
             QVERIFY2(!band.contains("newschannel") && band.contains("lazydog") && band.contains("quickbrownfox"),
                      qPrintable(last[i].value("srtResult").toString()));
         }
-    }
-
-    void speechTaskEndsWithItsSpeechResults()
-    {
-        // A model with random weights: its words are noise, but they are the run's own speech results.
-        QTemporaryDir dir;
-        const QString model = dir.filePath("ggml-tiny-random.bin");
-        QVERIFY(TinyWhisperModel::write(model.toStdString()));
-        QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"))
-                .setValue(QStringLiteral("WhisperSetting/model_selection_name"), model);
-        const QString speech = qEnvironmentVariable("LQX_FIXTURES") + "/speech_two.mp4";
-        QVERIFY2(QFileInfo::exists(speech), qPrintable(speech));
-
-        const QString id = submit(processBody(speech, QString(), QString()));
-        QVERIFY(!id.isEmpty());
-        const Poll p = pollUntilFinished(id, 240000);
-        QVERIFY2(p.last.value("finished").toBool(), "the task did not finish");
-        QVERIFY2(p.last.value("success").toBool(), qPrintable(p.last.value("outinfo").toString()));
-        // The optical post-filter would have emptied them: the video has no text in its picture.
-        QVERIFY2(p.last.value("srtResult").toString().contains(" --> "), qPrintable(p.last.value("srtResult").toString()));
-        QVERIFY(!p.last.value("textResult").toString().trimmed().isEmpty());
     }
 };
 

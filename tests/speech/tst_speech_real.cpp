@@ -4,6 +4,9 @@
 // every common sound format, also over noise and music; blocks timed on their sentences, every word
 // in a block of its own sentence, none running through a pause, every block readable; music and
 // tones alone make no block.
+//
+// CTest runs the functions and rows in parts (tests/speech/CMakeLists.txt names each row): a row
+// added here is named there too.
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
