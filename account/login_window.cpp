@@ -51,12 +51,17 @@ LoginWindow::LoginWindow(QWidget *parent)
         close();
         AccountPrompts::showNotice(tr("登录成功"));
     });
-    connect(userModule, &UserModule::loginFailure, this, [this](const QString &message) {
-        if (!awaitingAnswer)
-            return;
-        awaitingAnswer = false;
-        Prompts::inform(tr("登录失败"), message, PromptRequest::Warning);
-    });
+    // Why the sign-in failed: the service's refusal, or the reason it could not be reached. The box
+    // waits for the user outside the network reply's own signal.
+    connect(
+        userModule, &UserModule::loginFailure, this,
+        [this](const QString &message) {
+            if (!awaitingAnswer)
+                return;
+            awaitingAnswer = false;
+            Prompts::inform(tr("登录失败"), message, PromptRequest::Warning);
+        },
+        Qt::QueuedConnection);
     // The password typed for a session that has ended is not kept.
     connect(userModule, &UserModule::signOutSuccess, this, &LoginWindow::forgetPassword);
 }

@@ -83,6 +83,20 @@ bool isAuthRefusal(int status)
     return status == 401 || status == 403;
 }
 
+// Why a sign-in did not get through, as the account window tells a failed request: the service's
+// own message when its refusal carries one, otherwise the status and the network's reason.
+QString signInFailureText(int status, const QString &errorText, const QByteArray &body)
+{
+    QJsonObject object;
+    if (parseObject(body, &object)) {
+        const QString message = object.value(QStringLiteral("msg")).toString().trimmed();
+        if (!message.isEmpty())
+            return message;
+    }
+    return QCoreApplication::translate("UserModule", "网络请求错误") + QStringLiteral("\n\nstatusCode:")
+        + QString::number(status) + QLatin1Char('\n') + errorText;
+}
+
 } // namespace
 
 bool AccountReply::refused(QString *reason) const
@@ -223,6 +237,10 @@ void UserModule::refuseAddress(Op op, const QString &why)
 {
     qWarning().noquote() << "Account request not sent:" << why;
     switch (op) {
+    case Op::Login:
+        // A sign-in is answered by its own signal, which the sign-in dialog shows.
+        emit loginFailure(signInFailureText(0, why, QByteArray()));
+        break;
     case Op::PointLog:
         emit getPointLogFailure(why);
         break;
@@ -333,6 +351,12 @@ void UserModule::handleALLResponse(QNetworkReply *reply)
             return;
         }
         const AccountReply outcome = outcomeOf(reply);
+        if (call->op == Op::Login) {
+            // A sign-in that was refused or did not reach the service is answered by its own signal,
+            // which the sign-in dialog shows wherever it was opened from.
+            emit loginFailure(signInFailureText(status, outcome.errorText, outcome.body));
+            return;
+        }
         reportNetworkError(status, outcome.errorText);
         failCall(call, outcome);
         return;

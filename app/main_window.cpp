@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <utility>
+
 #include "account/web_pages.h"
 #include "model/global_constants.h"
 #include "model/prompts.h"
@@ -179,27 +181,39 @@ void MainWindow::showTaskListPage()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_closeApproved && taskList.isRunning) {
-        // A batch runs: the window closes only after it has really ended (its job threads finished).
-        event->ignore();
-        if (m_closeAfterBatch)
-            return; // already asked and stopping
+    if (m_closeApproved) {
+        // Every question was answered before the batch was stopped, and the batch has ended.
+        event->accept();
+        if (QGuiApplication::quitOnLastWindowClosed())
+            QCoreApplication::quit();
+        return;
+    }
+    if (m_closeAfterBatch) {
+        event->ignore(); // already asked, and stopping
+        return;
+    }
+    // Every question comes first: a batch is stopped only once the window is really going to close,
+    // so that any "no" or "cancel" leaves both the window and the batch as they were.
+    const bool running = taskList.isRunning;
+    if (running) {
         PromptRequest request;
         request.kind = PromptRequest::Question;
         request.title = tr("确认");
         request.text = tr("正在运行！确定要关闭吗？");
         request.acceptButton = QMessageBox::Yes;
         request.rejectButton = QMessageBox::No;
-        if (!Prompts::ask(request))
+        if (!Prompts::ask(request)) {
+            event->ignore();
             return;
-        m_closeAfterBatch = true;
-        taskList.clickStopButton();
-        if (taskList.isRunning)
-            return; // onBatchEnded closes the window again
-        m_closeAfterBatch = false; // stopped at once
+        }
     }
-    // What only the project file would keep is offered for saving first.
-    if (!taskList.saveChangesFirst(tr("任务列表有未保存的更改（添加或编辑的任务、粘贴的设置、识别结果）。关闭之前是否保存工程？"))) {
+    // What only the project file would keep is offered for saving; a run that is stopped changes its
+    // task too, so the box comes whenever a batch runs. The file is written once the batch has ended.
+    QString target;
+    const TaskListPage::UnsavedAnswer answer = taskList.askToSaveChanges(
+        tr("任务列表有未保存的更改（添加或编辑的任务、粘贴的设置、识别结果）。关闭之前是否保存工程？"), &target,
+        running);
+    if (answer == TaskListPage::UnsavedAnswer::Cancel) {
         event->ignore();
         return;
     }
@@ -209,9 +223,30 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_saveOnClose = answer == TaskListPage::UnsavedAnswer::Save ? target : QString();
+    if (taskList.isRunning) {
+        // The window closes only after the batch has really ended (its job threads finished).
+        m_closeAfterBatch = true;
+        event->ignore();
+        taskList.clickStopButton();
+        if (taskList.isRunning)
+            return; // onBatchEnded finishes the close
+        m_closeAfterBatch = false; // stopped at once
+    }
+    if (!saveOnClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (QGuiApplication::quitOnLastWindowClosed())
         QCoreApplication::quit();
+}
+
+bool MainWindow::saveOnClose()
+{
+    const QString target = std::exchange(m_saveOnClose, QString());
+    // A file that cannot be written keeps the window open (the user was told why).
+    return target.isEmpty() || taskList.writeProject(target, false);
 }
 
 bool MainWindow::closeOtherWindows()
@@ -234,6 +269,8 @@ void MainWindow::onBatchEnded()
     if (!m_closeAfterBatch)
         return;
     m_closeAfterBatch = false;
+    if (!saveOnClose())
+        return;
     m_closeApproved = true;
     close();
     m_closeApproved = false;

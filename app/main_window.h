@@ -22,7 +22,7 @@ class MainWindow;
 
 // The task list panel and the account window of the main window. Their libraries join the window by
 // naming their classes here; the main window uses only isRunning, clickStopButton, batchEndedSig,
-// saveChangesFirst and setCurrentTab of them.
+// askToSaveChanges, writeProject and setCurrentTab of them.
 using TaskListPage = TaskListWidgetsClass;
 using AccountPage = UserMainWindow;
 
@@ -73,10 +73,14 @@ private:
     void onBatchEnded();
     // Closes every other visible top-level window; false when one of them stays open.
     bool closeOtherWindows();
+    // Writes the project the user chose to save while closing; false when it could not be written.
+    bool saveOnClose();
 
-    // Yes was answered: the window closes once the batch has ended.
+    // Every question was answered: the window closes once the batch has ended.
     bool m_closeAfterBatch = false;
     bool m_closeApproved = false;
+    // The project file to write before the window goes (the user chose to save); empty: none.
+    QString m_saveOnClose;
 };
 
 // Styles one side button: tool tip, icon size, fixed size 45 x 30, the normal style, and the icon

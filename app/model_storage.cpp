@@ -5,6 +5,7 @@
 #include "model/global_constants.h"
 #include "media/file_access.h"
 #include "model/prompts.h"
+#include "job/recognition_lock.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -13,6 +14,39 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
+
+ModelControlsLock::ModelControlsLock(const QList<QWidget *> &controls, QLabel *note, QObject *parent)
+    : QObject(parent), m_note(note)
+{
+    for (QWidget *control : controls)
+        m_controls << control;
+    connect(RecognitionLock::watch(), &RecognitionLockWatch::heldChanged, this, &ModelControlsLock::update);
+    update();
+}
+
+void ModelControlsLock::setLoading(bool loading)
+{
+    m_loading = loading;
+    update();
+}
+
+void ModelControlsLock::update()
+{
+    const bool held = RecognitionLock::isHeld();
+    m_locked = m_loading || held;
+    for (const QPointer<QWidget> &control : std::as_const(m_controls))
+        if (control)
+            control->setEnabled(!m_locked);
+    if (!m_note)
+        return;
+    if (m_loading)
+        m_note->setText(QCoreApplication::translate("ModelStorage", "正在加载模型，请稍候……"));
+    else if (held)
+        m_note->setText(QCoreApplication::translate("ModelStorage",
+                                                    "识别任务正在使用模型：任务结束后才能更换、验证或加载模型。"));
+    m_note->setVisible(m_locked);
+}
 
 namespace ModelStorage {
 

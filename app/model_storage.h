@@ -1,9 +1,12 @@
 #pragma once
 // What the two model settings pages share: the storage folder (default, bookmark, chooser, opening
-// it), the download entries of a page, and telling the user that the engine is busy.
+// it), the download entries of a page, telling the user that the engine is busy, and the lock of a
+// page's model controls while a run holds the models.
 
 #include <QList>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -11,8 +14,34 @@
 class DownloadListOBJ;
 class DownloadListWidgetsClass;
 class QLabel;
-class QObject;
 class QSettings;
+class QWidget;
+
+// Keeps a page's model controls (the model choice, its check and loading, the storage folder)
+// disabled while a recognition run holds the shared models, and while the page loads a model in the
+// background, with a note that says why. It follows the recognition lock: the controls come back
+// when the lock is free again.
+class ModelControlsLock : public QObject
+{
+    Q_OBJECT
+
+public:
+    ModelControlsLock(const QList<QWidget *> &controls, QLabel *note, QObject *parent);
+
+    // The page's own background load (it locks the controls too, with its own note).
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
+    // True while the controls are locked.
+    bool isLocked() const { return m_locked; }
+
+private:
+    void update();
+
+    QList<QPointer<QWidget>> m_controls;
+    QPointer<QLabel> m_note;
+    bool m_loading = false;
+    bool m_locked = false;
+};
 
 namespace ModelStorage {
 

@@ -12,7 +12,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMessageBox>
+#include <QSignalBlocker>
+#include <QtConcurrent>
 
 using namespace GlobalConstants;
 
@@ -69,8 +72,9 @@ PPOCRSettingQtWidgetsClass::PPOCRSettingQtWidgetsClass(QWidget *parent)
     connect(ui.show_model_path_pushButton, &QPushButton::clicked, this, [this] { ModelStorage::openFolder(modelSavePath); });
 
     refreshModelFolders();
-    connectFolderList();
-    connect(ui.model_up_pushButton, &QPushButton::clicked, this, &PPOCRSettingQtWidgetsClass::refreshKeepingChoice);
+    connect(ui.model_allModel_selection_comboBox, &QComboBox::currentTextChanged, this,
+            &PPOCRSettingQtWidgetsClass::onModelFolderChanged);
+    connect(ui.model_up_pushButton, &QPushButton::clicked, this, &PPOCRSettingQtWidgetsClass::refreshModelFolders);
     connect(ui.verify_pushButton, &QPushButton::clicked, this, &PPOCRSettingQtWidgetsClass::verifyModelFolder);
 
     // Each control shows its stored value first and writes changes afterwards: building writes nothing.
@@ -97,12 +101,17 @@ PPOCRSettingQtWidgetsClass::PPOCRSettingQtWidgetsClass(QWidget *parent)
     ModelStorage::showDownloads(ui.DownloadlistWidget, downloads);
 
     connect(ui.to_web_d_pushButton, &QPushButton::clicked, this, [] { openPPOCRModelDownloadHelpPage(); });
+
+    // The frame interval and the detector options stay free: they do not change the model a run holds.
+    m_controlsLock = new ModelControlsLock({ui.model_allModel_selection_comboBox, ui.model_up_pushButton,
+                                            ui.verify_pushButton, ui.model_save_path_pushButton,
+                                            ui.isRunGPU_checkBox},
+                                           ui.model_lock_label, this);
 }
 
-void PPOCRSettingQtWidgetsClass::connectFolderList()
+PPOCRSettingQtWidgetsClass::~PPOCRSettingQtWidgetsClass()
 {
-    m_folderListConnection = connect(ui.model_allModel_selection_comboBox, &QComboBox::currentTextChanged, this,
-                                     &PPOCRSettingQtWidgetsClass::onModelFolderChanged);
+    m_check.waitForFinished();
 }
 
 void PPOCRSettingQtWidgetsClass::refreshModelFolders()
@@ -113,6 +122,7 @@ void PPOCRSettingQtWidgetsClass::refreshModelFolders()
     listSubfolders(modelSavePath, folders);
 
     QComboBox *list = ui.model_allModel_selection_comboBox;
+    const QSignalBlocker quiet(list);
     list->clear();
     list->addItem(tr("系统自带-简体中文-轻量模型"), systemModel);
     list->addItem(tr("系统自带-简体繁体英文日文-轻量模型"), systemModel2);
@@ -120,39 +130,72 @@ void PPOCRSettingQtWidgetsClass::refreshModelFolders()
     for (const QString &path : std::as_const(folders))
         list->addItem(QFileInfo(path).fileName(), path);
 
-    // An empty choice matches nothing (the separator has no data either): the first entry stays.
-    for (int i = 0; i < list->count() && !folderName.isEmpty(); ++i) {
-        if (list->itemData(i).toString() == folderName) {
-            list->setCurrentIndex(i);
+    showStoredChoice();
+}
+
+void PPOCRSettingQtWidgetsClass::showStoredChoice()
+{
+    QComboBox *list = ui.model_allModel_selection_comboBox;
+    const QSignalBlocker quiet(list);
+    // An empty choice is the first built-in model (the separator has no data).
+    const QString shown = folderName.isEmpty() ? systemModel : folderName;
+    int found = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemData(i).toString() == shown) {
+            found = i;
             qDebug().noquote() << "匹配成功！设置 ComboBox 选中项为索引: " << i << " (显示文本: '" << list->itemText(i)
                                << "')";
             break;
         }
     }
-}
-
-void PPOCRSettingQtWidgetsClass::refreshKeepingChoice()
-{
-    disconnect(m_folderListConnection);
-    refreshModelFolders();
-    connectFolderList();
+    if (found < 0) {
+        // A stored folder outside the list is still the one the next run loads: it is shown, and
+        // marked when it is gone (the run then names the missing files).
+        const QString name = QFileInfo(shown).fileName().isEmpty() ? shown : QFileInfo(shown).fileName();
+        list->addItem(QDir(shown).exists() ? name : tr("%1（文件夹不存在）").arg(name), shown);
+        found = list->count() - 1;
+    }
+    list->setCurrentIndex(found);
 }
 
 void PPOCRSettingQtWidgetsClass::onModelFolderChanged()
 {
-    folderName = ui.model_allModel_selection_comboBox->currentData().toString();
-    qDebug().noquote() << "x选择模型文件夹的名称：" << folderName;
+    const QString chosen = ui.model_allModel_selection_comboBox->currentData().toString();
+    qDebug().noquote() << "x选择模型文件夹的名称：" << chosen;
+    chooseModelFolder(chosen);
+}
+
+bool PPOCRSettingQtWidgetsClass::chooseModelFolder(const QString &value)
+{
+    if (value.isEmpty())
+        return false; // the separator
+    const bool stored = settings.contains(PPOCR_MODEL_FOLDER_NAME_KEY);
+    if (stored && value == settings.value(PPOCR_MODEL_FOLDER_NAME_KEY).toString())
+        return true;
+    // The pair a run holds is not released under it: the choice is declined until the run has ended.
+    RecognitionLockGuard lock(false);
+    if (!lock.owns()) {
+        showStoredChoice();
+        ModelStorage::tellEngineBusy();
+        return false;
+    }
+    folderName = value;
     settings.setValue(PPOCR_MODEL_FOLDER_NAME_KEY, folderName);
+    // The next recognition (a run, a preview, the position analysis) loads the chosen folder.
+    PPOCR_onnx_strategy::del_PPOCR_instance();
+    return true;
 }
 
 void PPOCRSettingQtWidgetsClass::chooseModelSavePath()
 {
-    // With the handler connected the rebuild ends on the first built-in model, stored.
+    // A new storage folder starts again with the first built-in model, stored.
     ModelStorage::changeFolder(tr("选择保存目录"), settings, PPOCR_MODEL_SAVE_PATH_KEY,
                                PPOCR_MODEL_SAVE_PATH_BOOKMARK_KEY, modelSavePath, ui.model_save_path_label, downloads,
                                [this](const QString &path) {
                                    modelSavePath = path;
                                    refreshModelFolders();
+                                   if (chooseModelFolder(systemModel))
+                                       refreshModelFolders();
                                });
 }
 
@@ -174,30 +217,52 @@ void PPOCRSettingQtWidgetsClass::onGpuToggled()
     PPOCR_onnx_strategy::del_PPOCR_instance();
 }
 
-void PPOCRSettingQtWidgetsClass::verifyModelFolder()
+bool PPOCRSettingQtWidgetsClass::isCheckingModel() const
 {
-    bool loaded = false;
-    QString detail;
-    {
-        RecognitionLockGuard lock(false);
-        if (!lock.owns()) {
-            ModelStorage::tellEngineBusy();
-            return;
+    return m_controlsLock->isLoading();
+}
+
+bool PPOCRSettingQtWidgetsClass::verifyModelFolder()
+{
+    if (isCheckingModel())
+        return false;
+    if (!RecognitionLock::tryAcquire()) {
+        ModelStorage::tellEngineBusy();
+        return false;
+    }
+    m_controlsLock->setLoading(true);
+    // The pool thread gives the lock back itself, whatever becomes of the page. A pair that loads
+    // stays as the shared pair for the next recognition.
+    m_check = QtConcurrent::run([] {
+        QPair<bool, QString> outcome;
+        {
+            PPOCR_onnx_strategy strategy;
+            PPOCR_onnx_strategy::del_PPOCR_instance();
+            outcome.first = strategy.loadModel();
+            outcome.second = strategy.errorText + QLatin1Char('\n');
         }
-        PPOCR_onnx_strategy strategy;
-        PPOCR_onnx_strategy::del_PPOCR_instance();
-        loaded = strategy.loadModel();
-        detail = strategy.errorText + QLatin1Char('\n');
-    }
-    PromptRequest request;
-    if (loaded) {
-        request.kind = PromptRequest::Plain;
-        request.text = tr("可加载模型文件夹") + QLatin1Char('\n') + detail;
-    } else {
-        request.kind = PromptRequest::Warning;
-        request.title = tr("不可加载模型文件夹");
-        request.text = tr("不可加模型文件夹") + QStringLiteral("\n\n") + detail;
-        request.acceptButton = QMessageBox::Yes;
-    }
-    Prompts::ask(request);
+        RecognitionLock::release();
+        return outcome;
+    });
+    auto *watcher = new QFutureWatcher<QPair<bool, QString>>(this);
+    connect(watcher, &QFutureWatcher<QPair<bool, QString>>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const auto [loaded, detail] = watcher->result();
+        m_controlsLock->setLoading(false);
+        PromptRequest request;
+        request.parent = this;
+        if (loaded) {
+            request.kind = PromptRequest::Plain;
+            request.text = tr("可加载模型文件夹") + QLatin1Char('\n') + detail;
+        } else {
+            request.kind = PromptRequest::Warning;
+            request.title = tr("不可加载模型文件夹");
+            request.text = tr("不可加模型文件夹") + QStringLiteral("\n\n") + detail;
+            request.acceptButton = QMessageBox::Yes;
+        }
+        Prompts::ask(request);
+        emit modelCheckFinished(loaded);
+    });
+    watcher->setFuture(m_check);
+    return true;
 }

@@ -15,7 +15,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMessageBox>
+#include <QtConcurrent>
 
 #include <cstdio>
 
@@ -120,6 +122,17 @@ WhisperCPPModelsSettingQtWidgetsClass::WhisperCPPModelsSettingQtWidgetsClass(QWi
     ui.w_isRunGPU_checkBox->setChecked(settingValue(WHISPER_IS_RUN_GPU_KEY).toBool());
     connect(ui.w_isRunGPU_checkBox, &QCheckBox::stateChanged, this,
             [this] { settings.setValue(WHISPER_IS_RUN_GPU_KEY, ui.w_isRunGPU_checkBox->isChecked()); });
+
+    // The language stays free: it presets new audio jobs and has nothing to do with a run's model.
+    m_controlsLock = new ModelControlsLock({ui.model_selection_comboBox, ui.model_load_pushButton,
+                                            ui.model_up_pushButton, ui.verify_pushButton,
+                                            ui.model_save_path_pushButton},
+                                           ui.model_lock_label, this);
+}
+
+WhisperCPPModelsSettingQtWidgetsClass::~WhisperCPPModelsSettingQtWidgetsClass()
+{
+    m_check.waitForFinished();
 }
 
 void WhisperCPPModelsSettingQtWidgetsClass::refreshModelList()
@@ -167,50 +180,91 @@ void WhisperCPPModelsSettingQtWidgetsClass::chooseModelSavePath()
                                });
 }
 
+bool WhisperCPPModelsSettingQtWidgetsClass::modelLoads(const QString &path)
+{
+    whisper_context *context = path.isEmpty()
+        ? nullptr
+        : whisper_init_from_file_with_params(path.toUtf8().constData(), whisper_context_default_params());
+    if (!context) {
+        std::fputs("error: failed to initialize whisper context\n", stderr);
+        return false;
+    }
+    whisper_free(context);
+    return true;
+}
+
+bool WhisperCPPModelsSettingQtWidgetsClass::isCheckingModel() const
+{
+    return m_controlsLock->isLoading();
+}
+
 bool WhisperCPPModelsSettingQtWidgetsClass::verifyModel()
 {
-    whisper_context *context = whisper_init_from_file_with_params(modelPath.toUtf8().constData(),
-                                                                   whisper_context_default_params());
-    const bool loaded = context != nullptr;
-    if (loaded)
-        whisper_free(context);
-    else
-        std::fputs("error: failed to initialize whisper context\n", stderr);
+    // The check loads a context of its own and needs no lock.
+    if (isCheckingModel())
+        return false;
+    startCheck(false);
+    return true;
+}
 
+bool WhisperCPPModelsSettingQtWidgetsClass::resetModel()
+{
+    if (isCheckingModel())
+        return false;
+    // The lock first: "the file loads" is said only when the release can follow.
+    if (!RecognitionLock::tryAcquire()) {
+        ModelStorage::tellEngineBusy();
+        return false;
+    }
+    startCheck(true);
+    return true;
+}
+
+void WhisperCPPModelsSettingQtWidgetsClass::startCheck(bool release)
+{
+    const QString path = modelPath;
+    m_controlsLock->setLoading(true);
+    // The pool thread does everything with the lock itself: the release follows the check at once,
+    // and the lock goes back whatever becomes of the page.
+    m_check = QtConcurrent::run([path, release] {
+        const bool loaded = modelLoads(path);
+        if (release) {
+            if (loaded)
+                Whisper_bin_GPU_strategy::free_whisper_context();
+            RecognitionLock::release();
+        }
+        return loaded;
+    });
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, path, release] {
+        watcher->deleteLater();
+        const bool loaded = watcher->result();
+        m_controlsLock->setLoading(false);
+        showCheckResult(path, loaded, release && loaded);
+        emit modelCheckFinished(loaded);
+    });
+    watcher->setFuture(m_check);
+}
+
+void WhisperCPPModelsSettingQtWidgetsClass::showCheckResult(const QString &path, bool loaded, bool released)
+{
     PromptRequest request;
+    request.parent = this;
     if (loaded) {
         request.kind = PromptRequest::Plain;
-        request.text = tr("可加载模型") + QLatin1Char('\n') + modelPath;
+        request.text = tr("可加载模型") + QLatin1Char('\n') + path;
     } else {
         request.kind = PromptRequest::Warning;
         request.title = tr("不可加载模型");
-        request.text = tr("不可加载模型") + QLatin1Char('\n') + modelPath;
+        request.text = tr("不可加载模型") + QLatin1Char('\n') + path;
         request.acceptButton = QMessageBox::Yes;
     }
     Prompts::ask(request);
-    return loaded;
-}
-
-void WhisperCPPModelsSettingQtWidgetsClass::resetModel()
-{
-    // The check loads a context of its own and needs no lock: its box waits for the user while
-    // REST tasks and batch runs go on. The lock is held for the release alone, never across a box.
-    if (!verifyModel())
-        return; // the shared context stays loaded
-    bool released = false;
-    {
-        RecognitionLockGuard lock(false);
-        if (lock.owns()) {
-            Whisper_bin_GPU_strategy::free_whisper_context();
-            released = true;
-        }
-    }
-    if (!released) {
-        ModelStorage::tellEngineBusy();
-        return;
-    }
-    PromptRequest request;
-    request.kind = PromptRequest::Plain;
-    request.text = tr("完成") + QStringLiteral("!\n") + tr("已经重置Whisper模型加载\n");
-    Prompts::ask(request);
+    if (!released)
+        return; // a file that does not load leaves the shared context loaded
+    PromptRequest notice;
+    notice.kind = PromptRequest::Plain;
+    notice.parent = this;
+    notice.text = tr("完成") + QStringLiteral("!\n") + tr("已经重置Whisper模型加载\n");
+    Prompts::ask(notice);
 }

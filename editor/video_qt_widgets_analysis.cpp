@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QtConcurrent>
 
+#include <mutex>
+
 #include "editor/player_frame_capture.h"
 #include "job/my_video_suborc.h"
 #include "model/prompts.h"
@@ -41,20 +43,39 @@ SubtitlePositionAnalysis::Hooks VideoQtWidgets::analysisHooks(const std::shared_
         *shownMs = frame.isValid() && frame.startTime() >= 0 ? frame.startTime() / 1000 : -1;
         return videoFrameImage(frame, rotation);
     };
-    // The models are the process-wide ones; the task keeps them alive while it runs.
-    std::shared_ptr<TextDetector> detector;
-    std::shared_ptr<TextRecognizer> recognizer;
-    if (m_task && m_task->ocrStrategy) {
-        detector = m_task->ocrStrategy->textDetector();
-        recognizer = m_task->ocrStrategy->textRecognizer();
-    }
-    hooks.detect = [detector, cancelFlag](const QImage &frame, QList<QRect> *boxes) {
-        if (!detector)
-            return false;
+    // The models are the process-wide ones, taken by the first detection (on the pool, with the
+    // recognition lock held) and kept alive by the task while it runs. When they were released since
+    // the job's last run (another model chosen in the settings), that detection loads the chosen ones.
+    struct Models
+    {
+        std::mutex mutex;
+        bool taken = false;
+        std::shared_ptr<TextDetector> detector;
+        std::shared_ptr<TextRecognizer> recognizer;
+    };
+    auto models = std::make_shared<Models>();
+    PPOCR_onnx_strategy *strategy = m_task ? m_task->ocrStrategy : nullptr;
+    auto take = [models, strategy] {
+        std::lock_guard<std::mutex> guard(models->mutex);
+        if (!models->taken && strategy) {
+            models->taken = true;
+            if (!strategy->textDetector() || !strategy->textRecognizer())
+                strategy->loadModel();
+            models->detector = strategy->textDetector();
+            models->recognizer = strategy->textRecognizer();
+        }
+        return std::make_pair(models->detector, models->recognizer);
+    };
+    hooks.detect = [take, cancelFlag](const QImage &frame, QList<QRect> *boxes) {
         // Each detection holds the recognition lock; waiting for it still notices a cancel.
         while (!RecognitionLock::acquire(kLockPollMs)) {
             if (*cancelFlag)
                 return false;
+        }
+        const std::shared_ptr<TextDetector> detector = take().first;
+        if (!detector) {
+            RecognitionLock::release();
+            return false;
         }
         InferenceImage input(frame, kDetectorWidth, kDetectorHeight, -1);
         const std::vector<std::vector<QRect>> found = detector->detectBatch({&input}, kDetectorWidth, kDetectorHeight, 0);
@@ -66,13 +87,16 @@ SubtitlePositionAnalysis::Hooks VideoQtWidgets::analysisHooks(const std::shared_
             boxes->append(input.mapRectToSource(box));
         return true;
     };
-    hooks.read = [recognizer, cancelFlag](const QImage &frame, const QList<QRect> &boxes) {
+    hooks.read = [take, cancelFlag](const QImage &frame, const QList<QRect> &boxes) {
         QStringList texts;
-        if (!recognizer)
-            return texts;
         while (!RecognitionLock::acquire(kLockPollMs)) {
             if (*cancelFlag)
                 return texts;
+        }
+        const std::shared_ptr<TextRecognizer> recognizer = take().second;
+        if (!recognizer) {
+            RecognitionLock::release();
+            return texts;
         }
         // Each line as a run reads it: cut from the frame, scaled to the recogniser's height, padded.
         for (const QRect &box : boxes) {
@@ -106,7 +130,8 @@ void VideoQtWidgets::analyzeSubPosUI()
 {
     if (!m_task || !player)
         return;
-    if (!m_task->ocrStrategy || !m_task->ocrStrategy->loaded || !m_task->ocrStrategy->textDetector()) {
+    // Models released since they loaded (another model chosen) are loaded again by the analysis.
+    if (!m_task->ocrStrategy || !m_task->ocrStrategy->loaded) {
         m_task->promptPaddleOCRSetup();
         return;
     }

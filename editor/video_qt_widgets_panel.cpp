@@ -103,7 +103,8 @@ void VideoQtWidgets::addSrtFile()
         return;
     }
     QString encoding = QStringLiteral("UTF-8");
-    const std::vector<SRTEntry> entries = parseSRT(&file, encoding);
+    QStringList warnings;
+    const std::vector<SRTEntry> entries = parseSRT(&file, encoding, &warnings);
     if (file.error() != QFileDevice::NoError) {
         Prompts::inform(tr("错误"), tr("无法读取字幕文件：%1\n%2").arg(path, file.errorString()),
                         PromptRequest::Warning);
@@ -122,6 +123,14 @@ void VideoQtWidgets::addSrtFile()
     }
     form.listWidget->refreshList();
     markJobChanged();
+    if (!warnings.isEmpty()) {
+        // What the reader could not take as written; a long list is cut after its first ten.
+        constexpr int kShown = 10;
+        QStringList shown = warnings.mid(0, kShown);
+        if (warnings.size() > kShown)
+            shown << tr("……另有 %1 处").arg(warnings.size() - kShown);
+        Prompts::inform(tr("字幕文件有问题"), shown.join(QLatin1Char('\n')), PromptRequest::Warning);
+    }
 }
 
 void VideoQtWidgets::showSubtitleTools()

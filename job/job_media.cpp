@@ -57,6 +57,14 @@ bool My_video_subORC::RunState::workerBusy(const My_video_subORC *job) const
            || (turn && turn->isWaiting()) || playing;
 }
 
+namespace {
+// A file of sound alone: speech is all that can be read from it.
+bool isSoundOnly(const MediaProbeResult &media)
+{
+    return media.audioTracks > 0 && media.videoTracks == 0;
+}
+} // namespace
+
 My_video_subORC::RunState *My_video_subORC::runState()
 {
     if (!m_runState)
@@ -85,9 +93,10 @@ const MediaProbeResult &My_video_subORC::mediaInfo() const
 
 void My_video_subORC::setFile(const QString &path)
 {
-    // The process-wide strategy loads its models when it is first made: that happens on the
-    // background pool before the media information arrives (on the thread that needs it at once, for
-    // ensureMediaInfo), never on the window's thread as files are added.
+    // The process-wide strategy loads its models when it is first made: for a file with pictures
+    // that happens on the background pool before the media information arrives (on the thread that
+    // needs it at once, for ensureMediaInfo), never on the window's thread as files are added. A
+    // sound file loads no text recognition models.
     raw_path = path;
     file_name = QFileInfo(path).fileName();
 
@@ -104,7 +113,10 @@ void My_video_subORC::setFile(const QString &path)
             s->mediaKnown = true;
         }
         onThumbnailReady(QPixmap::fromImage(result.thumbnail));
-    }, [] { RecognitionResources::instance().jobStrategy(); });
+    }, [](const MediaProbeResult &media) {
+        if (!isSoundOnly(media))
+            RecognitionResources::instance().jobStrategy();
+    });
 }
 
 Whisper_bin_GPU_strategy *My_video_subORC::speechRunner()
@@ -190,13 +202,14 @@ void My_video_subORC::onThumbnailReady(QPixmap image)
 
 void My_video_subORC::readMediaInfo()
 {
-    if (!ocrStrategy)
-        ocrStrategy = RecognitionResources::instance().jobStrategy();
     RunState *state = runState();
     if (!state->mediaKnown) {
         state->media = state->mediaRequest ? state->mediaRequest->probe() : probeLocalMedia(raw_path);
         state->mediaKnown = true;
     }
+    // Text is read from pictures only: a sound file needs no text recognition models.
+    if (!ocrStrategy && !isSoundOnly(state->media))
+        ocrStrategy = RecognitionResources::instance().jobStrategy();
     // A run in progress keeps its settings and status: a late thumbnail or a relink changes nothing
     // until it has ended.
     if (state->workerBusy(this) || status == JobStatus::Identifying) {
@@ -317,6 +330,11 @@ int My_video_subORC::setEngine(int newMode)
 {
     mode = newMode;
     engine.setCurrentEngine(newMode);
+    // A text engine's language (PaddleOCR's "other", "zh-Hans") means nothing to speech recognition,
+    // which refuses codes it does not know: speech finds the language out instead.
+    if ((newMode == RecognitionMode::Whisper || newMode == RecognitionMode::RestWhisper) && !languages.isEmpty()
+        && !Whisper_bin_GPU_strategy::whisperLanguageCodes().contains(languages.first()))
+        setLanguage(QStringLiteral("auto"));
     return 0;
 }
 

@@ -271,6 +271,9 @@ void My_video_subORC::onDecodeWarning(QString text)
 
 void My_video_subORC::onWhisperProgress(float value)
 {
+    // A run's progress never goes back: the runner's first reports lie below the start mark.
+    if (value <= progress)
+        return;
     progress = value;
     emit progress_updata(value);
 }

@@ -99,7 +99,8 @@ QImage thumbnailOf(const QString &path, const MediaProbeResult &media)
 }
 
 std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path,
-                                          std::function<void(const Result &)> deliver, std::function<void()> prepare)
+                                          std::function<void(const Result &)> deliver,
+                                          std::function<void(const MediaProbeResult &)> prepare)
 {
     auto handle = std::shared_ptr<MediaInfoRequest>(new MediaInfoRequest);
     auto state = std::make_shared<MediaInfoRequest::State>();
@@ -114,15 +115,15 @@ std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path
         }
         if (cancelled(state))
             return; // the job went away while its request waited
-        // What the receiver needs is made beside the read (the first job's models load meanwhile);
-        // the future waits for it whatever happens to the request.
-        std::future<void> prepared;
-        if (prepare)
-            prepared = std::async(std::launch::async, prepare);
         Result result;
         result.media = probeOnce(*state);
         if (cancelled(state))
             return;
+        // What the receiver needs for this file is made beside the picture (the first video's models
+        // load meanwhile); the future waits for it whatever happens to the request.
+        std::future<void> prepared;
+        if (prepare)
+            prepared = std::async(std::launch::async, prepare, result.media);
         result.thumbnail = thumbnailOf(state->path, result.media);
         if (prepared.valid())
             prepared.wait();

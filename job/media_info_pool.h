@@ -27,11 +27,12 @@ struct Result
 
 // Reads path in the background and calls `deliver` with the result on the thread of `receiver`,
 // unless the request was cancelled first. The returned request cancels on cancel() or destruction.
-// `prepare`, when given, runs on a thread of its own beside the read and ends before the delivery:
-// what the receiver's handling of the result needs and would otherwise make on its own thread.
+// `prepare`, when given, runs on a thread of its own with the media information, beside the reading
+// of the picture, and ends before the delivery: what the receiver's handling of the result needs for
+// such a file and would otherwise make on its own thread.
 std::shared_ptr<MediaInfoRequest> request(QObject *receiver, const QString &path,
                                           std::function<void(const Result &)> deliver,
-                                          std::function<void()> prepare = {});
+                                          std::function<void(const MediaProbeResult &)> prepare = {});
 
 // The picture of a file as the rows show it (what the pool delivers); reads the file on the
 // calling thread.
@@ -60,6 +61,6 @@ public:
 private:
     friend std::shared_ptr<MediaInfoRequest> MediaInfoPool::request(QObject *, const QString &,
                                                                     std::function<void(const MediaInfoPool::Result &)>,
-                                                                    std::function<void()>);
+                                                                    std::function<void(const MediaProbeResult &)>);
     std::shared_ptr<State> m_state;
 };

@@ -2,6 +2,7 @@
 
 #include "job/recognition_resources.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaObject>
@@ -24,6 +25,7 @@ struct RecognitionLockState
 
     QMutex mutex;
     QWaitCondition handedOver;
+    RecognitionLockWatch watch;
     bool held = false;
     int stray = 0;
     quint64 handedTo = 0; // ticket of the blocked caller the lock was last handed to
@@ -46,12 +48,12 @@ struct RecognitionLockState
                    line.end());
     }
 
-    // With the mutex held: the lock goes to the first in line, or becomes free.
-    void handOver()
+    // With the mutex held: the lock goes to the first in line, or becomes free (true).
+    bool handOver()
     {
         if (line.empty()) {
             held = false;
-            return;
+            return true;
         }
         const Waiter next = line.front();
         line.pop_front();
@@ -59,13 +61,22 @@ struct RecognitionLockState
         if (!next.turn) {
             handedTo = next.ticket;
             handedOver.wakeAll();
-            return;
+            return false;
         }
         RecognitionTurn *turn = next.turn;
         turn->m_state = RecognitionTurn::State::Granted;
         // Delivered on the turn's thread; dropped with the turn if it goes first (its destructor
         // then passes the lock on).
         QMetaObject::invokeMethod(turn, [turn] { turn->deliver(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+    // Tells the watchers that the lock was taken or became free; called without the mutex held. Once
+    // the application is going, nobody is told: its windows may be gone while a run still ends.
+    void announce()
+    {
+        if (!QCoreApplication::closingDown())
+            emit watch.heldChanged();
     }
 };
 
@@ -78,16 +89,25 @@ RecognitionRunLock::~RecognitionRunLock()
 
 bool RecognitionRunLock::tryAcquire()
 {
-    QMutexLocker locker(&d->mutex);
-    return d->takeIfFree();
+    bool taken = false;
+    {
+        QMutexLocker locker(&d->mutex);
+        taken = d->takeIfFree();
+    }
+    if (taken)
+        d->announce();
+    return taken;
 }
 
 bool RecognitionRunLock::acquire(int timeoutMs)
 {
     RecognitionLockState &s = *d;
     QMutexLocker locker(&s.mutex);
-    if (s.takeIfFree())
+    if (s.takeIfFree()) {
+        locker.unlock();
+        s.announce();
         return true;
+    }
     if (timeoutMs == 0)
         return false;
     const quint64 ticket = s.nextTicket++;
@@ -109,7 +129,10 @@ bool RecognitionRunLock::release()
     {
         QMutexLocker locker(&d->mutex);
         if (d->held) {
-            d->handOver();
+            const bool freed = d->handOver();
+            locker.unlock();
+            if (freed)
+                d->announce();
             return true;
         }
         ++d->stray;
@@ -134,6 +157,11 @@ int RecognitionRunLock::strayReleases() const
 {
     QMutexLocker locker(&d->mutex);
     return d->stray;
+}
+
+RecognitionLockWatch *RecognitionRunLock::watch() const
+{
+    return &d->watch;
 }
 
 RecognitionRunLock &recognitionLock()
@@ -173,6 +201,11 @@ int strayReleases()
     return recognitionLock().strayReleases();
 }
 
+RecognitionLockWatch *watch()
+{
+    return recognitionLock().watch();
+}
+
 } // namespace RecognitionLock
 
 RecognitionTurn::RecognitionTurn(QObject *parent)
@@ -191,8 +224,11 @@ bool RecognitionTurn::request()
     QMutexLocker locker(&s.mutex);
     if (m_state != State::Idle)
         return false;
-    if (s.takeIfFree())
+    if (s.takeIfFree()) {
+        locker.unlock();
+        s.announce();
         return true;
+    }
     m_ticket = s.nextTicket++;
     m_state = State::Waiting;
     s.line.push_back({ m_ticket, this });
@@ -203,11 +239,15 @@ void RecognitionTurn::cancel()
 {
     RecognitionLockState &s = RecognitionLockState::instance();
     QMutexLocker locker(&s.mutex);
+    bool freed = false;
     if (m_state == State::Waiting)
         s.remove(m_ticket);
     else if (m_state == State::Granted)
-        s.handOver(); // handed over but never taken: the next in line gets it
+        freed = s.handOver(); // handed over but never taken: the next in line gets it
     m_state = State::Idle;
+    locker.unlock();
+    if (freed)
+        s.announce();
 }
 
 bool RecognitionTurn::isWaiting() const

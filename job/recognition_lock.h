@@ -16,6 +16,21 @@
 
 struct RecognitionLockState;
 
+// Notices that a lock was taken or became free, for windows that lock their controls while a run
+// holds the models. A notice reaches each receiver on its own thread, queued when the change
+// happened on another thread: by then the lock may have changed again, so a receiver reads
+// isHeld() when the notice arrives. A hand-over from one holder to the next changes nothing.
+class RecognitionLockWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void heldChanged();
+};
+
 // The lock as one object: recognitionLock(), held by the recognition resources.
 class RecognitionRunLock
 {
@@ -39,6 +54,8 @@ public:
     int waitingCount() const;
     // Releases of a lock nobody held, since the process started.
     int strayReleases() const;
+    // Tells when the lock is taken or becomes free.
+    RecognitionLockWatch *watch() const;
 
 private:
     friend struct RecognitionLockState;
@@ -69,6 +86,9 @@ int waitingCount();
 
 // Releases of a lock nobody held, since the process started.
 int strayReleases();
+
+// Tells when the lock is taken or becomes free.
+RecognitionLockWatch *watch();
 
 } // namespace RecognitionLock
 

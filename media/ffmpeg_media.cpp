@@ -18,6 +18,10 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -113,7 +117,51 @@ struct ReadGuard
                     .arg(kMaxBytesWithoutPacket >> 20);
         return QString();
     }
+
+    // The file FFmpeg reads: the descriptor the checks looked at, never the name opened again.
+    int fd = -1;
+    AVIOContext *io = nullptr;
+
+    ~ReadGuard()
+    {
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // FFmpeg's reads and seeks of the file, asking the guard before each read as its file protocol does.
+    static int readFile(void *opaque, uint8_t *buffer, int size)
+    {
+        auto *g = static_cast<ReadGuard *>(opaque);
+        if (check(g))
+            return AVERROR_EXIT;
+        for (;;) {
+            const ssize_t n = ::read(g->fd, buffer, size_t(size));
+            if (n > 0)
+                return int(n);
+            if (n == 0)
+                return AVERROR_EOF;
+            if (errno != EINTR)
+                return AVERROR(errno);
+        }
+    }
+    static int64_t seekFile(void *opaque, int64_t offset, int whence)
+    {
+        auto *g = static_cast<ReadGuard *>(opaque);
+        if (whence == AVSEEK_SIZE) {
+            struct stat st{};
+            return ::fstat(g->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(g->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
+    }
 };
+
+// The size of FFmpeg's read buffer, as its file protocol has it.
+constexpr int kFileBufferBytes = 32768;
 
 ReadGuard *guardOf(const AVFormatContext *ctx)
 {
@@ -132,26 +180,42 @@ struct FormatCloser
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 // Opens a local file with the file protocol only: neither the name nor anything inside the file
-// (playlists, references) can make FFmpeg read from elsewhere.
+// (playlists, references) can make FFmpeg read from elsewhere. FFmpeg reads the descriptor
+// openMediaFile opened (a regular file, opened without waiting), not the name again.
 FormatPtr openFormat(const QString &path, QString *error)
 {
-    const QString problem = mediaPathProblem(path);
-    if (!problem.isEmpty()) {
+    OpenMediaFile file = openMediaFile(path);
+    if (!file.isOpen()) {
         if (error)
-            *error = problem;
+            *error = file.error();
         return nullptr;
     }
-    AVFormatContext *raw = avformat_alloc_context();
-    if (!raw) {
+    const auto outOfMemory = [&] {
         if (error)
             *error = QCoreApplication::translate("VideoFrameSource", "无法打开文件 %1: 内存不足").arg(path);
         return nullptr;
-    }
+    };
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw)
+        return outOfMemory();
     auto *guard = new ReadGuard;
     guard->ctx = raw;
+    guard->fd = file.release();
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kFileBufferBytes));
+    guard->io = buffer ? avio_alloc_context(buffer, kFileBufferBytes, 0, guard, &ReadGuard::readFile, nullptr,
+                                            &ReadGuard::seekFile)
+                       : nullptr;
+    if (!guard->io) {
+        av_free(buffer);
+        avformat_free_context(raw);
+        delete guard;
+        return outOfMemory();
+    }
+    raw->pb = guard->io;
     raw->interrupt_callback.callback = &ReadGuard::check;
     raw->interrupt_callback.opaque = guard;
-    const QByteArray name = ffmpegFileName(path);
+    // The name stands for the file in FFmpeg's messages and for references relative to it.
+    const QByteArray name = QByteArrayLiteral("file:") + file.resolvedPath().toUtf8();
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     int ret = avformat_open_input(&raw, name.constData(), nullptr, &options);
@@ -606,6 +670,27 @@ struct Pending
     bool skippable = false; // no frame asked for needs it: the decoder may leave it out if nothing refers to it
 };
 
+// The tag a packet is sent with and its frame comes out with: the order it was sent in.
+#ifdef AV_CODEC_FLAG_COPY_OPAQUE
+void tagPacket(AVCodecContext *, AVPacket *packet, qint64 tag)
+{
+    packet->opaque = reinterpret_cast<void *>(static_cast<intptr_t>(tag + 1));
+}
+qint64 frameTag(const AVFrame *frame)
+{
+    return frame->opaque ? static_cast<qint64>(reinterpret_cast<intptr_t>(frame->opaque)) - 1 : -1;
+}
+#else
+void tagPacket(AVCodecContext *codec, AVPacket *, qint64 tag)
+{
+    codec->reordered_opaque = tag;
+}
+qint64 frameTag(const AVFrame *frame)
+{
+    return frame->reordered_opaque;
+}
+#endif
+
 // Packets demuxed ahead of decoding, so that each one's place in presentation order is known
 // before it is sent: frames come out of the decoder in presentation order, packets go in in
 // decoding order, and a frame may be coded up to 16 frames before the frames shown ahead of it.
@@ -638,6 +723,7 @@ struct VideoFrameSource::Impl
     double frameDurationMs = 40.0;
     double bitsPerFrame = 0; // from the stream's (or the file's) data rate; 0 when unknown
     bool reorders = false;   // frames are coded out of presentation order (B-frames)
+    int reorderDelay = 0;    // frames a decoder holds back to put them in presentation order
     bool timestamps = true;  // the stream's packets carry timestamps
     bool fieldPictures = false; // frames come out of pairs of field packets
     qint64 lastTs = std::numeric_limits<qint64>::min(); // the latest time handed to the queue
@@ -648,8 +734,15 @@ struct VideoFrameSource::Impl
     std::deque<Entry> ready;
     Entry current;
     bool hasCurrent = false;
-    std::map<qint64, Pending> pending;
+    std::map<qint64, Pending> pending; // packets sent with a presentation time, by that time
+    // Packets sent without one, by their tags: AVI stores no presentation times (FFmpeg works them
+    // out for B-frames only), and an MPEG stream need not give every frame one. A frame's time
+    // comes from the decoder; which packet it was made from, from its tag.
+    std::map<qint64, Pending> untimed;
+    qint64 nextTag = 0;          // the tag of the next packet sent
+    qint64 firstTag = 0;         // the first tag sent since setRange
     double lastMs = -1;          // time of the last frame that came out
+    double queuedMs = -1;        // time of the latest entry queued
     double nextUntimedMs = 0;    // time of the next frame of a stream without timestamps
     double readEndMs = -1;       // end of the last packet read
     int consecutiveReadErrors = 0;
@@ -666,6 +759,8 @@ struct VideoFrameSource::Impl
     bool samplingPossible = true; // the stream has one packet with a timestamp per frame
     bool sampling = false;        // for the current range
     std::deque<AVPacket *> lookahead;
+    std::deque<AVPacket *> preread; // read while seeking a key frame, handed out first
+    static constexpr int kMaxKeySearch = 1000;
     std::set<qint64> unranked;    // timestamps of packets read whose place is not known yet
     std::map<qint64, qint64> rankOf; // place in the range of packets read (-1: before the range)
     qint64 nextRank = 0;
@@ -685,6 +780,8 @@ struct VideoFrameSource::Impl
             release(e);
         ready.clear();
         pending.clear();
+        untimed.clear();
+        firstTag = nextTag;
         clearLookahead();
     }
 
@@ -693,6 +790,9 @@ struct VideoFrameSource::Impl
         for (AVPacket *p : lookahead)
             av_packet_free(&p);
         lookahead.clear();
+        for (AVPacket *p : preread)
+            av_packet_free(&p);
+        preread.clear();
         unranked.clear();
         rankOf.clear();
         nextRank = 0;
@@ -718,12 +818,73 @@ struct VideoFrameSource::Impl
         lastRankedTs = ts;
     }
 
+    // The next packet of the file: those read while looking for a key frame first.
+    int readFromFile(AVPacket *out)
+    {
+        if (preread.empty())
+            return av_read_frame(fmt.get(), out);
+        av_packet_move_ref(out, preread.front());
+        av_packet_free(&preread.front());
+        preread.pop_front();
+        return 0;
+    }
+
+    // The first key frame packet of the video stream from where the file is read; the packets
+    // before it are passed over. Null at the end of what can be read, or when no key frame comes
+    // within kMaxKeySearch packets of the stream.
+    AVPacket *nextKeyPacket()
+    {
+        anyRead = true;
+        for (int seen = 0; seen < kMaxKeySearch;) {
+            AVPacket *p = av_packet_alloc();
+            if (!p || av_read_frame(fmt.get(), p) < 0) {
+                av_packet_free(&p);
+                return nullptr;
+            }
+            if (ReadGuard *guard = guardOf(fmt.get()))
+                guard->packetOut();
+            if (p->stream_index == stream && !(p->flags & AV_PKT_FLAG_DISCARD)) {
+                if (p->flags & AV_PKT_FLAG_KEY)
+                    return p;
+                ++seen;
+            }
+            av_packet_free(&p);
+        }
+        return nullptr;
+    }
+
+    // Seeks so that decoding begins at a key frame shown no later than target. Containers without
+    // an index (MPEG-TS and -PS) seek to any frame near the time asked for, where decoding would
+    // begin with frames whose references are missing: the packets before the next key frame are
+    // passed over, and where that key frame is shown after target, the seek goes back further.
+    // Streams that flag no key frame are read from where the seek lands.
+    int seekToKeyFrame(qint64 target)
+    {
+        const qint64 second = std::max<qint64>(1, qint64(std::llround(1.0 / av_q2d(timeBase))));
+        for (qint64 back = 0;; back = back > 0 ? back * 2 : second) {
+            const bool fromStart = target - back <= startOffset;
+            const qint64 at = fromStart ? startOffset : target - back;
+            int ret = av_seek_frame(fmt.get(), stream, at, AVSEEK_FLAG_BACKWARD);
+            if (ret < 0 || fromStart)
+                return ret;
+            AVPacket *key = nextKeyPacket();
+            if (!key)
+                return av_seek_frame(fmt.get(), stream, target, AVSEEK_FLAG_BACKWARD);
+            const qint64 shown = key->pts != AV_NOPTS_VALUE ? key->pts : key->dts;
+            if (shown == AV_NOPTS_VALUE || shown <= target) {
+                preread.push_back(key);
+                return 0;
+            }
+            av_packet_free(&key);
+        }
+    }
+
     // av_read_frame for the decoding loop. While sampling, packets of the video stream are read
     // ahead until the place of the oldest one is known, and handed out in the order read.
     int readPacket(AVPacket *out)
     {
         if (!sampling && lookahead.empty())
-            return av_read_frame(fmt.get(), out);
+            return readFromFile(out);
         for (;;) {
             if (!lookahead.empty()) {
                 const AVPacket *front = lookahead.front();
@@ -744,7 +905,7 @@ struct VideoFrameSource::Impl
                 return ret;
             }
             AVPacket *p = av_packet_alloc();
-            const int ret = p ? av_read_frame(fmt.get(), p) : AVERROR(ENOMEM);
+            const int ret = p ? readFromFile(p) : AVERROR(ENOMEM);
             if (ret < 0) {
                 av_packet_free(&p);
                 heldReadResult = ret;
@@ -802,6 +963,9 @@ struct VideoFrameSource::Impl
         made->thread_count = std::max(0, decoderThreads);
         made->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         made->pkt_timebase = st->time_base;
+#ifdef AV_CODEC_FLAG_COPY_OPAQUE
+        made->flags |= AV_CODEC_FLAG_COPY_OPAQUE; // each frame comes with its packet's tag
+#endif
         const int ret = avcodec_open2(made, dec, nullptr);
         if (ret < 0) {
             avcodec_free_context(&made);
@@ -839,6 +1003,7 @@ struct VideoFrameSource::Impl
             }
         }
         ready.push_back(e);
+        queuedMs = e.ms;
         lastDamage = e.damage;
         lastWhy = e.why;
     }
@@ -877,37 +1042,84 @@ struct VideoFrameSource::Impl
         }
     }
 
+    // Packets sent without a time whose frames will not come out any more: those sent before
+    // `before` were lost by the decoder. They are queued as damaged frames, spread evenly between the
+    // latest entry queued and untilMs (the time of the frame about to be queued; below zero: one
+    // frame period apart after the latest entry).
+    void settleUntimedBefore(qint64 before, double untilMs)
+    {
+        int lost = 0;
+        while (!untimed.empty() && untimed.begin()->first < before) {
+            if (!fieldPictures || untimed.begin()->second.refused)
+                ++lost;
+            untimed.erase(untimed.begin());
+        }
+        const double from = queuedMs >= 0 ? queuedMs : (lastMs >= 0 ? lastMs : startSec * 1000.0 - frameDurationMs);
+        for (int i = 1; i <= lost; ++i) {
+            const double ms = untilMs > from ? from + (untilMs - from) * i / (lost + 1) : from + frameDurationMs * i;
+            pushDamaged(ms, FrameDamage::Undecodable, damagedDataText());
+        }
+    }
+
     void onFrame()
     {
         Entry e;
         const qint64 ts = incoming->best_effort_timestamp != AV_NOPTS_VALUE ? incoming->best_effort_timestamp : incoming->pts;
-        if (!timestamps || ts == AV_NOPTS_VALUE) {
-            e.ms = timestamps ? (lastMs < 0 ? startSec * 1000.0 : lastMs + frameDurationMs) : nextUntimedMs;
+        if (!timestamps) {
+            e.ms = nextUntimedMs;
             const double duration = incoming->pkt_duration > 0 ? toMs(incoming->pkt_duration + startOffset) : frameDurationMs;
-            if (!timestamps)
-                nextUntimedMs = e.ms + duration;
-            else if (!pending.empty())
-                pending.erase(pending.begin()); // the oldest packet's frame, come out without its time
+            nextUntimedMs = e.ms + duration;
         } else {
-            fieldPictures = fieldPictures || incoming->interlaced_frame;
-            if (fieldPictures && sampling)
-                stopSampling(); // two packets may make one frame: places cannot be told from packets
-            const auto it = pending.find(ts);
-            if (it == pending.end() && ts <= lastTs) {
-                // Out of order, after its place was already given to a damaged frame: times must rise.
-                av_frame_unref(incoming);
-                return;
+            // The packet the frame was made from, when it was sent without a time: known by its
+            // tag (the oldest such packet where the decoder does not hand tags back).
+            const qint64 tag = frameTag(incoming);
+            const bool tagged = tag >= firstTag && tag < nextTag;
+            auto own = untimed.end();
+            if (incoming->pts == AV_NOPTS_VALUE && !untimed.empty()) {
+                own = tagged ? untimed.find(tag) : untimed.end();
+                if (own == untimed.end())
+                    own = untimed.begin();
             }
-            settlePendingBefore(ts);
-            if (it != pending.end()) {
-                if (it->second.flagged) {
+            if (ts == AV_NOPTS_VALUE) {
+                e.ms = (lastMs < 0 ? startSec * 1000.0 - frameDurationMs : std::max(lastMs, queuedMs)) + frameDurationMs;
+                if (own == untimed.end() && !pending.empty())
+                    pending.erase(pending.begin()); // the oldest packet's frame, come out without its time
+            } else {
+                fieldPictures = fieldPictures || incoming->interlaced_frame;
+                if (fieldPictures && sampling)
+                    stopSampling(); // two packets may make one frame: places cannot be told from packets
+                const auto it = own == untimed.end() ? pending.find(ts) : pending.end();
+                if (it == pending.end() && ts <= lastTs) {
+                    // Out of order, after its place was already given to a damaged frame: times must
+                    // rise. (A packet without a time stays unsettled: it is counted as lost later.)
+                    av_frame_unref(incoming);
+                    return;
+                }
+                settlePendingBefore(ts);
+                if (it != pending.end()) {
+                    if (it->second.flagged) {
+                        e.damage = FrameDamage::Undecodable;
+                        e.why = damagedDataText();
+                    }
+                    pending.erase(it);
+                }
+                e.ms = toMs(ts);
+                lastTs = ts;
+            }
+            if (own != untimed.end()) {
+                if (own->second.flagged) {
                     e.damage = FrameDamage::Undecodable;
                     e.why = damagedDataText();
                 }
-                pending.erase(it);
+                untimed.erase(own);
             }
-            e.ms = toMs(ts);
-            lastTs = ts;
+            // Frames come out in presentation order, and I- and P-frames in the order sent as well:
+            // the packets without a time sent before one of them, or sent more frames before this
+            // one than a decoder may hold back to reorder, are lost.
+            if (tagged) {
+                const bool reference = incoming->pict_type == AV_PICTURE_TYPE_I || incoming->pict_type == AV_PICTURE_TYPE_P;
+                settleUntimedBefore(reference ? tag : tag - qint64(kMaxReorder), e.ms);
+            }
         }
         if (incoming->decode_error_flags || (incoming->flags & AV_FRAME_FLAG_CORRUPT)) {
             e.damage = FrameDamage::Undecodable;
@@ -924,6 +1136,7 @@ struct VideoFrameSource::Impl
     void onDrained()
     {
         settlePendingBefore(std::numeric_limits<qint64>::max());
+        settleUntimedBefore(std::numeric_limits<qint64>::max(), -1);
         drained = true;
         const double rangeEndMs = endSec < 0 ? -1.0 : endSec * 1000.0;
         double missingEnd = declaredEndMs;
@@ -932,7 +1145,11 @@ struct VideoFrameSource::Impl
         if (rangeEndMs >= 0 && missingEnd > rangeEndMs)
             missingEnd = rangeEndMs;
         const double from = std::max({readEndMs, lastMs + frameDurationMs, startSec * 1000.0});
-        if (missingEnd > 0 && missingEnd - from > frameDurationMs * 1.5) {
+        // Where a file just ends, the length it states may count the frames a decoder holds back
+        // to reorder them (FLV states where its last timestamp ends, before which its frames begin
+        // that many frames late): so many frames more are no loss.
+        const double slack = frameDurationMs * (1.5 + (readError.isEmpty() ? reorderDelay : 0));
+        if (missingEnd > 0 && missingEnd - from > slack) {
             // One entry for the whole stretch, however long the file claims to be: a header that
             // promises 1,000 hours after 2 s of data must not become 90 million queued frames.
             const QString why = readError.isEmpty() ? fileEndsText() : QCoreApplication::translate("VideoFrameSource", "读取错误: %1").arg(readError);
@@ -1004,29 +1221,32 @@ struct VideoFrameSource::Impl
                 av_packet_unref(packet);
                 continue;
             }
-            const qint64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const qint64 pts = packet->pts;
+            const qint64 ts = pts != AV_NOPTS_VALUE ? pts : packet->dts;
             const bool flagged = packet->flags & AV_PKT_FLAG_CORRUPT;
-            if (timestamps && ts != AV_NOPTS_VALUE) {
-                const qint64 duration = std::max<qint64>(0, packet->duration);
-                readEndMs = std::max(readEndMs, toMs(ts + duration));
-                pending[ts].flagged = flagged;
-            }
-            const bool wanted = !timestamps || ts == AV_NOPTS_VALUE || packetWanted(ts);
+            const qint64 tag = nextTag++;
             if (timestamps && ts != AV_NOPTS_VALUE)
-                pending[ts].skippable = !wanted;
+                readEndMs = std::max(readEndMs, toMs(ts + std::max<qint64>(0, packet->duration)));
+            // A packet with a presentation time is known by it; one without, by its tag (its dts says
+            // when it is decoded, not when it is shown).
+            Pending *sent = nullptr;
+            if (timestamps)
+                sent = pts != AV_NOPTS_VALUE ? &pending[pts] : &untimed[tag];
+            const bool wanted = !timestamps || pts == AV_NOPTS_VALUE || packetWanted(pts);
+            if (sent) {
+                sent->flagged = flagged;
+                sent->skippable = !wanted;
+            }
             codec->skip_frame = wanted ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+            tagPacket(codec, packet, tag);
             ret = avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
             if (ret < 0 && ret != AVERROR(EAGAIN)) {
-                if (timestamps && ts != AV_NOPTS_VALUE) {
-                    pending[ts].refused = true; // settled in order once later frames come out
+                if (sent) {
+                    sent->refused = true; // settled in order once later frames come out
                 } else {
-                    pushDamaged(timestamps ? (lastMs < 0 ? startSec * 1000.0 : lastMs + frameDurationMs) : nextUntimedMs,
-                                FrameDamage::Undecodable, damagedDataText());
-                    if (!timestamps)
-                        nextUntimedMs += frameDurationMs;
-                    else
-                        lastMs = ready.back().ms;
+                    pushDamaged(nextUntimedMs, FrameDamage::Undecodable, damagedDataText());
+                    nextUntimedMs += frameDurationMs;
                 }
             }
         }
@@ -1079,6 +1299,7 @@ bool VideoFrameSource::open(const QString &path, int decoderThreads)
     d->samplingPossible = d->timestamps && (order == AV_FIELD_UNKNOWN || order == AV_FIELD_PROGRESSIVE);
     d->bitsPerFrame = 0;
     d->reorders = st->codecpar->video_delay > 0;
+    d->reorderDelay = std::max(0, st->codecpar->video_delay);
     const int64_t bitRate = st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : fmt->bit_rate;
     if (bitRate > 0 && d->frameDurationMs > 0)
         d->bitsPerFrame = double(bitRate) * d->frameDurationMs / 1000.0;
@@ -1110,7 +1331,7 @@ bool VideoFrameSource::setRange(double startSec, double endSec)
     Impl::release(d->current);
     d->hasCurrent = false;
     d->handedOut = 0;
-    d->lastMs = d->readEndMs = -1;
+    d->lastMs = d->readEndMs = d->queuedMs = -1;
     d->fieldPictures = false;
     d->lastTs = std::numeric_limits<qint64>::min();
     d->nextUntimedMs = 0;
@@ -1137,7 +1358,7 @@ bool VideoFrameSource::setRange(double startSec, double endSec)
     }
     if (d->startSec > 0 || d->anyRead) {
         const qint64 target = static_cast<qint64>(d->startSec / av_q2d(d->timeBase)) + d->startOffset;
-        int ret = av_seek_frame(d->fmt.get(), d->stream, target, AVSEEK_FLAG_BACKWARD);
+        int ret = d->seekToKeyFrame(target);
         if (ret < 0)
             ret = av_seek_frame(d->fmt.get(), d->stream, d->startOffset, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
         if (ret < 0 && d->anyRead) {
@@ -1403,6 +1624,32 @@ void LocalFormatCloser::operator()(AVFormatContext *ctx) const
 LocalFormatPtr openLocalFormat(const QString &path, QString *error)
 {
     return LocalFormatPtr(openFormat(path, error).release());
+}
+
+bool localFormatOpenEndedWav(AVFormatContext *ctx)
+{
+    const ReadGuard *guard = guardOf(ctx);
+    if (!guard || guard->fd < 0 || !ctx->iformat || std::strcmp(ctx->iformat->name, "wav") != 0)
+        return false;
+    const auto le32 = [](const unsigned char *p) {
+        return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    };
+    unsigned char head[12];
+    if (::pread(guard->fd, head, sizeof head, 0) != ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    // The chunks before the sound: a format chunk, perhaps a list of tags, rarely many more.
+    off_t at = 12;
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char id[8];
+        if (::pread(guard->fd, id, sizeof id, at) != ssize_t(sizeof id))
+            return false;
+        const quint32 size = le32(id + 4);
+        if (std::memcmp(id, "data", 4) == 0)
+            return size == 0 || size == 0xFFFFFFFFu;
+        at += off_t(8) + off_t(size) + off_t(size & 1);
+    }
+    return false;
 }
 
 void localFormatPacketOut(AVFormatContext *ctx)

@@ -252,6 +252,9 @@ struct Attempt
             return;
         }
         AVStream *st = fmt->streams[index];
+        // Sound written to a pipe runs to the end of the file: its last packet is as long as what was
+        // left, which the demuxer flags as cut.
+        const bool openEnded = localFormatOpenEndedWav(fmt.get());
         for (unsigned i = 0; i < fmt->nb_streams; ++i)
             if (int(i) != index)
                 fmt->streams[i]->discard = AVDISCARD_ALL;
@@ -412,7 +415,7 @@ struct Attempt
             if (ts != AV_NOPTS_VALUE)
                 lastPacketMs = msOf(ts);
             const qint64 packetMs = packet->duration > 0 ? av_rescale_q(packet->duration, st->time_base, {1, 1000}) : 0;
-            if (packet->flags & AV_PKT_FLAG_CORRUPT)
+            if ((packet->flags & AV_PKT_FLAG_CORRUPT) && !openEnded)
                 range.markDamaged(lastPacketMs, lastPacketMs + packetMs);
             const int sent = avcodec_send_packet(dec.get(), packet.get());
             av_packet_unref(packet.get());
@@ -530,6 +533,12 @@ SoundDecodeResult decodeSoundSamples(const QString &path, qint64 firstSample, qi
                 result.errorText = QStringLiteral("the sound ends at %1 s although the track runs to %2 s: "
                                                   "the file is incomplete or damaged")
                                        .arg(seconds(startMs + gotMs), seconds(expectedEnd));
+            } else if (result.errorText.isEmpty() && expectedEnd > 0 && expectedMs > 0
+                       && gotMs < expectedMs - kShortfallMinMs) {
+                // Too little missing to fail the range, too much to pass over in silence.
+                result.note = QStringLiteral("the sound ends at %1 s although the track runs to %2 s: "
+                                             "the last %3 s are missing (the file may be cut short)")
+                                  .arg(seconds(startMs + gotMs), seconds(expectedEnd), seconds(expectedMs - gotMs));
             }
             break;
         }

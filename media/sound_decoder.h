@@ -27,6 +27,7 @@ struct SoundDecodeResult
     std::vector<int16_t> samples; // 16000 Hz, one channel, the first at the range start (none with a sink)
     qint64 sampleCount = 0;       // how many samples of the range were decoded (kept or handed to the sink)
     QString errorText;          // why the sound of the range could not be decoded whole; empty when it was
+    QString note;               // what a result without error still lacks: sound missing at the end of the range
     bool hadAudio = false;      // the decoder delivered sound (inside the range or not)
     int stalls = 0;             // attempts the watchdog ended
     // Stretches (ms of the media) the decoder could not read: where the file is damaged. Their
@@ -54,7 +55,8 @@ inline float soundSampleToFloat(int16_t s)
 // result from being the sound of the range is an error, also after part of it has been decoded: a
 // file that cannot be opened or holds no sound, a decoder that cannot be made, a damaged stretch,
 // a stall that comes back, and sound that ends well before the range and the track do (a file cut
-// short); the samples decoded so far are still returned.
+// short: more than 2 % of the range, at least half a second, missing); the samples decoded so far are
+// still returned. Less missing, but more than half a second, is said in the note.
 SoundDecodeResult decodeSoundTrack(const QString &path, qint64 startMs, qint64 endMs,
                                    int stallTimeoutMs = kSoundStallTimeoutMs, const std::atomic_bool *stop = nullptr);
 

@@ -131,13 +131,9 @@ bool extendsText(const QString &longer, const QString &prefix)
     return whole.startsWith(start) || textSimilarity(start, whole.left(start.size())) >= 0.8f;
 }
 
-namespace {
-
-// Chinese, Japanese and the like may break a line between any two characters (and their full-width
-// punctuation belongs with them); other scripts put spaces between words.
-bool writtenWithoutSpaces(const QChar ch)
+bool writtenWithoutSpaces(const char32_t ch)
 {
-    switch (ch.script()) {
+    switch (QChar::script(ch)) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
     case QChar::Script_Katakana:
@@ -148,9 +144,11 @@ bool writtenWithoutSpaces(const QChar ch)
         return true;
     default:
         // Full-width punctuation of those scripts.
-        return ch.unicode() >= 0x3000 && ch.unicode() <= 0x303F;
+        return ch >= 0x3000 && ch <= 0x303F;
     }
 }
+
+namespace {
 
 // Letters and digits of scripts written with spaces between words.
 bool inWord(const QChar ch)
@@ -164,12 +162,53 @@ bool oneSubtitle(const QString &a, const QString &b)
 {
     if (sameReading(a, b))
         return true;
-    if (extendsText(a, b) || extendsText(b, a))
-        return !addsWords(a, b) && !addsWords(b, a);
+    if (extendsText(a, b))
+        return !addsWords(a, b) && !standsApart(a, b, true);
+    if (extendsText(b, a))
+        return !addsWords(b, a) && !standsApart(b, a, true);
     return textSimilarity(a, b) > 0.85f;
 }
 
+bool keyed(const QChar ch) { return !ch.isSpace() && !ch.isPunct(); }
+
 } // namespace
+
+bool standsApart(const QString &longer, const QString &prefix, bool stayed)
+{
+    if (!extendsText(longer, prefix))
+        return false;
+    const QString shorter = prefix.trimmed();
+    const QString text = longer.trimmed();
+    // Where the prefix's letters end in the longer text, and what follows them up to the next letter.
+    const qsizetype keep = readingKey(prefix).size();
+    qsizetype counted = 0, at = 0;
+    QChar last;
+    for (; at < text.size() && counted < keep; ++at) {
+        if (keyed(text.at(at))) {
+            last = text.at(at);
+            ++counted;
+        }
+    }
+    qsizetype next = at;
+    while (next < text.size() && !keyed(text.at(next)))
+        ++next;
+    const QStringView between = QStringView(text).mid(at, next - at);
+    // A mark that ends the shorter text and that the longer one does not have there.
+    qsizetype end = shorter.size();
+    while (end > 0 && !keyed(shorter.at(end - 1)))
+        --end;
+    const QStringView tail = QStringView(shorter).mid(end);
+    const auto isMark = [](QChar ch) { return ch.isPunct(); };
+    if (std::any_of(tail.cbegin(), tail.cend(), isMark) && std::none_of(between.cbegin(), between.cend(), isMark))
+        return true;
+    // Cut inside a word, read so for a reading time, and the longer text goes on past that word.
+    if (!stayed || next > at || next >= text.size() || !inWord(last) || !inWord(text.at(next)))
+        return false;
+    qsizetype word = next;
+    while (word < text.size() && inWord(text.at(word)))
+        ++word;
+    return std::any_of(text.cbegin() + word, text.cend(), keyed);
+}
 
 bool addsWords(const QString &longer, const QString &prefix)
 {
@@ -304,10 +343,11 @@ void joinRevealSteps(QList<LineTrack> &tracks, qint64 step)
         describe(p, tracks.at(i));
         if (!p.placed || p.text.isEmpty())
             continue;
+        const bool stayed = tracks.at(i).subs.size() >= 2 && p.shown >= kReadingMs;
         for (; it != byFirst.end() && pieces[size_t(*it)].first <= p.last + within; ++it) {
             Piece &q = pieces[size_t(*it)];
             describe(q, tracks.at(*it));
-            if (q.placed && onLineOf(p, q) && extendsText(q.text, p.text)) {
+            if (q.placed && onLineOf(p, q) && extendsText(q.text, p.text) && !standsApart(q.text, p.text, stayed)) {
                 next[size_t(i)] = *it;
                 break;
             }
@@ -474,8 +514,10 @@ bool atPlace(const QRect &line, const QRect &box)
 
 } // namespace
 
-int FramePlaces::emptyBetween(const QRect &box, qint64 after, qint64 before) const
+int FramePlaces::emptyBetween(const QRect &box, qint64 after, qint64 before, qint64 *standing) const
 {
+    if (standing)
+        *standing = 0;
     if (!box.isValid())
         return 0;
     int empty = 0;
@@ -483,16 +525,38 @@ int FramePlaces::emptyBetween(const QRect &box, qint64 after, qint64 before) con
     for (; it != m_times.cend() && *it < before; ++it) {
         const size_t k = size_t(it - m_times.cbegin());
         const auto first = m_boxes.cbegin() + m_first[k], last = m_boxes.cbegin() + m_first[k + 1];
-        if (std::none_of(first, last, [&](const QRect &line) { return atPlace(line, box); }))
+        if (std::none_of(first, last, [&](const QRect &line) { return atPlace(line, box); })) {
             ++empty;
+            if (standing)
+                *standing += std::min(standsFor(*it), before - *it);
+        }
     }
     return empty;
 }
 
 bool FramePlaces::blankBetween(const QRect &box, qint64 after, qint64 before) const
 {
-    const int empty = emptyBetween(box, after, before);
-    return empty >= 2 || (empty == 1 && m_step >= kBlankMs);
+    qint64 standing = 0;
+    const int empty = emptyBetween(box, after, before, &standing);
+    return empty >= 2 || (empty == 1 && standing >= kBlankMs);
+}
+
+qint64 FramePlaces::nextFrame(qint64 time) const
+{
+    const auto next = std::upper_bound(m_times.cbegin(), m_times.cend(), time);
+    return next == m_times.cend() ? -1 : *next;
+}
+
+qint64 FramePlaces::previousFrame(qint64 time) const
+{
+    const auto next = std::lower_bound(m_times.cbegin(), m_times.cend(), time);
+    return next == m_times.cbegin() ? time : *(next - 1);
+}
+
+qint64 FramePlaces::standsFor(qint64 time) const
+{
+    const auto next = std::upper_bound(m_times.cbegin(), m_times.cend(), time);
+    return next == m_times.cend() ? m_step : *next - time;
 }
 
 namespace {
@@ -578,6 +642,8 @@ bool readingStays(const LineTrack &track, qint64 step) { return !stayingReading(
 
 QString stayingReading(const LineTrack &track, qint64 step)
 {
+    if (track.subs.size() == 1)
+        return step >= kLoneFrameMs ? readingKey(lineOf(track.subs.first())) : QString();
     // Most tracks read one text in frame after frame: a run of equal lines that lasts a reading time.
     int from = 0;
     for (int i = 1; i < track.subs.size(); ++i) {

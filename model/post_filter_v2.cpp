@@ -105,16 +105,165 @@ std::vector<int> mergeSortIndexes(const std::vector<OrderKey> &keys)
     return a;
 }
 
+// One line of a block: its own text, place and times.
+struct StackedLine
+{
+    QString text;
+    float top = 0.0f;
+    float height = 0.0f;
+    qint64 in = 0;
+    qint64 out = 0;
+    QList<My_sub> records;
+};
+
 struct Block
 {
     My_sub_ok ok;
     Tag tag;
     QRect lastBox;   // where the block's line was last seen
+    std::vector<StackedLine> lines;   // the founder's line first, then the lines stacked on it
 };
 
 QRect lastBoxOf(const My_sub_ok &b)
 {
     return b.list.isEmpty() ? QRect() : b.list.last().rect_list.value(0);
+}
+
+// The texts of the lines, top to bottom.
+QString linesInOrder(const std::vector<StackedLine> &lines, const std::vector<char> *on = nullptr)
+{
+    std::vector<size_t> order;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!on || (*on)[i])
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a].top < lines[b].top; });
+    QStringList texts;
+    for (size_t i : order)
+        texts << lines[i].text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A candidate that stacks beside a line of the block other than its first: on a neighbouring line
+// of one of them while both are on screen (as the founder's rule measures it), and at the place of
+// none of them while it is on screen. ("A" over "C", then "B" over "C": "B" goes with "C".)
+bool besideLine(const Block &r, const My_sub_ok &c, float cY, float cH, float mH)
+{
+    bool beside = false;
+    for (const StackedLine &l : r.lines) {
+        const qint64 overlap = std::min(c.outtime, l.out) - std::max(c.intime, l.in);
+        if (overlap <= 150)
+            continue;
+        const float dy = std::fabs(cY - l.top);
+        if (dy <= 0.6f * mH)
+            return false;
+        const float ratio = cH / (l.height + 0.000001f);
+        beside = beside || (dy < 2.5f * mH && 0.5f < ratio && ratio < 2.0f);
+    }
+    return beside;
+}
+
+// A block of stacked lines whose lines were not all on screen together the whole time, cut where
+// the lines on screen change: "A" alone, then "A" over "B", then "A" alone again are three blocks.
+// A first or last stretch that shows only some of the lines of the stretch beside it, for less than
+// kRevealStepMs, goes with that stretch: a line revealed a little before the other, or found a frame
+// later. Appends the pieces (or the block itself) to out.
+void splitByLinesShown(Block &&block, const FramePlaces &places, std::vector<Block> &out)
+{
+    const std::vector<StackedLine> &lines = block.lines;
+    if (lines.size() < 2) {
+        out.push_back(std::move(block));
+        return;
+    }
+    struct Stretch
+    {
+        qint64 start = 0;
+        qint64 end = 0;     // the last time shown
+        qint64 shown = 0;   // until the next stretch starts
+        std::vector<char> on;   // per line
+    };
+    // A stretch starts where a line starts, or at the first sampled frame after a line ends.
+    std::vector<qint64> starts;
+    for (const StackedLine &line : lines) {
+        starts.push_back(line.in);
+        const qint64 after = places.nextFrame(line.out);
+        if (after >= 0)
+            starts.push_back(after);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    qint64 last = 0;
+    for (const StackedLine &line : lines)
+        last = std::max(last, line.out);
+    std::vector<Stretch> stretches;
+    for (size_t k = 0; k < starts.size() && starts[k] <= last; ++k) {
+        const bool lastStretch = k + 1 == starts.size() || starts[k + 1] > last;
+        Stretch s;
+        s.start = starts[k];
+        s.on.assign(lines.size(), 0);
+        bool any = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const StackedLine &line = lines[i];
+            if (line.in > s.start || line.out < s.start)
+                continue;
+            s.on[i] = 1;
+            any = true;
+            const qint64 end = lastStretch || line.out < starts[k + 1] ? line.out : places.previousFrame(starts[k + 1]);
+            s.end = std::max(s.end, end);
+        }
+        if (!any)
+            continue;
+        s.shown = (lastStretch ? s.end + places.standsFor(s.end) : starts[k + 1]) - s.start;
+        stretches.push_back(std::move(s));
+    }
+    // A short first or last stretch of some of the lines of the stretch beside it goes with it.
+    const auto within = [](const Stretch &part, const Stretch &whole) {
+        for (size_t i = 0; i < part.on.size(); ++i)
+            if (part.on[i] && !whole.on[i])
+                return false;
+        return true;
+    };
+    const auto join = [&](size_t from, size_t into) {
+        Stretch &s = stretches[into];
+        s.start = std::min(s.start, stretches[from].start);
+        s.end = std::max(s.end, stretches[from].end);
+        s.shown += stretches[from].shown;
+        stretches.erase(stretches.begin() + qptrdiff(from));
+    };
+    while (stretches.size() > 1 && stretches[0].shown < kRevealStepMs && within(stretches[0], stretches[1]))
+        join(0, 1);
+    while (stretches.size() > 1 && stretches.back().shown < kRevealStepMs
+           && within(stretches.back(), stretches[stretches.size() - 2]))
+        join(stretches.size() - 1, stretches.size() - 2);
+    // Neighbours that read the same (one line read apart in two tracks) are one stretch.
+    for (size_t k = 1; k < stretches.size();) {
+        if (linesInOrder(lines, &stretches[k - 1].on) == linesInOrder(lines, &stretches[k].on)) {
+            join(k, k - 1);
+        } else {
+            ++k;
+        }
+    }
+    if (stretches.size() < 2) {
+        out.push_back(std::move(block));
+        return;
+    }
+    for (const Stretch &s : stretches) {
+        size_t top = 0;
+        bool found = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (s.on[i] && (!found || lines[i].top < lines[top].top))
+                top = i;
+            found = found || s.on[i];
+        }
+        QList<My_sub> records;
+        for (const My_sub &record : lines[top].records)
+            if (record.time >= s.start && record.time <= s.end)
+                records << record;
+        Block piece{My_sub_ok(s.start, s.end, linesInOrder(lines, &s.on), records), block.tag, block.lastBox, {}};
+        piece.ok.test_text = block.ok.test_text;
+        if (!records.isEmpty())
+            piece.lastBox = lastBoxOf(piece.ok);
+        out.push_back(std::move(piece));
+    }
 }
 
 } // namespace
@@ -147,6 +296,15 @@ namespace {
 constexpr qint64 kClockHoldMs = 1500;
 
 qint64 trackDuration(const LineTrack &track) { return track.subs.last().time - track.subs.first().time; }
+
+// How many frames of their own the records hold (records of one frame share its time).
+qint64 framesOf(const QList<My_sub> &records)
+{
+    qint64 count = 0;
+    for (int i = 0; i < records.size(); ++i)
+        count += i == 0 || records.at(i).time != records.at(i - 1).time;
+    return count;
+}
 
 // A running clock or counter: nearly every reading alike, replaced by the next one at least four
 // times, typically within kClockHoldMs, and (misreads aside) never coming back.
@@ -190,16 +348,13 @@ void stripStaticOverlays(QList<My_sub> &frames)
     const bool longRun = frames.size() >= 21;
     const qint64 span = frames.last().time - frames.first().time;
     // Frames and the records of a track come in list order: a new time starts a new frame.
-    qint64 frameCount = 0;
-    for (int i = 0; i < frames.size(); ++i)
-        frameCount += i == 0 || frames.at(i).time != frames.at(i - 1).time;
-    const double throughout = 0.9 * double(frameCount);
+    const double throughout = 0.9 * double(framesOf(frames));
     const QList<LineTrack> tracks = buildLineTracks(frames, 0.4f, false);
 
     QStringList overlays;             // lines more than 0.8 like one of these go from every frame
     QHash<qint64, QSet<QString>> clockLines;   // frame time -> lines of a running clock
     std::vector<char> overlay(size_t(tracks.size()), 0);
-    QList<int> staying, clocks;       // on screen throughout: overlays if other text comes and goes
+    QList<int> clocks;                // running clocks: overlays if other text comes and goes
     for (int i = 0; i < tracks.size(); ++i) {
         const LineTrack &track = tracks.at(i);
         // Neither long enough nor in enough frames to be an overlay by any rule.
@@ -209,8 +364,8 @@ void stripStaticOverlays(QList<My_sub> &frames)
         const QString text = majorityText(track.subs);
         // The records that read the track's text, misreads of it included.
         int reads = 0;
-        qint64 readFirst = 0, readLast = 0, readFrames = 0, allFrames = 0;
-        qint64 lastAll = 0, lastRead = 0;
+        qint64 readFirst = 0, readLast = 0, allFrames = 0;
+        qint64 lastAll = 0;
         QHash<QString, bool> same;
         for (const My_sub &record : track.subs) {
             allFrames += allFrames == 0 || record.time != lastAll;
@@ -224,8 +379,6 @@ void stripStaticOverlays(QList<My_sub> &frames)
             if (reads++ == 0)
                 readFirst = record.time;
             readLast = record.time;
-            readFrames += readFrames == 0 || record.time != lastRead;
-            lastRead = record.time;
         }
         // One text that stays, rather than a run of changing look-alike texts at one place.
         const bool oneText = reads * 2 >= track.subs.size();
@@ -235,38 +388,26 @@ void stripStaticOverlays(QList<My_sub> &frames)
                                   << "Dur:" << duration << "ms";
             overlays.append(text);
             overlay[size_t(i)] = 1;
-        } else if (oneText && double(readFrames) >= throughout) {
-            staying.append(i);
         } else if (!oneText && double(allFrames) >= throughout && isRunningClock(track, text)) {
             clocks.append(i);
         }
     }
 
-    if (!staying.isEmpty() || !clocks.isEmpty()) {
-        // Texts that stay throughout are overlays only beside text that comes and goes: a track
-        // that could be a subtitle and would not go with them.
-        QStringList stayingTexts = overlays;
-        for (int i : std::as_const(staying))
-            stayingTexts.append(majorityText(tracks.at(i).subs));
+    if (!clocks.isEmpty()) {
+        // Clocks are overlays only beside text that comes and goes: a track that could be a
+        // subtitle and would not go with them.
         bool otherText = false;
         for (int i = 0; i < tracks.size() && !otherText; ++i) {
             const LineTrack &track = tracks.at(i);
-            if (overlay[size_t(i)] || staying.contains(i) || clocks.contains(i) || track.subs.size() < 2
-                || trackDuration(track) < 120)
+            if (overlay[size_t(i)] || clocks.contains(i) || track.subs.size() < 2 || trackDuration(track) < 120)
                 continue;
             const QString text = majorityText(track.subs);
             if (text.isEmpty())
                 continue;
-            otherText = std::none_of(stayingTexts.cbegin(), stayingTexts.cend(),
+            otherText = std::none_of(overlays.cbegin(), overlays.cend(),
                                      [&](const QString &o) { return textSimilarity(text, o) > 0.8f; });
         }
         if (otherText) {
-            for (int i : std::as_const(staying)) {
-                const QString text = majorityText(tracks.at(i).subs);
-                qCDebug(lcPostFilter) << "[v4.7 Pre-Filter] Stripping Static UI (Watermark/Title):" << text
-                                      << "Dur:" << trackDuration(tracks.at(i)) << "ms (on screen throughout)";
-                overlays.append(text);
-            }
             for (int i : std::as_const(clocks)) {
                 const LineTrack &track = tracks.at(i);
                 qCDebug(lcPostFilter) << "[v4.7 Pre-Filter] Stripping Running UI (Clock/Counter):"
@@ -366,37 +507,53 @@ Unit unitOf(const LineTrack &track)
 }
 
 // The tracks that stay near the subtitle lane (subtitleLaneOf over the tracks whose reading stays);
-// empty when there is none. units receives the place of each track that stays.
-std::vector<int> subtitleLane(const QList<LineTrack> &tracks, qint64 step, std::vector<Unit> &units)
+// empty when there is none. units receives the place of each track that stays. frameCount: the
+// frames of the run. The lane is looked for first among the texts that come and go: a text on
+// screen through the whole run (a logo, or a line of dialogue through a short run) decides it only
+// when nothing else does, so that one logo beside one subtitle does not leave the lane undecided.
+std::vector<int> subtitleLane(const QList<LineTrack> &tracks, qint64 step, qint64 frameCount,
+                              std::vector<Unit> &units)
 {
-    std::vector<StayingText> staying;
-    std::vector<int> trackOf;
+    std::vector<StayingText> staying, changing;
+    std::vector<int> trackOf, changingAt;
     for (int i = 0; i < tracks.size(); ++i) {
         const LineTrack &track = tracks.at(i);
-        if (track.subs.size() < 2)
-            continue;
         const QString key = stayingReading(track, step);
         if (key.isEmpty())
             continue;
         const Unit &u = units[size_t(i)] = unitOf(track);
         if (!u.measured)
             continue;
-        staying.push_back(StayingText{u.centreY, std::max<qint64>(u.height, 1), key});
+        const StayingText text{u.centreY, std::max<qint64>(u.height, 1), key};
+        if (double(framesOf(track.subs)) < 0.9 * double(frameCount)) {
+            changing.push_back(text);
+            changingAt.push_back(int(staying.size()));
+        }
+        staying.push_back(text);
         trackOf.push_back(i);
     }
     int count = 0;
-    const int best = subtitleLaneOf(staying, &count);
+    int best = changing.size() < staying.size() ? subtitleLaneOf(changing, &count) : -1;
+    best = best >= 0 ? changingAt[size_t(best)] : subtitleLaneOf(staying, &count);
     if (best < 0)
         return {};
     const StayingText &lane = staying[size_t(best)];
     qCDebug(lcPostFilter) << "[Subtitle Lane] CenterY:" << lane.centreY << "Height:" << lane.height
                           << "Unlike texts that stay:" << count;
 
-    // The tracks that stay within the audit's reach of the lane: the subtitles, their other lines.
+    // The tracks that stay within the audit's reach of the lane and are as tall as its texts: the
+    // subtitles, their other lines; each reading once, so that a glyph read again and again in a
+    // texture counts as one text.
     std::vector<int> near;
-    for (size_t k = 0; k < staying.size(); ++k)
-        if (float(std::llabs(staying[k].centreY - lane.centreY)) <= 3.5f * float(lane.height))
-            near.push_back(trackOf[k]);
+    QSet<QString> counted;
+    for (size_t k = 0; k < staying.size(); ++k) {
+        const StayingText &t = staying[k];
+        if (float(std::llabs(t.centreY - lane.centreY)) > 3.5f * float(lane.height)
+            || t.height * 2 > lane.height * 3 || lane.height * 2 > t.height * 3 || counted.contains(t.key))
+            continue;
+        counted.insert(t.key);
+        near.push_back(trackOf[k]);
+    }
     std::sort(near.begin(), near.end());
     return near;
 }
@@ -438,27 +595,33 @@ int subtitleLaneOf(const std::vector<StayingText> &texts, int *count)
 {
     if (count)
         *count = 0;
-    // Lines with the same centre and height are scored once.
-    QHash<QPair<qint64, qint64>, int> scored;
+    // Texts of one character (a glyph read in a texture, a stray mark) count only where no line has
+    // longer ones.
     int best = -1, bestScore = 0;
     std::vector<int> scores(texts.size(), 0);
-    for (size_t a = 0; a < texts.size(); ++a) {
-        const StayingText &anchor = texts[a];
-        const QPair<qint64, qint64> place(anchor.centreY, anchor.height);
-        auto known = scored.constFind(place);
-        if (known == scored.cend()) {
-            QStringList keys;
-            for (const StayingText &t : texts)
-                if (onLane(anchor, t) && !t.key.isEmpty())
-                    keys.append(t.key);
-            keys.removeDuplicates();
-            known = scored.insert(place, unlikeTexts(keys));
+    for (const qsizetype shortest : {2, 1}) {
+        // Lines with the same centre and height are scored once.
+        QHash<QPair<qint64, qint64>, int> scored;
+        for (size_t a = 0; a < texts.size(); ++a) {
+            const StayingText &anchor = texts[a];
+            const QPair<qint64, qint64> place(anchor.centreY, anchor.height);
+            auto known = scored.constFind(place);
+            if (known == scored.cend()) {
+                QStringList keys;
+                for (const StayingText &t : texts)
+                    if (onLane(anchor, t) && t.key.size() >= shortest)
+                        keys.append(t.key);
+                keys.removeDuplicates();
+                known = scored.insert(place, unlikeTexts(keys));
+            }
+            scores[a] = known.value();
+            if (scores[a] > bestScore) {
+                bestScore = scores[a];
+                best = int(a);
+            }
         }
-        scores[a] = known.value();
-        if (scores[a] > bestScore) {
-            bestScore = scores[a];
-            best = int(a);
-        }
+        if (best >= 0)
+            break;
     }
     if (best < 0)
         return -1;
@@ -492,7 +655,7 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
     // tracks that last (two frames, 120 ms) when there are any.
     std::vector<Unit> units;
     std::vector<Unit> steadyUnits(size_t(tracks.size()));
-    const std::vector<int> lane = subtitleLane(tracks, sampleStep(frames), steadyUnits);
+    const std::vector<int> lane = subtitleLane(tracks, sampleStep(frames), framesOf(frames), steadyUnits);
     if (!lane.empty()) {
         for (int i : lane)
             units.push_back(steadyUnits[size_t(i)]);
@@ -576,15 +739,58 @@ LayoutStats computeLayoutStats(const QList<My_sub> &frames, const QList<LineTrac
 // ---------------------------------------------------------------------------------------------
 // Track audit
 
-TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
+namespace {
+
+// Whether the boxes of the track jump about: for more than half of its records, no box of the
+// track's frame before lies near (a column in common, centres at most the taller one's height
+// apart). A box misplaced now and then is a misdetection of a line that stays; the same text on two
+// lines of one frame is near one of them in the next.
+bool boxesJump(const LineTrack &track)
+{
+    auto near = [](const QRect &a, const QRect &b) {
+        return a.left() <= b.right() && b.left() <= a.right()
+               && std::llabs(qint64(a.top()) + a.bottom() - b.top() - b.bottom())
+                      <= 2 * qint64(std::max(a.height(), b.height()));
+    };
+    int steps = 0, jumps = 0;
+    std::vector<QRect> before, current; // the boxes of the frame before, and of this frame
+    for (qsizetype i = 0; i < track.rects.size(); ++i) {
+        if (i > 0 && track.subs.at(i).time != track.subs.at(i - 1).time && !current.empty()) {
+            before.swap(current);
+            current.clear();
+        }
+        const QRect &box = track.rects.at(i);
+        if (!box.isValid())
+            continue;
+        current.push_back(box);
+        if (before.empty())
+            continue;
+        ++steps;
+        if (std::none_of(before.cbegin(), before.cend(), [&](const QRect &b) { return near(b, box); }))
+            ++jumps;
+    }
+    return 2 * jumps > steps;
+}
+
+} // namespace
+
+TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats, const FramePlaces *places)
 {
     TrackAudit audit;
     const int n = int(track.subs.size());
     if (n < 1)
         return audit;
     const qint64 firstTime = track.subs.first().time;
-    const qint64 duration = track.subs.last().time - firstTime;
-    if (n < 2 || duration < 100)
+    qint64 lastTime = track.subs.last().time;
+    // A line seen in one sampled frame only: a subtitle when that frame stands for long enough that
+    // any subtitle shown there would have been seen once at most; it ends halfway to the next frame.
+    if (n == 1 && places) {
+        const qint64 standing = places->standsFor(firstTime);
+        if (standing >= kLoneFrameMs)
+            lastTime = firstTime + standing / 2;
+    }
+    const qint64 duration = lastTime - firstTime;
+    if (duration < 100)
         return audit;
     audit.audited = true;
 
@@ -658,7 +864,7 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
     QString reason;
     if (!audit.inLane)
         reason = QStringLiteral("Spatial Outlier (OffX:%1, OffY:%2)").arg(qint64(audit.offX)).arg(qint64(audit.offY));
-    else if ((audit.hRatio < 0.82f || audit.hRatio > 1.6f) && duration < 500)
+    else if ((audit.hRatio < 0.82f || audit.hRatio > 1.6f) && (duration < 500 || text.size() <= 1))
         reason = QStringLiteral("Non-Standard Height In-Lane");
     else if (audit.purity < 0.6f && text.size() <= 1)
         reason = QStringLiteral("Low Text Purity (Single Char)");
@@ -670,6 +876,10 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
         reason = QStringLiteral("Changing Text (No Reading Repeats)");
     if (reason.isEmpty() && textScrolls(track))
         reason = QStringLiteral("Scrolling Text");
+    // A busy picture is read as stray glyphs here and there, and the same glyph read at two places
+    // chains into one track by its text alone; a line on screen stays where it is.
+    if (reason.isEmpty() && boxesJump(track))
+        reason = QStringLiteral("Jumping Boxes");
     if (reason.isEmpty() && text.size() <= 2) {
         int score = hasCommonCjk(text) ? -40 : 40;
         if (audit.offY > debrisOffY)
@@ -689,16 +899,16 @@ TrackAudit auditTrack(const LineTrack &track, const LayoutStats &stats)
     }
 
     // The block's text is what its frames agree on, not one frame's reading.
-    audit.block = My_sub_ok(firstTime, track.subs.last().time, consensusText(track.subs), track.subs);
+    audit.block = My_sub_ok(firstTime, lastTime, consensusText(track.subs), track.subs);
     audit.block.test_text = positionTag(audit.diversity, avgTop, avgHeight);
     return audit;
 }
 
-QList<My_sub_ok> buildCandidates(const QList<LineTrack> &tracks, const LayoutStats &stats)
+QList<My_sub_ok> buildCandidates(const QList<LineTrack> &tracks, const LayoutStats &stats, const FramePlaces *places)
 {
     QList<My_sub_ok> candidates;
     for (const LineTrack &track : tracks) {
-        TrackAudit audit = auditTrack(track, stats);
+        TrackAudit audit = auditTrack(track, stats, places);
         if (audit.passed())
             candidates.append(std::move(audit.block));
     }
@@ -772,6 +982,9 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
                 && !(places && places->blankBetween(r.lastBox, r.ok.outtime, c.intime))) {
                 r.ok.outtime = c.outtime;
                 r.lastBox = lastBoxOf(c);
+                StackedLine &own = r.lines.front();
+                own.out = std::max(own.out, c.outtime);
+                own.records += c.list;
                 merged = true;
             } else {
                 const qint64 overlap = std::min(c.outtime, r.ok.outtime) - std::max(c.intime, r.ok.intime);
@@ -779,6 +992,15 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
                 if (overlap > 150 && 0.6f * mH < dy && dy < 2.5f * mH && 0.5f < ratio && ratio < 2.0f) {
                     r.ok.text = cY > rY ? r.ok.text + QLatin1Char('\n') + c.text
                                         : c.text + QLatin1Char('\n') + r.ok.text;
+                    r.ok.intime = std::min(c.intime, r.ok.intime);
+                    r.ok.outtime = std::max(c.outtime, r.ok.outtime);
+                    r.lines.push_back(StackedLine{c.text, cY, cH, c.intime, c.outtime, c.list});
+                    merged = true;
+                } else if (places && besideLine(r, c, cY, cH, mH)) {
+                    // The line beside one of the block's other lines: it keeps its own times
+                    // when the block is cut where its lines change.
+                    r.lines.push_back(StackedLine{c.text, cY, cH, c.intime, c.outtime, c.list});
+                    r.ok.text = linesInOrder(r.lines);
                     r.ok.intime = std::min(c.intime, r.ok.intime);
                     r.ok.outtime = std::max(c.outtime, r.ok.outtime);
                     merged = true;
@@ -789,8 +1011,16 @@ QList<My_sub_ok> orderAndMerge(QList<My_sub_ok> candidates, const LayoutStats &s
         }
         if (!merged) {
             live.push_back(int(result.size()));
-            result.push_back(Block{c, ct, lastBoxOf(c)});
+            result.push_back(Block{c, ct, lastBoxOf(c), {StackedLine{c.text, ct.top, cH, c.intime, c.outtime, c.list}}});
         }
+    }
+
+    if (places) {
+        std::vector<Block> pieces;
+        pieces.reserve(result.size());
+        for (Block &b : result)
+            splitByLinesShown(std::move(b), *places, pieces);
+        result.swap(pieces);
     }
 
     // Overlap cut by band diversity. Out times only shrink here, so only pairs that overlap now can
@@ -862,7 +1092,7 @@ QList<My_sub_ok> processTextV2(QList<My_sub> frames)
     FramePlaces places;
     const QList<LineTrack> tracks = subtitleTracks(frames, &places);
     const LayoutStats stats = computeLayoutStats(frames, tracks);
-    QList<My_sub_ok> candidates = buildCandidates(tracks, stats);
+    QList<My_sub_ok> candidates = buildCandidates(tracks, stats, &places);
     return orderAndMerge(std::move(candidates), stats, &places);
 }
 

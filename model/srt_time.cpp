@@ -1,5 +1,6 @@
 #include "model/srt_time.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -122,9 +123,23 @@ bool isBlockHead(const QStringList &lines, qsizetype i)
     return i + 1 < lines.size() && numberPattern().match(lines[i]).hasMatch() && isTimeLine(lines[i + 1]);
 }
 
+// A time of the time line as written, for a warning.
+QString writtenTime(const QRegularExpressionMatch &m, int first)
+{
+    return QStringLiteral("%1:%2:%3,%4").arg(m.captured(first), m.captured(first + 1), m.captured(first + 2),
+                                           m.captured(first + 3));
+}
+
+void warn(QStringList *warnings, const QString &text)
+{
+    qWarning().noquote() << "SRT:" << text;
+    if (warnings)
+        warnings->append(text);
+}
+
 } // namespace
 
-std::vector<SRTEntry> parseSRT(QIODevice *device, QString &encoding)
+std::vector<SRTEntry> parseSRT(QIODevice *device, QString &encoding, QStringList *warnings)
 {
     std::vector<SRTEntry> entries;
     if (encoding.isEmpty())
@@ -149,6 +164,19 @@ std::vector<SRTEntry> parseSRT(QIODevice *device, QString &encoding)
         const QRegularExpressionMatch t = timeLinePattern().match(lines[i + 1]);
         entry.startMs = srtTimeToMs(t.captured(1), t.captured(2), t.captured(3), t.captured(4));
         entry.endMs = srtTimeToMs(t.captured(5), t.captured(6), t.captured(7), t.captured(8));
+        // Minutes or seconds of 60 and more are no SRT time; the block is still read, counting them
+        // on (01:00:75,000 as 01:01:15,000), and the reader says so.
+        for (int first : {1, 5}) {
+            if (t.captured(first + 1).toInt() >= 60 || t.captured(first + 2).toInt() >= 60)
+                warn(warnings, QCoreApplication::translate("SRTReader", "第 %1 条字幕的时间 %2 里分钟或秒数超过 59，按 %3 读入")
+                                       .arg(entry.index)
+                                       .arg(writtenTime(t, first), SRTQTime(first == 1 ? entry.startMs : entry.endMs)
+                                                                            .toString(QStringLiteral("hh:mm:ss,zzz"))));
+        }
+        if (entry.endMs < entry.startMs)
+            warn(warnings, QCoreApplication::translate("SRTReader", "第 %1 条字幕在开始 (%2) 之前就结束了 (%3)")
+                                   .arg(entry.index)
+                                   .arg(writtenTime(t, 1), writtenTime(t, 5)));
         i += 2;
 
         // The text runs to the first blank line, the end of the data, or the head of the next
@@ -160,6 +188,8 @@ std::vector<SRTEntry> parseSRT(QIODevice *device, QString &encoding)
 
         if (!entries.empty() && entry.startMs < entries.back().endMs) {
             qDebug() << "跳过无效的字幕条目，部分编号：" << entry.index;
+            warn(warnings, QCoreApplication::translate("SRTReader", "第 %1 条字幕在上一条结束之前开始，已跳过")
+                                   .arg(entry.index));
             continue;
         }
         entries.push_back(entry);

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 class QIODevice;
@@ -60,8 +61,11 @@ struct SRTEntry
 };
 
 // Reads every block of an SRT stream. The text is decoded as UTF-8; an empty encoding comes back
-// as "UTF-8". A block that starts before the end of the previous kept block is skipped.
-std::vector<SRTEntry> parseSRT(QIODevice *device, QString &encoding);
+// as "UTF-8". A block that starts before the end of the previous kept block is skipped. Nothing
+// unusual passes in silence: a skipped block, a time with minutes or seconds of 60 or more (read
+// counting them on) and a block that ends before it starts (read as written) each add a warning
+// (to the list when given, always to the log).
+std::vector<SRTEntry> parseSRT(QIODevice *device, QString &encoding, QStringList *warnings = nullptr);
 
 qint64 srtTimeToMs(const QString &hours, const QString &minutes, const QString &seconds,
                    const QString &milliseconds);

@@ -158,13 +158,26 @@ QList<LineTrack> buildLineTracks(const QList<My_sub> &frames, float overlapSimil
 {
     QList<LineTrack> tracks;
     std::vector<TrackState> states;
-    // Tracks by the time of their last record, so that only tracks seen within 500 ms are visited.
+    // Tracks by the time of their last record, so that only tracks seen within the window are visited.
     std::set<std::pair<qint64, int>> byLastTime;
 
     // A track qualifies with sim > 0.9, or with an overlap above 0.4 and sim > overlapSimilarity.
     const float overlapThreshold = std::min(0.9f, overlapSimilarity);
+    // The times of the current frame and of the two frames before it, in list order.
+    qint64 times[3] = {0, 0, 0};
+    int distinct = 0;
 
     for (const My_sub &frame : frames) {
+        if (distinct == 0 || frame.time != times[0]) {
+            times[2] = times[1];
+            times[1] = times[0];
+            times[0] = frame.time;
+            distinct = std::min(distinct + 1, 3);
+        }
+        // Back to the frame two sampled frames before this one, so that a reading lost in one frame
+        // keeps the track however far apart the frames are; never less than the usual window.
+        const qint64 reach = distinct > 1 ? frame.time - times[distinct - 1] : 0;
+        const qint64 window = std::max(kChainWindowMs, reach);
         for (int i = 0; i < frame.text_list.size(); ++i) {
             const QString line = frame.text_list.at(i).trimmed();
             if (skipEmptyLines && line.isEmpty())
@@ -174,7 +187,7 @@ QList<LineTrack> buildLineTracks(const QList<My_sub> &frames, float overlapSimil
 
             int best = -1;
             float bestScore = 0.0f;
-            for (auto it = byLastTime.lower_bound({frame.time - 500, INT_MIN}); it != byLastTime.end(); ++it) {
+            for (auto it = byLastTime.lower_bound({frame.time - window, INT_MIN}); it != byLastTime.end(); ++it) {
                 const int idx = it->second;
                 const TrackState &st = states[size_t(idx)];
                 const float ov = rectIoU(box, st.lastRect);

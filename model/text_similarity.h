@@ -65,10 +65,15 @@ struct LineTrack
     QList<QRect> rects;   // the same boxes (the null box when the line had none)
 };
 
+// The least time back to a track's last record that a line may join it from.
+constexpr qint64 kChainWindowMs = 500;
+
 // Chains the lines of the frames (in list order) into tracks, returned in creation order.
-// A line joins the best-scoring track whose last record is at most 500 ms before the frame and whose
-// majority text is more than 0.9 similar, or overlaps its last box by more than 0.4 with a
-// similarity above overlapSimilarity; otherwise it starts a new track.
+// A line joins the best-scoring track whose last record is at most kChainWindowMs before the frame,
+// or no earlier than the frame two frames before it (frames far apart: a slow sampling, or a file
+// that stores a frame only when its picture changes), and whose majority text is more than 0.9
+// similar, or overlaps its last box by more than 0.4 with a similarity above overlapSimilarity;
+// otherwise it starts a new track.
 QList<LineTrack> buildLineTracks(const QList<My_sub> &frames, float overlapSimilarity, bool skipEmptyLines);
 
 // Running majority of a growing list of texts: the same answer as majorityText over the records

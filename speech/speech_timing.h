@@ -1,16 +1,12 @@
 #pragma once
-// Where the speech in a recording lies, and how recognised words become timed blocks: whisper times
-// its text loosely (a block often runs on through the pause after it), so every block is bound to
-// the stretch of speech its words were spoken in.
+// Where the speech in a recording lies, and the windows whisper reads it in. How the words become
+// blocks: speech/speech_blocks.h.
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <vector>
 
-#include "model/my_sub.h"
 #include "speech/silero_vad.h"
 
 namespace SpeechTiming {
@@ -87,23 +83,5 @@ RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const std::ve
                            qint64 maxSamples = kLongWindowSamples);
 RangePlan planRangeWindows(const std::vector<SpeechSegment> &loud, const SoundLevels &levels,
                            qint64 maxSamples = kLongWindowSamples);
-
-// A recognised token: its UTF-8 text, its times (ms of the recording), and the whisper segment it
-// belongs to.
-struct TimedToken
-{
-    QByteArray text;
-    qint64 startMs = 0;
-    qint64 endMs = 0;
-    int segment = 0;
-};
-
-// Blocks from the tokens of one window: each token goes to the span it was spoken in (the one its
-// middle lies in, or the nearest); a block holds the consecutive tokens of one whisper segment and
-// one span. A block that opens its span starts where the span starts, one that closes it ends where
-// it ends; other block edges follow the token times, kept inside the span. Blocks without text are
-// dropped.
-QList<My_sub_ok> blocksFromTokens(const std::vector<TimedToken> &tokens, const std::vector<SpeechSegment> &spans,
-                                  int firstSpan, int spanCount);
 
 } // namespace SpeechTiming

@@ -204,7 +204,15 @@ bool readWavFile(const std::string &path, WavSamples &out)
 
     const std::streamoff dataStart = file.tellg();
     const uint32_t available = uint32_t(std::max<std::streamoff>(0, fileSize - dataStart));
-    uint32_t dataSize = chunkSize == 0 ? available : std::min(chunkSize, available);
+    // 0 and 0xFFFFFFFF are the markers of a writer that could not go back to fill in the length (a
+    // pipe): the sound runs to the end of the file. Any other length is held to.
+    const bool openEnded = chunkSize == 0 || chunkSize == 0xFFFFFFFFu;
+    if (!openEnded && chunkSize > available) {
+        std::cout << "WaveData: the data chunk claims " << chunkSize << " bytes, the file holds " << available
+                  << ": incomplete: " << path << std::endl;
+        return false;
+    }
+    uint32_t dataSize = openEnded ? available : chunkSize;
 
     out.channelCount = numChannels;
     out.sampleRate = int(rate);

@@ -47,8 +47,9 @@ struct WavSamples
     std::vector<float> samples;
 };
 
-// Reads a WAV file (path in UTF-8). False for a missing file, a short format chunk or a file without
-// a data chunk. An unsupported sample encoding prints a message and leaves the samples empty.
+// Reads a WAV file (path in UTF-8). False for a missing file, a short format chunk, a file without
+// a data chunk or one whose data chunk claims more than the file holds (a length left as 0 or
+// 0xFFFFFFFF, as a writer to a pipe leaves it, runs to the end of the file). An unsupported sample encoding prints a message and leaves the samples empty.
 bool readWavFile(const std::string &path, WavSamples &out);
 
 // The standard sample rates in the 80-bit extended form of the AIFF format (big-endian).

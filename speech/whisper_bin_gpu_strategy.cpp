@@ -71,7 +71,7 @@ Whisper_bin_GPU_strategy::Whisper_bin_GPU_strategy(QObject *)
     connect(process, &QProcess::readyReadStandardOutput, this, &Whisper_bin_GPU_strategy::onReadyReadStandardError);
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &Whisper_bin_GPU_strategy::onProcessFinished);
-    vad = sharedVad();
+    // The voice-activity detector is loaded by the first run that asks for detection.
 }
 
 Whisper_bin_GPU_strategy::~Whisper_bin_GPU_strategy()
@@ -99,11 +99,17 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
     endMs = endMs_;
     stopFlag = stopFlag_;
     progress = progress_;
-    language = language_;
+    language = language_.trimmed().toLower();
+    if (language.isEmpty())
+        language = QStringLiteral("auto");
     m_abort = false;
     modelPath = WhisperModelFile::modelInUse(appSettings());
     modelError.clear();
     languageNote.clear();
+    languageError.clear();
+    const QStringList codes = whisperLanguageCodes();
+    if (!codes.contains(language))
+        languageError = tr("语音识别不认识语言代码“%1”。可用的代码: %2").arg(language_, codes.join(QStringLiteral(", ")));
 
     const QString path = modelPath;
     auto load = [path]() -> std::shared_ptr<whisper_context> {
@@ -118,7 +124,7 @@ void Whisper_bin_GPU_strategy::init_task(QString mediaPath_, qint64 startMs_, qi
         modelLoaded = true;
         // An English-only model reads English whatever is asked; the run says so when another
         // language was asked for.
-        if (!whisper_is_multilingual(context.get())) {
+        if (languageError.isEmpty() && !whisper_is_multilingual(context.get())) {
             if (!language.isEmpty() && language != QLatin1String("auto") && language != QLatin1String("en"))
                 languageNote = WhisperModelFile::englishOnlyNote(modelPath, language);
             language = QStringLiteral("en");
@@ -174,16 +180,29 @@ QString Whisper_bin_GPU_strategy::codeForLanguageId(int id)
     return code.empty() ? QStringLiteral("en") : QString::fromStdString(code);
 }
 
+void Whisper_bin_GPU_strategy::reportProgress(double value)
+{
+    value = std::min(value, 1.0);
+    if (value <= m_progressShown)
+        return;
+    m_progressShown = value;
+    emit progress_updataSig(float(value));
+}
+
 void Whisper_bin_GPU_strategy::whisperProgressCallback(whisper_context *, whisper_state *, int percent, void *userData)
 {
     if (!userData)
         return;
     auto *self = static_cast<Whisper_bin_GPU_strategy *>(userData);
+    const size_t i = size_t(self->pieceIndex);
+    if (i >= self->m_windowBefore.size() || self->m_windowTotal <= 0)
+        return;
     // whisper's own figure can pass 100 when its last window runs past the end of the audio
-    const int bounded = std::clamp(percent, 0, 100);
-    const double value = (double(self->pieceIndex) + double(bounded) / 100.0) / double(std::max(1, self->pieceCount));
-    self->m_progressShown = std::max(self->m_progressShown, value);
-    emit self->progress_updataSig(float(self->m_progressShown));
+    const double within = double(std::clamp(percent, 0, 100)) / 100.0;
+    const qint64 length = (i + 1 < self->m_windowBefore.size() ? self->m_windowBefore[i + 1] : self->m_windowTotal)
+        - self->m_windowBefore[i];
+    const double read = (double(self->m_windowBefore[i]) + within * double(length)) / double(self->m_windowTotal);
+    self->reportProgress(kDecodingShare + (1.0 - kDecodingShare) * read);
 }
 
 bool Whisper_bin_GPU_strategy::whisperAbortCallback(void *userData)
@@ -223,9 +242,17 @@ void Whisper_bin_GPU_strategy::run_slots()
     pieceCount = 0;
     pieceIndex = 0;
     m_progressShown = 0;
+    m_windowBefore.clear();
+    m_windowTotal = 0;
 
     if (!ctx) {
         emit failed(tr("音频识别核心文件丢失 error: failed to initialize whisper context"));
+        endRun();
+        return;
+    }
+    if (!languageError.isEmpty()) {
+        qWarning().noquote() << languageError;
+        emit failed(languageError);
         endRun();
         return;
     }
@@ -244,7 +271,16 @@ void Whisper_bin_GPU_strategy::run_slots()
     std::vector<int16_t> held;
     bool holding = true;
     held.reserve(size_t(std::max<qint64>(0, heldRangeSamples)));
+    const qint64 rangeStart = std::max<qint64>(0, startMs) * SpeechTiming::kSampleRate / 1000;
+    const qint64 rangeEnd = endMs < 0 ? -1 : endMs * SpeechTiming::kSampleRate / 1000;
+    // The decoding pass reports its share as it goes where the range's length is known.
+    qint64 decodedSamples = 0;
     auto take = [&](const int16_t *data, qint64 count) {
+        decodedSamples += count;
+        // (a report every 1/200 of the pass at most)
+        const double share = rangeEnd > rangeStart ? kDecodingShare * double(decodedSamples) / double(rangeEnd - rangeStart) : 0;
+        if (share >= m_progressShown + kDecodingShare / 200)
+            reportProgress(share);
         levels.add(data, count);
         if (detecting)
             detecting = vad->feed(data, count);
@@ -255,8 +291,6 @@ void Whisper_bin_GPU_strategy::run_slots()
             std::vector<int16_t>().swap(held);
         }
     };
-    const qint64 rangeStart = std::max<qint64>(0, startMs) * SpeechTiming::kSampleRate / 1000;
-    const qint64 rangeEnd = endMs < 0 ? -1 : endMs * SpeechTiming::kSampleRate / 1000;
     const AudioDecodeResult decoded = decodeSoundSamples(mediaPath, rangeStart, rangeEnd, kAudioStallTimeoutMs,
                                                          decodeStop, take);
     const qint64 sampleCount = decoded.sampleCount;
@@ -275,6 +309,8 @@ void Whisper_bin_GPU_strategy::run_slots()
         endRun();
         return;
     }
+    if (!decoded.note.isEmpty())
+        emit note(tr("声音不完整: %1").arg(decoded.note));
 
     // Where the speech lies: the loud parts of the voice-activity detector's spans, or without it
     // the stretches that stand out from the quiet parts. Whisper gets windows of neighbouring spans (one encoder
@@ -310,21 +346,32 @@ void Whisper_bin_GPU_strategy::run_slots()
     }
     pieceCount = int(windows.size());
     qDebug() << "被切开成" << pieceCount;
+    for (const SpeechTiming::Window &w : windows) {
+        m_windowBefore.push_back(m_windowTotal);
+        m_windowTotal += std::max<qint64>(1, w.audioEnd - w.audioStart);
+    }
+    reportProgress(kDecodingShare);
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     const int threads = SpeechTiming::threadCount();
     qDebug() << "线程" << threads;
 
-    const QStringList codes = whisperLanguageCodes();
-    QString languageCopy = codes.contains(language) ? language : QStringLiteral("auto");
+    QString languageCopy = language;
     qDebug() << "语言" << languageCopy;
 
+    // whisper reads the windows as whisper.cpp's own program reads a file in its steps of 30 s: each
+    // one with what it decoded before as its context, tokens and timestamps as whisper made them (its
+    // last kCarriedTokens). Earlier text alone as a prompt, without its timestamps, has whisper leave
+    // its own out, make one segment of a whole window and fall back to higher temperatures again and
+    // again. Chinese gets a fixed sentence in simplified characters first, so that whisper writes
+    // those.
     QString prompt;
     if (languageCopy == QLatin1String("zh"))
         prompt += QString::fromUtf8(kChinesePrompt);
 
     whisper_reset_timings(ctx.get());
     bool languageFixed = false;
+    bool runFailed = false;
     std::vector<float> buffer;
     // The sound of a window decoded again (a window's spans read one by one come from it as well).
     std::vector<int16_t> again;
@@ -358,10 +405,13 @@ void Whisper_bin_GPU_strategy::run_slots()
         return again.data();
     };
     const whisper_token firstSpecial = whisper_token_eot(ctx.get());
-    // Reads [from, to) of the samples; appends its words (times in the range) to tokens and its
-    // text to spoken. Returns whisper's status; kSoundUnread when the sound could not be had.
-    auto recognise = [&](qint64 from, qint64 to, std::vector<SpeechTiming::TimedToken> &tokens, QString &spoken,
-                         int &segmentBase) -> int {
+    const whisper_token firstTimestamp = whisper_token_beg(ctx.get());
+    const size_t carriedLimit = size_t(std::max(0, whisper_n_text_ctx(ctx.get()) / 2));
+    std::vector<whisper_token> carried;
+    std::vector<whisper_token> promptTokens;
+    // Reads [from, to) of the samples; appends its words (times in the range) to tokens. Returns
+    // whisper's status; kSoundUnread when the sound could not be had.
+    auto recognise = [&](qint64 from, qint64 to, std::vector<SpeechTiming::TimedToken> &tokens, int &segmentBase) -> int {
         const qint64 count = to - from;
         const qint64 offsetMs = from * 1000 / SpeechTiming::kSampleRate;
         const int16_t *sound = soundOf(from, to);
@@ -376,8 +426,14 @@ void Whisper_bin_GPU_strategy::run_slots()
             std::vector<int16_t>().swap(again);
 
         const QByteArray languageBytes = languageCopy.toUtf8();
-        const QByteArray promptBytes = promptForWhisper(prompt + spoken);
+        const QByteArray promptBytes = promptForWhisper(prompt);
         qDebug() << "提示" << QString::fromUtf8(promptBytes);
+        promptTokens.assign(carriedLimit + promptBytes.size() + 8, 0);
+        const int fixed = promptBytes.isEmpty()
+            ? 0
+            : std::max(0, whisper_tokenize(ctx.get(), promptBytes.constData(), promptTokens.data(), int(promptTokens.size())));
+        promptTokens.resize(size_t(fixed));
+        promptTokens.insert(promptTokens.end(), carried.begin(), carried.end());
         params.strategy = WHISPER_SAMPLING_GREEDY;
         params.n_threads = threads;
         params.offset_ms = 0;
@@ -390,7 +446,9 @@ void Whisper_bin_GPU_strategy::run_slots()
         params.print_realtime = false;
         params.print_timestamps = true;
         params.language = languageBytes.constData();
-        params.initial_prompt = promptBytes.constData();
+        params.initial_prompt = nullptr;
+        params.prompt_tokens = promptTokens.empty() ? nullptr : promptTokens.data();
+        params.prompt_n_tokens = int(promptTokens.size());
         params.progress_callback = &Whisper_bin_GPU_strategy::whisperProgressCallback;
         params.progress_callback_user_data = this;
         params.abort_callback = &Whisper_bin_GPU_strategy::whisperAbortCallback;
@@ -404,12 +462,13 @@ void Whisper_bin_GPU_strategy::run_slots()
         const int segmentCount = whisper_full_n_segments(ctx.get());
         for (int k = 0; k < segmentCount; ++k) {
             const char *raw = whisper_full_get_segment_text(ctx.get(), k);
-            spoken += raw ? QString::fromUtf8(raw) : QString();
             qDebug() << "识别" << offsetMs + whisper_full_get_segment_t0(ctx.get(), k) * 10
                      << offsetMs + whisper_full_get_segment_t1(ctx.get(), k) * 10 << QString::fromUtf8(raw ? raw : "");
             const int tokenCount = whisper_full_n_tokens(ctx.get(), k);
             for (int t = 0; t < tokenCount; ++t) {
                 const whisper_token_data data = whisper_full_get_token_data(ctx.get(), k, t);
+                if (data.id < firstSpecial || data.id >= firstTimestamp)
+                    carried.push_back(data.id);
                 if (data.id >= firstSpecial)
                     continue;
                 SpeechTiming::TimedToken token;
@@ -421,6 +480,8 @@ void Whisper_bin_GPU_strategy::run_slots()
             }
         }
         segmentBase += segmentCount;
+        if (carried.size() > carriedLimit)
+            carried.erase(carried.begin(), carried.end() - qptrdiff(carriedLimit));
         return status;
     };
 
@@ -430,9 +491,8 @@ void Whisper_bin_GPU_strategy::run_slots()
         std::printf("%s\n", SpeechSegment(int(window.audioStart), int(window.audioEnd)).toText().c_str());
         std::fflush(stdout);
         std::vector<SpeechTiming::TimedToken> tokens;
-        QString spoken;
         int segmentBase = 0;
-        int status = recognise(window.audioStart, window.audioEnd, tokens, spoken, segmentBase);
+        int status = recognise(window.audioStart, window.audioEnd, tokens, segmentBase);
         // Whisper sometimes loses its way in a window (over noise above all): a few words for many
         // seconds of speech. Such a window is read again span by span.
         qint64 speech = 0;
@@ -442,12 +502,11 @@ void Whisper_bin_GPU_strategy::run_slots()
             && double(tokens.size()) < kSparseTokensPerSecond * double(speech) / SpeechTiming::kSampleRate) {
             qDebug() << "重新逐段识别" << tokens.size() << speech;
             tokens.clear();
-            spoken.clear();
             segmentBase = 0;
             for (int s = window.firstSpan; status == 0 && !stopRequested() && s < window.firstSpan + window.spanCount; ++s)
                 status = recognise(std::max<qint64>(0, spans[size_t(s)].start - SpeechTiming::kWindowMargin),
                                    std::min<qint64>(sampleCount, spans[size_t(s)].end + SpeechTiming::kWindowMargin),
-                                   tokens, spoken, segmentBase);
+                                   tokens, segmentBase);
         }
         if (stopRequested())
             break;
@@ -456,15 +515,18 @@ void Whisper_bin_GPU_strategy::run_slots()
             qWarning().noquote() << reason << mediaPath;
             emit failed(reason);
             result.clear();
+            runFailed = true;
             break;
         }
         if (status != 0) {
             emit failed(tr("语音识别失败（whisper 错误 %1）").arg(status));
             result.clear();
+            runFailed = true;
             break;
         }
-        prompt += spoken;
         result += SpeechTiming::blocksFromTokens(tokens, spans, window.firstSpan, window.spanCount);
+        const qint64 readSoFar = size_t(i + 1) < m_windowBefore.size() ? m_windowBefore[size_t(i + 1)] : m_windowTotal;
+        reportProgress(kDecodingShare + (1.0 - kDecodingShare) * double(readSoFar) / double(m_windowTotal));
 
         if (language == QLatin1String("auto") && result.size() >= 3 && !languageFixed) {
             languageFixed = true;
@@ -476,5 +538,11 @@ void Whisper_bin_GPU_strategy::run_slots()
         }
     }
 
+    SpeechTiming::finishBlocks(result);
+    if (result.isEmpty() && !runFailed && !stopRequested()) {
+        // whisper heard only its own tags or non-speech ("[BLANK_AUDIO]", "[Music]").
+        qDebug() << "没有语音, 没有字幕";
+        emit note(tr("声音里没有找到语音，没有生成字幕"));
+    }
     endRun();
 }

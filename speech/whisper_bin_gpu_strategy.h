@@ -20,6 +20,7 @@
 
 #include "model/my_sub.h"
 #include "speech/silero_vad.h"
+#include "speech/speech_blocks.h"
 #include "speech/speech_timing.h"
 
 struct whisper_context;
@@ -37,7 +38,9 @@ public:
 
     // Stores the run's inputs and makes sure the shared whisper context is loaded from the model
     // file named by "WhisperSetting/model_selection_name" (the built-in default when none is named).
-    // stopFlag and progress belong to the job. A file that does not load leaves modelError.
+    // stopFlag and progress belong to the job. A file that does not load leaves modelError. A
+    // language code whisper does not know (empty means "auto") leaves languageError: the run fails
+    // with it and the list of codes.
     void init_task(QString mediaPath, qint64 startMs, qint64 endMs, std::atomic_bool *stopFlag, float *progress,
                    QString language);
     bool is_model_loaded() const { return modelLoaded; }
@@ -53,6 +56,11 @@ public:
 
     // The prompt as handed to whisper: its last 1024 characters, UTF-8.
     static QByteArray promptForWhisper(const QString &prompt);
+    // Progress is the share of the run done: the decoding pass that plans the windows takes the first
+    // kDecodingShare of it, whisper's reading of the windows the rest, each window by its length.
+    // Reported as it rises, never lower than before.
+    static constexpr double kDecodingShare = 0.05;
+
     // Codes whisper accepts ("auto" first), and the code of a detected language id ("en" when unknown).
     static QStringList whisperLanguageCodes();
     static QString codeForLanguageId(int id);
@@ -72,8 +80,9 @@ public:
     bool modelLoaded = false;
     QString modelError;   // why the model did not load: the file, what is wrong, what fixes it
     QString languageNote; // set when an English-only model reads English instead of the language asked
+    QString languageError; // set when the language asked for is none whisper knows
     std::shared_ptr<whisper_context> context;
-    bool useVad = false;
+    bool useVad = false; // the run loads the shared detector only when it asks for detection
     // Without detection a longer range is read in windows of at most this many samples, cut in its
     // pauses (SpeechTiming::planRangeWindows).
     qint64 longWindowSamples = SpeechTiming::kLongWindowSamples;
@@ -86,7 +95,7 @@ public:
     QString modelPath;
     std::unique_ptr<QTemporaryDir> tempDir;
     QString outputBase;
-    std::shared_ptr<SileroVad> vad;
+    std::shared_ptr<SileroVad> vad; // the shared detector, held by a run with detection
     int pieceCount = 0;
     int pieceIndex = 0;
 
@@ -94,6 +103,8 @@ signals:
     void updateUI();
     void finished(QList<My_sub_ok> out_list);
     void failed(QString info);
+    // The share of the run done (kDecodingShare): through the decoding pass, at every 30 s whisper
+    // reads and after every window; always higher than the report before.
     void progress_updataSig(float out_progress);
     // What the user should know of a run that completes: it ran without the voice-activity
     // detection it was asked for, or it found no speech. Emitted before finished.
@@ -111,10 +122,15 @@ private:
     void onProcessFinished();
     bool stopRequested() const;
     void finishExternal(const QList<My_sub_ok> &blocks);
+    // Reports value when it is above what was reported before.
+    void reportProgress(double value);
 
     static void whisperProgressCallback(whisper_context *ctx, whisper_state *state, int percent, void *userData);
     static bool whisperAbortCallback(void *userData);
 
     std::atomic_bool m_abort{false};
     double m_progressShown = 0; // progress never goes back, also while a window is read again
+    // Where each window's share of the reading begins (in samples of all windows), and their sum.
+    std::vector<qint64> m_windowBefore;
+    qint64 m_windowTotal = 0;
 };

@@ -17,12 +17,18 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 const QString kClikey = QStringLiteral("clikey");
-// How long quitting waits for a stopped REST task to end (a stopped run ends within a second or so).
+// How long quitting waits for a stopped REST task before it says so. A stopped run ends at the
+// engine's next step; whisper looks at the stop request only between its passes, and one pass of its
+// encoder takes tens of seconds for a large model on a busy machine.
 constexpr int kQuitWaitMs = 20000;
+// How long it waits in all. A task still running then is left to the system: the program ends at
+// once, without destroying its objects under a thread that still uses them.
+constexpr int kQuitGiveUpMs = 600000;
 
 QString optionName(const QString &argument)
 {
@@ -88,7 +94,14 @@ CliParser::CliParser(QObject *parent)
     startQLocalServer();
     // Quitting the program ends its REST tasks too: a running recognition is stopped, not waited for.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { stopTasksForQuit(kQuitWaitMs); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (stopTasksForQuit(kQuitWaitMs) || taskPool->waitForDone(kQuitGiveUpMs - kQuitWaitMs))
+                return;
+            qCritical() << "[A] a REST task did not end" << kQuitGiveUpMs / 1000 << "s after the stop request: ending now";
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(1);
+        });
 }
 
 CliParser::~CliParser()
@@ -301,6 +314,19 @@ QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
     {
         QMutexLocker locker(&tasksLock);
         dropOldRecords();
+        // The line of tasks not begun has a bound, and with it the memory they hold: a client that
+        // floods the interface is told to come back later instead of growing the process.
+        if (waitingCount >= kMaxWaitingTasks) {
+            locker.unlock();
+            QHttpServerResponse busy(
+                    QJsonObject{ { QStringLiteral("status"), QStringLiteral("refused") },
+                                 { QStringLiteral("outinfo"),
+                                   QStringLiteral("%1 tasks are waiting already; submit again once some have finished")
+                                           .arg(kMaxWaitingTasks) } },
+                    QHttpServerResponder::StatusCode::ServiceUnavailable);
+            return busy;
+        }
+        ++waitingCount;
         tasks.insert(taskId, record);
     }
     qDebug() << "[A] 新任务创建 taskId =" << taskId;
@@ -310,6 +336,12 @@ QHttpServerResponse CliParser::handleProcess(const QByteArray &body)
 
     return QHttpServerResponse(QJsonObject{ { QStringLiteral("task_id"), taskId },
                                             { QStringLiteral("status"), QStringLiteral("started") } });
+}
+
+int CliParser::waitingTasks() const
+{
+    QMutexLocker locker(&tasksLock);
+    return waitingCount;
 }
 
 QHttpServerResponse CliParser::handleProgress(const QString &taskId)
@@ -403,6 +435,6 @@ bool CliParser::stopTasksForQuit(int timeoutMs)
     emit quittingSig();
     const bool ended = taskPool->waitForDone(timeoutMs);
     if (!ended)
-        qWarning() << "[A] a REST task did not end after the stop request";
+        qWarning() << "[A] a REST task is still ending after the stop request";
     return ended;
 }

@@ -103,6 +103,9 @@ public:
 
     // Body of one task on a pool thread: builds the job, runs it, stores the results.
     void runProcessTask(const QString &taskId);
+    // Tasks accepted and not begun yet: beyond this many, "/process" answers 503 with the reason.
+    static constexpr int kMaxWaitingTasks = 1000;
+    int waitingTasks() const;
     // The recognition language a task gives its job: the code sent, or without one the language a
     // job of this mode starts with ("auto" for speech, the user's language for the system text
     // recognition, the model's own for PaddleOCR).
@@ -136,6 +139,7 @@ private:
     mutable QMutex tasksLock; // guards tasks and what follows up to the parser
     mutable QMap<QString, CliTaskRecord> tasks;
     mutable std::deque<std::pair<QString, qint64>> finishedOrder; // finished ids, oldest first, with when
+    int waitingCount = 0; // tasks accepted and not begun
     QElapsedTimer recordClock;
     int keepFinishedCount = 1000;
     qint64 keepFinishedMs = 60 * 60 * 1000;

@@ -75,6 +75,10 @@ QString CliParser::taskLanguage(const MyIdentification_engine &engines, int mode
 
 void CliParser::runProcessTask(const QString &taskId)
 {
+    {
+        QMutexLocker locker(&tasksLock);
+        --waitingCount;
+    }
     CliTaskRecord record;
     if (!taskRecord(taskId, &record))
         return;

@@ -114,6 +114,20 @@ public:
     // make room for another without losing anything but its client's patience.
     bool isWaiting() const { return (m_state == State::Head && m_out.isEmpty()) || m_state == State::Closing; }
     bool isClosing() const { return m_state == State::Closing; }
+    // A body is being received: the connection holds one of the places for bodies.
+    bool holdsBody() const { return m_holdsBody; }
+    // When its body last moved, on the server's count of body events: the lowest has stalled longest.
+    quint64 bodyMark() const { return m_bodyMark; }
+
+    // Another body needs the room this one holds: its request is refused (503) and the connection
+    // ends once the reply is out.
+    void giveWay()
+    {
+        if (m_fd < 0 || !m_holdsBody)
+            return;
+        refuse(503);
+        process();
+    }
 
     // Closes at once, whatever it was doing.
     void end()
@@ -138,8 +152,7 @@ private:
         m_readable.setEnabled(false);
         m_writable.setEnabled(false);
         m_deadline.stop();
-        m_server->releaseBody(this, m_reserved);
-        m_reserved = 0;
+        endBody();
         ::close(m_fd);
         m_fd = -1;
     }
@@ -378,12 +391,13 @@ private:
             return dispatch();
         }
         // The body is held until its request is answered: bodies of all connections together stay
-        // within the server's budget, and a few connections stay free for requests without one.
-        const qint64 held = m_state == State::Body ? m_remaining : maxBody;
-        if (held > 0) {
-            if (!m_server->reserveBody(this, held))
+        // within the server's budget, counted in bytes received (a body announced but not sent holds
+        // nothing), and a few connections stay free for requests without one.
+        if (m_state != State::Body || m_remaining > 0) {
+            if (!m_server->reserveBody(this, 0))
                 return refuse(503);
-            m_reserved = held;
+            m_holdsBody = true;
+            m_bodyMark = m_server->nextBodyMark();
         }
         m_deadline.start(m_server->limits().bodyTimeoutMs);
         if (expect == "100-continue" && !m_http10)
@@ -399,8 +413,11 @@ private:
         const qint64 n = qMin<qint64>(m_remaining, m_in.size());
         if (n <= 0)
             return false;
-        if (m_request.body.isEmpty() && m_state == State::Body)
-            m_request.body.reserve(m_remaining);
+        // Only what has arrived is held (and counted): the announced length is no promise.
+        if (!m_server->reserveBody(this, n))
+            return refuse(503);
+        m_reserved += n;
+        m_bodyMark = m_server->nextBodyMark();
         m_request.body += take(n);
         m_remaining -= n;
         if (m_remaining > 0)
@@ -462,8 +479,7 @@ private:
         const QHttpServerResponse response = m_server->handler()(m_request);
         const bool head = m_request.method == "HEAD";
         m_request = LocalHttpRequest(); // nothing of the request outlives its reply
-        m_server->releaseBody(this, m_reserved);
-        m_reserved = 0;
+        endBody();
         QByteArray fields;
         for (const QByteArray &allow : response.headers("Allow"))
             fields += "Allow: " + allow + "\r\n";
@@ -497,11 +513,19 @@ private:
     {
         m_keepAlive = false;
         m_request = LocalHttpRequest();
-        m_server->releaseBody(this, m_reserved);
-        m_reserved = 0;
+        endBody();
         reply(status, QByteArray(), QByteArray(), 0);
         m_state = State::Closing;
         return true;
+    }
+
+    // The body's place and bytes go back to the server.
+    void endBody()
+    {
+        if (m_holdsBody)
+            m_server->releaseBody(this, m_reserved);
+        m_holdsBody = false;
+        m_reserved = 0;
     }
 
     // The reply is out: end our side, drop whatever the client still sends, and close when it
@@ -530,7 +554,9 @@ private:
     QByteArray m_out;    // to be written
     bool m_inputEnded = false; // the client has shut its sending side
     bool m_replyPending = false;
-    qint64 m_reserved = 0;     // body bytes held against the server's budget
+    qint64 m_reserved = 0;     // body bytes received and held against the server's budget
+    bool m_holdsBody = false;  // the connection holds one of the places for bodies
+    quint64 m_bodyMark = 0;    // the server's body event count when the body last moved
     State m_state = State::Head;
     LocalHttpRequest m_request;
     qint64 m_remaining = 0;
@@ -689,10 +715,26 @@ void LocalHttpServer::forget(QObject *connection)
 
 bool LocalHttpServer::reserveBody(QObject *connection, qint64 bytes)
 {
-    Q_UNUSED(connection);
-    if (m_bodies >= m_maxConnections - m_limits.reservedConnections || m_heldBodyBytes + bytes > m_limits.maxHeldBodyBytes)
-        return false;
-    ++m_bodies;
+    const bool starts = bytes == 0;
+    const auto fits = [&] {
+        return (!starts || m_bodies < m_maxConnections - m_limits.reservedConnections)
+               && m_heldBodyBytes + bytes <= m_limits.maxHeldBodyBytes;
+    };
+    // No room: the body that has moved least recently gives way, however many a client announced or
+    // left half sent, so that a body that does not arrive cannot keep the others out for long.
+    while (!fits()) {
+        HttpConnection *stalled = nullptr;
+        for (QObject *o : std::as_const(m_connections)) {
+            auto *c = static_cast<HttpConnection *>(o);
+            if (c != connection && c->holdsBody() && (!stalled || c->bodyMark() < stalled->bodyMark()))
+                stalled = c;
+        }
+        if (!stalled)
+            return false;
+        stalled->giveWay();
+    }
+    if (starts)
+        ++m_bodies;
     m_heldBodyBytes += bytes;
     return true;
 }
@@ -700,10 +742,8 @@ bool LocalHttpServer::reserveBody(QObject *connection, qint64 bytes)
 void LocalHttpServer::releaseBody(QObject *connection, qint64 bytes)
 {
     Q_UNUSED(connection);
-    if (bytes <= 0)
-        return;
     m_bodies = std::max(0, m_bodies - 1);
-    m_heldBodyBytes = std::max<qint64>(0, m_heldBodyBytes - bytes);
+    m_heldBodyBytes = std::max<qint64>(0, m_heldBodyBytes - std::max<qint64>(0, bytes));
 }
 
 int LocalHttpServer::openConnections() const

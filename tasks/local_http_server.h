@@ -15,8 +15,10 @@
 // 60 s more, however slowly the bytes trickle in; open connections are capped (at most a quarter of
 // the process's descriptors, so that media files, models and threads always find theirs), and at the
 // cap the connection that has waited longest without a request in hand makes room for the new one;
-// bodies held by all connections together stay within a budget, and a few connections stay free
-// for requests without a body ("/hello", "/progress"). A client that sends its request and then shuts
+// bodies held by all connections together stay within a budget, counted in the bytes received (a
+// body announced but never sent holds nothing of it), and a few connections stay free for requests
+// without a body ("/hello", "/progress"); when a body finds no room, the body that has moved least
+// recently gives way (its request gets 503), so that stalled bodies cannot keep the others out. A client that sends its request and then shuts
 // its sending side still gets its reply.
 //
 // Qt's QHttpServer of this Qt version has no hook before its routing (the handler sees the request
@@ -86,8 +88,14 @@ public:
     // For the server's own connections and listeners.
     void accept(int fd, quint16 localPort);
     void forget(QObject *connection);
+    // A connection begins a body (bytes 0: takes one of the places for bodies) or receives bytes of
+    // it; false when there is no room even after stalled bodies gave way.
     bool reserveBody(QObject *connection, qint64 bytes);
+    // The connection's body ends (answered, refused or closed): its place and bytes go back.
     void releaseBody(QObject *connection, qint64 bytes);
+    quint64 nextBodyMark() { return ++m_bodyEvents; }
+    // Connections receiving a body.
+    int bodiesInHand() const { return m_bodies; }
 
     // A Host field value that names this machine's loopback interface with this port ("localhost",
     // an address of 127.0.0.0/8, "[::1]"; the port may be left out only where it is 80).
@@ -103,5 +111,6 @@ private:
     int m_maxConnections = 256;
     int m_bodies = 0;               // connections holding a body
     qint64 m_heldBodyBytes = 0;
+    quint64 m_bodyEvents = 0;       // body starts and arrivals, counted: their order tells the stalled
     bool m_addressInUse = false;
 };

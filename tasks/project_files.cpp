@@ -69,22 +69,31 @@ bool TaskListWidgetsClass::saveProject(bool showMessage)
                                  PromptRequest::RejectDefault))
             return false;
     }
-    QString target = projectPath;
-    if (target.isEmpty()) {
-        FileRequest files;
-        files.kind = FileRequest::SaveFile;
-        files.title = tr("保存工程");
-        files.filter = tr("Files (*.wlqxocr)");
-        files.parent = this;
-        files.fileKind = FileKind::Project;
-        const QStringList chosen = Prompts::choosePaths(files);
-        if (chosen.isEmpty())
-            return false;
-        target = chosen.first();
-        if (QFileInfo(target).suffix().isEmpty())
-            target += QStringLiteral(".") + kProjectSuffix;
-    }
+    const QString target = projectTarget();
+    return !target.isEmpty() && writeProject(target, showMessage);
+}
 
+QString TaskListWidgetsClass::projectTarget()
+{
+    if (!projectPath.isEmpty())
+        return projectPath;
+    FileRequest files;
+    files.kind = FileRequest::SaveFile;
+    files.title = tr("保存工程");
+    files.filter = tr("Files (*.wlqxocr)");
+    files.parent = this;
+    files.fileKind = FileKind::Project;
+    const QStringList chosen = Prompts::choosePaths(files);
+    if (chosen.isEmpty())
+        return QString();
+    QString target = chosen.first();
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".") + kProjectSuffix;
+    return target;
+}
+
+bool TaskListWidgetsClass::writeProject(const QString &target, bool showMessage)
+{
     QSaveFile file(target);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {

@@ -11,6 +11,13 @@ const QString kSubtitle = QStringLiteral("subtitle");
 const QStringList kCoordinates{ QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"),
                                 QStringLiteral("height") };
 
+// A text sent where a number belongs, as a reason shows it: its first 40 characters, "…" when longer.
+QString shownText(const QString &text)
+{
+    constexpr int kShown = 40;
+    return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+}
+
 bool isSubtitle(const QJsonValue &element)
 {
     return element.toObject().value(QStringLiteral("regionType")).toString() == kSubtitle;
@@ -35,7 +42,7 @@ bool coordinate(const QJsonObject &region, const QString &key, double *out, QStr
     else
         ok = false;
     if (!ok || !std::isfinite(value)) {
-        const QString sent = v.isString() ? QStringLiteral("\"%1\"").arg(v.toString().left(40))
+        const QString sent = v.isString() ? QStringLiteral("\"%1\"").arg(shownText(v.toString()))
                                           : QStringLiteral("a JSON %1").arg(v.isBool() ? QStringLiteral("boolean")
                                                                             : v.isArray() ? QStringLiteral("array")
                                                                                           : QStringLiteral("object"));
@@ -44,6 +51,17 @@ bool coordinate(const QJsonObject &region, const QString &key, double *out, QStr
     }
     *out = std::round(value);
     return true;
+}
+
+// A coordinate sent as text, as the task keeps it: the number when the whole text is one, else the
+// text as a reason shows it.
+QJsonValue keptText(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(value))
+        return value;
+    return shownText(text);
 }
 
 } // namespace
@@ -75,9 +93,10 @@ QJsonArray RestRegion::keptList(const QJsonArray &regions)
         for (const QString &key : kCoordinates) {
             if (!o.contains(key))
                 continue;
-            // A text that long holds no number; its beginning is enough to say why.
+            // A text is read here, whole: a number is kept as the number it holds, anything else as
+            // its beginning, marked as cut where it was, which can never read as a number again.
             const QJsonValue v = o.value(key);
-            kept.insert(key, v.isString() ? QJsonValue(v.toString().left(64)) : v);
+            kept.insert(key, v.isString() ? keptText(v.toString()) : v);
         }
         return QJsonArray{ kept };
     }

@@ -155,13 +155,13 @@ void TaskCustomItem::relink()
     QPointer<My_video_subORC> target(job);
     QPointer<TaskCustomItem> self(this); // the list view may reuse or delete rows meanwhile
     const QString path = chosen.first();
-    QFutureWatcher<MediaProbeResult> watcher;
+    QFutureWatcher<QString> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([path] { return probeLocalMedia(path); }));
+    watcher.setFuture(QtConcurrent::run([path] { return TaskListOBJ::unreadableReason(probeLocalMedia(path), path); }));
     if (!watcher.isFinished())
         loop.exec();
-    const QString why = TaskListOBJ::unreadableReason(watcher.result());
+    const QString why = watcher.result();
     if (!why.isEmpty()) {
         PromptRequest refusal;
         refusal.kind = PromptRequest::Warning;

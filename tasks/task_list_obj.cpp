@@ -2,16 +2,20 @@
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+
+#include <cstring>
 
 #include "job/my_video_suborc.h"
 #include "job/task_list_stream.h"
 #include "media/ffmpeg_media.h"
 #include "job/video_dcode.h"
 #include "speech/whisper_bin_gpu_strategy.h"
+#include "tasks/task_results.h"
 
 namespace {
 constexpr int kThreadPollMs = 20;
@@ -89,8 +93,56 @@ bool TaskListOBJ::isReadableMedia(const MediaProbeResult &media)
     return media.opened && media.durationMs != 0 && (media.hasVideo() || media.hasAudio());
 }
 
-QString TaskListOBJ::unreadableReason(const MediaProbeResult &media)
+namespace {
+// How many bytes of a file its signature needs (an MPEG transport stream: two packets of 188).
+constexpr qint64 kSignatureBytes = 189;
+
+// True when the first bytes of a file are those of an audio or video container or stream: a file
+// that starts so but cannot be read as one was cut short (an interrupted download or copy) or damaged.
+bool startsLikeMedia(const QByteArray &head)
 {
+    auto at = [&head](int offset, const char *bytes, int length) {
+        return head.size() >= offset + length && std::memcmp(head.constData() + offset, bytes, size_t(length)) == 0;
+    };
+    auto byte = [&head](int offset) { return offset < head.size() ? quint8(head.at(offset)) : 0; };
+    // ISO media (MP4, MOV, M4A, 3GP): a box type at offset 4.
+    for (const char *box : {"ftyp", "moov", "mdat", "wide", "free", "skip", "pnot"})
+        if (at(4, box, 4))
+            return true;
+    if (at(0, "\x1a\x45\xdf\xa3", 4)                                   // Matroska, WebM
+        || (at(0, "RIFF", 4) && (at(8, "AVI ", 4) || at(8, "WAVE", 4))) // AVI, WAV
+        || (at(0, "FORM", 4) && (at(8, "AIFF", 4) || at(8, "AIFC", 4))) // AIFF
+        || at(0, "OggS", 4) || at(0, "fLaC", 4) || at(0, "FLV", 3) || at(0, "ID3", 3) || at(0, "#!AMR", 5)
+        || at(0, ".RMF", 4) || at(0, "caff", 4)
+        || at(0, "\x30\x26\xb2\x75\x8e\x66\xcf\x11", 8)              // ASF, WMV, WMA
+        || at(0, "\x00\x00\x01\xba", 4) || at(0, "\x00\x00\x01\xb3", 4)) // MPEG program stream, MPEG video
+        return true;
+    // MPEG transport stream: a sync byte at the start of two packets.
+    if (byte(0) == 0x47 && head.size() > 188 && byte(188) == 0x47)
+        return true;
+    // MPEG audio (MP3) and ADTS (AAC): a frame sync.
+    return byte(0) == 0xff && (byte(1) & 0xe0) == 0xe0;
+}
+} // namespace
+
+QString TaskListOBJ::unreadableReason(const MediaProbeResult &media, const QString &path)
+{
+    if (!path.isEmpty() && !(media.opened && media.durationMs != 0 && (media.hasVideo() || media.hasAudio()))) {
+        // What is wrong with the file itself, in words a user can act on.
+        const QFileInfo info(path);
+        if (!info.exists())
+            return tr("文件不存在");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return tr("无法读取文件：%1").arg(file.errorString());
+        if (file.size() == 0)
+            return tr("文件是空的");
+        const QByteArray head = file.read(kSignatureBytes);
+        if (head.isEmpty() && file.error() != QFileDevice::NoError)
+            return tr("无法读取文件：%1").arg(file.errorString());
+        if (!media.opened)
+            return startsLikeMedia(head) ? tr("文件不完整或已损坏，可能没有下载或复制完") : tr("不是音频或视频文件");
+    }
     if (!media.opened)
         return media.error.isEmpty() ? tr("文件无法打开") : media.error;
     if (!media.hasVideo() && !media.hasAudio())
@@ -164,8 +216,21 @@ void TaskListOBJ::runTasks()
             qDebug() << "play-through task passed over" << job->raw_path;
             continue;
         }
+        if (confirmRerun && TaskResults::blocksEdited(job)) {
+            // Its blocks were edited since they were made: a new run replaces them only when the user
+            // says so. The question may take a while: the task may go or change meanwhile.
+            QPointer<My_video_subORC> asked(job);
+            const bool again = confirmRerun(job);
+            if (stopRequested())
+                break;
+            if (!again || !asked || asked->status != JobStatus::Waiting)
+                continue;
+        }
         last = job;
         runOne(job);
+        // Only a completed run replaces the blocks: a cancelled or failed one leaves them as they were.
+        if (last && last->status == JobStatus::Completed)
+            TaskResults::rememberRun(last);
         const bool stopped = stopRequested();
         const int row = tasks.indexOf(job);
         emit taskEndedSig(row);

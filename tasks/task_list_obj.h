@@ -16,6 +16,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 #include "job/my_video_suborc.h"
 
 class TaskListOBJ : public QObject
@@ -41,7 +43,10 @@ public:
     // True when what a probe found is media the program can read (the rule of isMediaReadable).
     static bool isReadableMedia(const MediaProbeResult &media);
     // Why a probe's file is no media the program can read, in the interface language; empty when it is.
-    static QString unreadableReason(const MediaProbeResult &media);
+    // With the file's path the reason says what is wrong with the file itself (missing, unreadable,
+    // empty, cut short or damaged, no media at all): the file's first bytes are read, so never on the
+    // GUI thread.
+    static QString unreadableReason(const MediaProbeResult &media, const QString &path = QString());
 
     // True while runTasks() is working.
     bool isBatchRunning() const { return m_batchRunning; }
@@ -50,6 +55,11 @@ public:
     // True when the job may not be freed or reset now: the batch runs it (or waits for its threads at
     // the end), or a run of it is in progress.
     bool isBusy(const My_video_subORC *job) const;
+
+    // Asked before a waiting job whose subtitle blocks were edited since they were made
+    // (TaskResults::blocksEdited) runs again: false passes over the job, which stays waiting. Not
+    // set: such jobs run.
+    std::function<bool(My_video_subORC *)> confirmRerun;
 
     QList<My_video_subORC *> tasks;
     bool stop = false;

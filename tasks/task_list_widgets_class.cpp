@@ -6,11 +6,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -20,6 +22,7 @@
 #include "tasks/editor_opener.h"
 #include "tasks/task_list_obj.h"
 #include "tasks/task_qlist_widget.h"
+#include "tasks/task_results.h"
 #include "tasks/window_prompts.h"
 
 namespace {
@@ -128,6 +131,7 @@ TaskListWidgetsClass::TaskListWidgetsClass(QWidget *parent)
     connect(ui.saveproject_pushButton, &QPushButton::clicked, this, [this] { saveProject(true); });
     connect(ui.openproject_pushButton, &QPushButton::clicked, this, &TaskListWidgetsClass::openProject);
     connect(this, &TaskListWidgetsClass::runSig, tasks, &TaskListOBJ::runTasks);
+    tasks->confirmRerun = [this](My_video_subORC *job) { return confirmRerun(job); };
     connect(this, &TaskListWidgetsClass::stopSig, tasks, &TaskListOBJ::stopTasks);
     // A progress report redraws the running job's own row.
     connect(tasks, &TaskListOBJ::progress_updataSig, ui.listWidget, &TaskQListWidget::updateRow);
@@ -258,6 +262,7 @@ void TaskListWidgetsClass::finishAdmission(const QList<QPair<QPointer<My_video_s
     QStringList accepted;
     QStringList rejected;
     QList<My_video_subORC *> refused;
+    QList<MediaProbeResult> probes; // what was found in each refused file
     for (const auto &entry : entries) {
         My_video_subORC *job = entry.first;
         if (!job)
@@ -267,6 +272,7 @@ void TaskListWidgetsClass::finishAdmission(const QList<QPair<QPointer<My_video_s
         } else {
             rejected << entry.second;
             refused << job;
+            probes << job->mediaInfo();
         }
     }
     qDebug() << "ok" << accepted;
@@ -281,12 +287,24 @@ void TaskListWidgetsClass::finishAdmission(const QList<QPair<QPointer<My_video_s
         ui.listWidget->rebuildRows();
         updateEmptyHint();
     }
-    if (!rejected.isEmpty()) {
+    if (rejected.isEmpty())
+        return;
+    // Why each file was refused: its first bytes are read on the pool, never here.
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, rejected] {
+        watcher->deleteLater();
+        const QStringList reasons = watcher->result();
         QString text;
-        for (const QString &path : std::as_const(rejected))
-            text += path + QStringLiteral("\n");
+        for (qsizetype i = 0; i < rejected.size(); ++i)
+            text += rejected.at(i) + QStringLiteral("\n") + tr("（%1）").arg(reasons.value(i)) + QStringLiteral("\n");
         WindowPrompts::warn(this, tr("以下文件不能导入"), text);
-    }
+    });
+    watcher->setFuture(QtConcurrent::run([rejected, probes] {
+        QStringList reasons;
+        for (qsizetype i = 0; i < rejected.size(); ++i)
+            reasons << TaskListOBJ::unreadableReason(probes.value(i), rejected.at(i));
+        return reasons;
+    }));
 }
 
 bool TaskListWidgetsClass::anyTaskToRun() const
@@ -303,8 +321,12 @@ bool TaskListWidgetsClass::anyTaskToRun() const
 void TaskListWidgetsClass::onRunClicked()
 {
     const bool starting = !isRunning;
-    if (starting)
+    if (starting) {
         m_autoSaveDeclined = false; // a new batch asks again
+        // Edited blocks that a new run would replace are asked about before anything else happens.
+        if (!askAboutEditedTasks())
+            return;
+    }
     if (!tasks->tasks.isEmpty()) {
         autoSaveProject();
     } else {
@@ -329,6 +351,71 @@ void TaskListWidgetsClass::onRunClicked()
     }
     isRunning = true;
     emit runSig();
+}
+
+bool TaskListWidgetsClass::askAboutEditedTasks()
+{
+    m_rerunApproved.clear();
+    m_rerunSkipped.clear();
+    QList<My_video_subORC *> edited;
+    for (My_video_subORC *job : std::as_const(tasks->tasks))
+        if (!job->file_missing && job->mode != RecognitionMode::PlayThrough && job->status == JobStatus::Waiting
+            && TaskResults::blocksEdited(job))
+            edited << job;
+    if (edited.isEmpty())
+        return true;
+    QStringList lines;
+    for (const My_video_subORC *job : std::as_const(edited))
+        lines << tr("%1（%n 个字幕块）", nullptr, TaskResults::blockCount(job)).arg(job->file_name);
+    PromptRequest request;
+    request.kind = PromptRequest::Warning;
+    request.title = tr("再次识别");
+    request.text = tr("再次识别会用新的结果替换以下任务的字幕块，对它们的编辑和翻译将丢失：");
+    request.informativeText = lines.join(QLatin1Char('\n'));
+    request.acceptText = tr("再次识别");
+    request.alternateText = tr("跳过这些任务");
+    request.rejectText = tr("取消");
+    request.defaultButton = PromptRequest::RejectDefault;
+    request.parent = window();
+    QList<QPointer<My_video_subORC>> answered;
+    for (My_video_subORC *job : std::as_const(edited))
+        answered << job;
+    switch (Prompts::choose(request)) {
+    case PromptAnswer::Accepted:
+        m_rerunApproved = answered;
+        return true;
+    case PromptAnswer::Alternate:
+        m_rerunSkipped = answered;
+        return true;
+    case PromptAnswer::Rejected:
+        break;
+    }
+    return false;
+}
+
+bool TaskListWidgetsClass::confirmRerun(My_video_subORC *job)
+{
+    // What was answered when the batch started holds for the batch.
+    for (const QPointer<My_video_subORC> &approved : std::as_const(m_rerunApproved))
+        if (approved == job)
+            return true;
+    for (const QPointer<My_video_subORC> &skipped : std::as_const(m_rerunSkipped))
+        if (skipped == job)
+            return false;
+    // A task made to wait again during the batch.
+    PromptRequest request;
+    request.kind = PromptRequest::Warning;
+    request.title = tr("再次识别");
+    request.text = tr("再次识别会用新的结果替换“%1”的 %n 个字幕块，对它们的编辑和翻译将丢失。", nullptr,
+                      TaskResults::blockCount(job))
+                       .arg(job->file_name);
+    request.acceptText = tr("再次识别");
+    request.rejectText = tr("跳过");
+    request.defaultButton = PromptRequest::RejectDefault;
+    request.parent = window();
+    const bool again = Prompts::ask(request);
+    (again ? m_rerunApproved : m_rerunSkipped) << QPointer<My_video_subORC>(job);
+    return again;
 }
 
 void TaskListWidgetsClass::onStopClicked()
@@ -477,8 +564,24 @@ void TaskListWidgetsClass::markModified()
 
 bool TaskListWidgetsClass::saveChangesFirst(const QString &question)
 {
-    if (!isModified())
+    QString target;
+    switch (askToSaveChanges(question, &target)) {
+    case UnsavedAnswer::Save:
+        return writeProject(target, false);
+    case UnsavedAnswer::Nothing:
+    case UnsavedAnswer::DontSave:
         return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+TaskListWidgetsClass::UnsavedAnswer TaskListWidgetsClass::askToSaveChanges(const QString &question, QString *target,
+                                                                            bool evenIfUnmodified)
+{
+    if (!isModified() && !(evenIfUnmodified && !tasks->tasks.isEmpty()))
+        return UnsavedAnswer::Nothing;
     PromptRequest request;
     request.kind = PromptRequest::Warning;
     request.title = tr("未保存的更改");
@@ -490,13 +593,15 @@ bool TaskListWidgetsClass::saveChangesFirst(const QString &question)
     request.parent = window();
     switch (Prompts::choose(request)) {
     case PromptAnswer::Accepted:
-        return saveProject(false);
+        // The file is settled now, while the user is asked; it is written when the caller is ready.
+        *target = projectTarget();
+        return target->isEmpty() ? UnsavedAnswer::Cancel : UnsavedAnswer::Save;
     case PromptAnswer::Alternate:
-        return true;
+        return UnsavedAnswer::DontSave;
     case PromptAnswer::Rejected:
         break;
     }
-    return false;
+    return UnsavedAnswer::Cancel;
 }
 
 void TaskListWidgetsClass::onApplySettingsToAll(int n, My_video_subORC *job)

@@ -58,6 +58,15 @@ public:
     // whether to save it first. True when the caller may go on (saved, or the user chose not to
     // save); false when the user cancelled or the save did not happen.
     bool saveChangesFirst(const QString &question);
+    // The question of saveChangesFirst alone, for a caller that writes later (a close that waits for
+    // the batch to stop first). Save: the file to write is settled in target (asked for when the
+    // project has none; cancelling that dialog answers Cancel), to be written with writeProject.
+    // evenIfUnmodified: asks also when nothing has changed yet (a run that is about to be stopped
+    // will change its task).
+    enum class UnsavedAnswer { Nothing, Save, DontSave, Cancel };
+    UnsavedAnswer askToSaveChanges(const QString &question, QString *target, bool evenIfUnmodified = false);
+    // Writes the list to a project file; true when it was written (a failure is told).
+    bool writeProject(const QString &target, bool showMessage);
 
     TaskListOBJ *tasks = nullptr;
     QString outputDir;
@@ -89,6 +98,8 @@ protected:
 
 private:
     void resolveOutputDir();
+    // The project's file, or the one the user chooses when it has none; empty when cancelled.
+    QString projectTarget();
     // True (after telling the user) when the list may not be replaced now.
     bool refuseWhileRunning();
     // Opens a project file for reading; false (after telling the user) while a batch runs or when it
@@ -110,6 +121,12 @@ private:
     friend class EditorRequestRelay;
     // True when the start button has something to run.
     bool anyTaskToRun() const;
+    // Before a batch starts: asks whether waiting tasks whose blocks were edited run again (and
+    // replace the edits), are passed over, or whether the batch does not start (false).
+    bool askAboutEditedTasks();
+    // The batch runner's question before it runs a task over edited blocks: the answer given at the
+    // start of the batch, or a question of its own for a task made to wait during the batch.
+    bool confirmRerun(My_video_subORC *job);
     // A job as a project file keeps it: what tells whether anything of it changed.
     static QByteArray recordOf(const My_video_subORC *job);
 
@@ -125,4 +142,7 @@ private:
         QByteArray record;
     };
     QList<EditorWatch> m_editorWatches;
+    // Tasks over edited blocks that run again in this batch, and those passed over.
+    QList<QPointer<My_video_subORC>> m_rerunApproved;
+    QList<QPointer<My_video_subORC>> m_rerunSkipped;
 };

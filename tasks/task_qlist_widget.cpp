@@ -16,6 +16,7 @@
 #include "tasks/subtitle_export.h"
 #include "tasks/task_custom_item.h"
 #include "tasks/task_list_obj.h"
+#include "tasks/task_results.h"
 #include "tasks/window_prompts.h"
 
 TaskQListWidget::TaskQListWidget(QWidget *parent) : QListWidget(parent)
@@ -180,6 +181,14 @@ void TaskQListWidget::deleteSelected()
 {
     QList<int> rows = selectedRows();
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    QList<My_video_subORC *> deletable;
+    for (int tag : std::as_const(rows))
+        if (My_video_subORC *job = jobAt(tag); job && !listObj->isBusy(job))
+            deletable << job;
+    // Results go with their task, and nothing brings them back: a task with results goes only when
+    // the user says so.
+    if (!confirmLoss(deletable, Loss::Delete))
+        return;
     QList<int> removed;
     QStringList refused;
     for (int tag : std::as_const(rows)) {
@@ -203,6 +212,57 @@ void TaskQListWidget::deleteSelected()
     }
     if (!refused.isEmpty())
         WindowPrompts::warn(this, tr("警告"), tr("正在识别的任务不能删除，请先停止：") + QStringLiteral("\n") + refused.join('\n'));
+}
+
+bool TaskQListWidget::confirmLoss(const QList<My_video_subORC *> &jobs, Loss loss)
+{
+    int blocks = 0;
+    int frames = 0;
+    bool filterOff = false;
+    for (const My_video_subORC *job : jobs) {
+        if (TaskResults::blockCount(job) > 0)
+            blocks += TaskResults::blockCount(job);
+        else if (TaskResults::hasResults(job))
+            frames += int(job->sub_list.size());
+        // A reset turns the smart filter off; it matters where the task reads pictures.
+        if (loss == Loss::Reset && job->isProcessTextV2 && job->hasMediaInfo() && job->mediaInfo().hasVideo())
+            filterOff = true;
+    }
+    if (blocks == 0 && frames == 0 && !filterOff)
+        return true;
+
+    PromptRequest request;
+    request.kind = PromptRequest::Warning;
+    request.parent = window();
+    request.defaultButton = PromptRequest::RejectDefault;
+    request.rejectText = tr("取消");
+    // The question first, then what goes with the answer "yes".
+    QStringList details;
+    if (loss == Loss::Delete) {
+        request.title = tr("删除任务");
+        request.acceptText = tr("删除");
+        request.text = jobs.size() == 1 ? tr("删除“%1”？").arg(jobs.first()->file_name)
+                                        : tr("删除所选的 %1 个任务？").arg(jobs.size());
+        if (blocks > 0)
+            details << tr("%n 个字幕块将一并删除，对它们的编辑和翻译也一起丢失，无法撤销。", nullptr, blocks);
+        if (frames > 0)
+            details << tr("已识别的 %n 帧将一并删除，无法撤销。", nullptr, frames);
+        details << tr("媒体文件本身不会被删除。");
+    } else {
+        request.title = tr("重置任务");
+        request.acceptText = tr("重置");
+        request.text = jobs.size() == 1 ? tr("重置“%1”？").arg(jobs.first()->file_name)
+                                        : tr("重置所选的 %1 个任务？").arg(jobs.size());
+        if (blocks > 0)
+            details << tr("%n 个字幕块将被清除，对它们的编辑和翻译也一起丢失，无法撤销。", nullptr, blocks);
+        if (frames > 0)
+            details << tr("已识别的 %n 帧将被清除，无法撤销。", nullptr, frames);
+        details << tr("识别范围、识别区域、间隔帧、引擎和语言恢复为默认值。");
+        if (filterOff)
+            details << tr("重置后“智能过滤字幕”将关闭：需要时请在编辑器中重新勾选。");
+    }
+    request.informativeText = details.join(QLatin1Char('\n'));
+    return Prompts::ask(request);
 }
 
 void TaskQListWidget::showContextMenu(const QPoint &)
@@ -251,6 +311,15 @@ void TaskQListWidget::openSelectedInEditor()
 
 void TaskQListWidget::resetSelected(int kind)
 {
+    if (kind == 0) {
+        // A reset clears results and settings for good: asked first when it loses anything.
+        QList<My_video_subORC *> resettable;
+        for (int r : selectedRows())
+            if (My_video_subORC *job = jobAt(r); job && !listObj->isBusy(job))
+                resettable << job;
+        if (!confirmLoss(resettable, Loss::Reset))
+            return;
+    }
     QStringList refused;
     for (int r : selectedRows()) {
         My_video_subORC *job = jobAt(r);

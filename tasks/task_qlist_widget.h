@@ -38,12 +38,14 @@ public:
     // The row widget of a row when it exists.
     TaskCustomItem *existingRowWidget(int row) const;
 
-    // Deletes the selected tasks (the running one is refused with a message).
+    // Deletes the selected tasks (the running one is refused with a message). Tasks with results go
+    // only when the user confirms it.
     void deleteSelected();
     void showContextMenu(const QPoint &pos);
     void revealSelectedFiles(bool output);
     void openSelectedInEditor();
-    // 0: reset, 1: back to waiting only, 2: mark completed. The running task is refused.
+    // 0: reset, 1: back to waiting only, 2: mark completed. The running task is refused. A reset that
+    // loses results (or turns the smart filter off) is asked first.
     void resetSelected(int kind);
     // Saves the first selected job's subtitles as SRT (false) or plain text (true).
     void exportSelected(bool text);
@@ -81,6 +83,10 @@ private:
     My_video_subORC *jobAt(int row) const;
     // Rows of the selected items, in selection order.
     QList<int> selectedRows() const;
+    // Asks before jobs lose their results (and, for a reset, their smart filter): true to go on. Asks
+    // nothing when nothing is lost.
+    enum class Loss { Delete, Reset };
+    bool confirmLoss(const QList<My_video_subORC *> &jobs, Loss loss);
     // Reads the clipboard; false (and a reason) when it holds no task settings.
     enum class ClipState { Ok, Empty, WrongFormat };
     ClipState readClipboard(MyClipData &clip) const;

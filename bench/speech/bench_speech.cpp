@@ -13,10 +13,12 @@
 // timestamps and take the times of single tokens; whisper-cli plain (-nt, as it is mostly run)
 // decodes no timestamps at all, so it runs twice: plain, and with timestamps and its full JSON
 // output (-ojf, token times), the runner's work token for token. The ratio is taken against the
-// second.
+// second. Each run also says how often whisper fell back to a higher temperature (a window decoded
+// again), and for the runner the longest time its progress stood still.
 //
-// Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> runs the runner once;
-// bench_speech --decode <file> decodes the file's sound once.
+// Internal: bench_speech --ours <model> <file> <threads> <vad 0|1> <report file> runs the runner
+// once and writes its fallbacks and longest progress stall there; bench_speech --decode <file>
+// decodes the file's sound once.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -27,10 +29,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -52,7 +56,21 @@ struct Measured
     double seconds = -1;
     long peakMb = -1;
     int status = -1;
+    int fallbacks = -1;    // whisper's temperature fallbacks (its timing report)
+    double stalled = -1;   // the longest time without a progress report, s (the runner only)
 };
+
+// The fallbacks of whisper's timing report ("fallbacks =   3 p /   0 h") in text; -1 when absent.
+int fallbacksIn(const QByteArray &text)
+{
+    const int at = int(text.lastIndexOf("fallbacks ="));
+    if (at < 0)
+        return -1;
+    int p = 0, h = 0;
+    if (std::sscanf(text.constData() + at, "fallbacks = %d p / %d h", &p, &h) != 2)
+        return -1;
+    return p + h;
+}
 
 // The cores this process may use, in order.
 std::vector<int> allowedCores()
@@ -68,9 +86,10 @@ std::vector<int> allowedCores()
 }
 
 // Runs argv on the first `cores` of the allowed cores with extra environment; wall time and peak
-// resident memory.
-Measured runChild(const QStringList &argv, int cores, const QStringList &env = {})
+// resident memory. Standard error goes to errorFile when one is named.
+Measured runChild(const QStringList &argv, int cores, const QStringList &env = {}, const QString &errorFile = {})
 {
+    const QByteArray errorPath = errorFile.toLocal8Bit();
     static const std::vector<int> allowed = allowedCores();
     std::vector<QByteArray> args, envs;
     for (const QString &a : argv)
@@ -98,7 +117,8 @@ Measured runChild(const QStringList &argv, int cores, const QStringList &env = {
         sched_setaffinity(0, sizeof(set), &set);
         const int devnull = ::open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
-        dup2(devnull, 2);
+        const int errors = errorPath.isEmpty() ? devnull : ::open(errorPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(errors >= 0 ? errors : devnull, 2);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
@@ -111,7 +131,9 @@ Measured runChild(const QStringList &argv, int cores, const QStringList &env = {
     return m;
 }
 
-int runOurs(const QString &model, const QString &file, int threads, bool vad)
+QByteArray g_whisperLog;
+
+int runOurs(const QString &model, const QString &file, int threads, bool vad, const QString &reportPath)
 {
     QSettings settings(QStringLiteral("kelvo"), QStringLiteral("lqxocr"));
     settings.setValue(QStringLiteral("WhisperSetting/model_selection_name"), model);
@@ -126,11 +148,51 @@ int runOurs(const QString &model, const QString &file, int threads, bool vad)
         return 2;
     bool failed = false;
     QEventLoop loop;
+    // The longest stretch without a progress report, from the start to the end of the run.
+    auto last = std::chrono::steady_clock::now();
+    double stalled = 0;
+    auto progressed = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        stalled = std::max(stalled, std::chrono::duration<double>(now - last).count());
+        last = now;
+    };
+    QObject::connect(&runner, &Whisper_bin_GPU_strategy::progress_updataSig, &runner, progressed, Qt::DirectConnection);
     QObject::connect(&runner, &Whisper_bin_GPU_strategy::failed, &loop, [&] { failed = true; });
     QObject::connect(&runner, &QThread::finished, &loop, &QEventLoop::quit);
     runner.start();
     loop.exec();
+    progressed();
+    QFile report(reportPath);
+    if (report.open(QIODevice::WriteOnly))
+        report.write(QByteArray::number(fallbacksIn(g_whisperLog)) + ' ' + QByteArray::number(stalled, 'f', 1) + '\n');
     return failed ? 3 : 0;
+}
+
+// One run of the runner in a child: its measures with its fallbacks and longest stall.
+Measured runOursChild(const QString &self, const QString &model, const QString &file, int threads, bool vad,
+                      const QStringList &env, const QString &reportPath)
+{
+    QFile::remove(reportPath);
+    Measured m = runChild({self, "--ours", model, file, QString::number(threads), vad ? "1" : "0", reportPath}, threads, env);
+    QFile report(reportPath);
+    if (report.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = report.readAll().trimmed().split(' ');
+        if (parts.size() == 2) {
+            m.fallbacks = parts[0].toInt();
+            m.stalled = parts[1].toDouble();
+        }
+    }
+    return m;
+}
+
+// whisper-cli in a child: its measures with its fallbacks.
+Measured runCliChild(const QStringList &argv, int threads, const QStringList &env, const QString &errorPath)
+{
+    Measured m = runChild(argv, threads, env, errorPath);
+    QFile errors(errorPath);
+    if (errors.open(QIODevice::ReadOnly))
+        m.fallbacks = fallbacksIn(errors.readAll());
+    return m;
 }
 
 QString builtIn(const char *name)
@@ -145,10 +207,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--ours")) {
+    if (args.size() == 7 && args[1] == QLatin1String("--ours")) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        whisper_log_set([](ggml_log_level, const char *, void *) {}, nullptr);
-        return runOurs(args[2], args[3], args[4].toInt(), args[5] == QLatin1String("1"));
+        // whisper's log is kept for its timing report (the fallbacks).
+        whisper_log_set([](ggml_log_level, const char *text, void *) {
+            if (text && std::strstr(text, "fallbacks"))
+                g_whisperLog += text;
+        }, nullptr);
+        return runOurs(args[2], args[3], args[4].toInt(), args[5] == QLatin1String("1"), args[6]);
     }
     if (args.size() == 3 && args[1] == QLatin1String("--decode")) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
@@ -183,20 +249,25 @@ int main(int argc, char **argv)
     if (load.open(QIODevice::ReadOnly))
         std::printf("%s", load.readLine().constData());
     auto cell = [](const Measured &m) {
-        return QString::asprintf("%7.2f s %5ld MB%s", m.seconds, m.peakMb, m.status ? " (failed)" : "");
+        QString text = QString::asprintf("%7.2f s %5ld MB %3d fb", m.seconds, m.peakMb, m.fallbacks);
+        if (m.stalled >= 0)
+            text += QString::asprintf(" %4.1f s still", m.stalled);
+        return text + (m.status ? " (failed)" : "");
     };
-    std::printf("%-18s %7s | %-19s | %-19s | %-19s | %-19s | %s\n", "model", "threads", "ours", "ours + VAD",
+    std::printf("%-18s %7s | %-38s | %-38s | %-27s | %-27s | %s\n", "model", "threads", "ours", "ours + VAD",
                 "whisper-cli -nt", "whisper-cli -ojf", "ours / cli -ojf");
     const QString cliOut = home.filePath(QStringLiteral("cli"));
+    const QString report = home.filePath(QStringLiteral("report"));
+    const QString cliErrors = home.filePath(QStringLiteral("cli.err"));
     for (const QString &model : models) {
         for (const int threads : threadCounts) {
             const QString n = QString::number(threads);
             const QStringList cliArgs{QString::fromLatin1(kCli), "-m", model, "-f", file, "-l", "en", "-t", n,
                                       "-bs", "1", "-np"};
-            const Measured ours = runChild({self, "--ours", model, file, n, "0"}, threads, env);
-            const Measured vad = runChild({self, "--ours", model, file, n, "1"}, threads, env);
-            const Measured cli = runChild(cliArgs + QStringList{"-nt"}, threads, env);
-            const Measured cliTimed = runChild(cliArgs + QStringList{"-ojf", "-of", cliOut}, threads, env);
+            const Measured ours = runOursChild(self, model, file, threads, false, env, report);
+            const Measured vad = runOursChild(self, model, file, threads, true, env, report);
+            const Measured cli = runCliChild(cliArgs + QStringList{"-nt"}, threads, env, cliErrors);
+            const Measured cliTimed = runCliChild(cliArgs + QStringList{"-ojf", "-of", cliOut}, threads, env, cliErrors);
             std::printf("%-18s %7d | %s | %s | %s | %s | %.2fx\n", qPrintable(QFileInfo(model).fileName()), threads,
                         qPrintable(cell(ours)), qPrintable(cell(vad)), qPrintable(cell(cli)), qPrintable(cell(cliTimed)),
                         ours.seconds / cliTimed.seconds);
@@ -226,13 +297,23 @@ int main(int argc, char **argv)
         std::printf("one hour of sound, decoding alone: %.1f s, peak %ld MB%s\n", decoded.seconds, decoded.peakMb,
                     decoded.status ? " (failed)" : "");
         for (const QString &model : models) {
+            // whisper-cli on the hour of speech, with token times like the runner.
+            const Measured cli = runCliChild({QString::fromLatin1(kCli), "-m", model, "-f", hour, "-l", "en", "-t",
+                                              QString::number(threads), "-bs", "1", "-np", "-ojf", "-of", cliOut},
+                                             threads, env, cliErrors);
+            std::printf("one hour of speech (%s, %d threads, whisper-cli -ojf): %.1f s, peak %ld MB, %d fallbacks%s\n",
+                        qPrintable(QFileInfo(model).fileName()), threads, cli.seconds, cli.peakMb, cli.fallbacks,
+                        cli.status ? " (failed)" : "");
             for (const auto &[path, what] : {std::pair<QString, const char *>{hour, "speech"}, {quiet, "quiet (silence)"}}) {
                 for (const bool vad : {false, true}) {
-                    const Measured m = runChild({self, "--ours", model, path, QString::number(threads), vad ? "1" : "0"},
-                                                threads, env);
-                    std::printf("one hour of %s (%s, %d threads, %s): %.1f s, peak %ld MB%s\n", what,
-                                qPrintable(QFileInfo(model).fileName()), threads, vad ? "detection" : "no detection",
-                                m.seconds, m.peakMb, m.status ? " (failed)" : "");
+                    const Measured m = runOursChild(self, model, path, threads, vad, env, report);
+                    std::printf("one hour of %s (%s, %d threads, %s): %.1f s, peak %ld MB, %d fallbacks, progress still "
+                                "for %.1f s at most%s",
+                                what, qPrintable(QFileInfo(model).fileName()), threads, vad ? "detection" : "no detection",
+                                m.seconds, m.peakMb, m.fallbacks, m.stalled, m.status ? " (failed)" : "");
+                    if (path == hour && !vad)
+                        std::printf(" (%.2fx whisper-cli)", m.seconds / cli.seconds);
+                    std::printf("\n");
                 }
             }
         }

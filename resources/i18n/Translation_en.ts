@@ -425,6 +425,25 @@ Once your account is deleted, it cannot be restored.</translation>
         <source>媒体文件不可读: %1</source>
         <translation>The media file cannot be read: %1</translation>
     </message>
+    <message>
+        <source>无法打开媒体文件 %1: %2</source>
+        <translation>Cannot open the media file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SRTReader</name>
+    <message>
+        <source>第 %1 条字幕的时间 %2 里分钟或秒数超过 59，按 %3 读入</source>
+        <translation>Subtitle %1: the time %2 has minutes or seconds above 59; read as %3</translation>
+    </message>
+    <message>
+        <source>第 %1 条字幕在开始 (%2) 之前就结束了 (%3)</source>
+        <translation>Subtitle %1 ends (%3) before it starts (%2)</translation>
+    </message>
+    <message>
+        <source>第 %1 条字幕在上一条结束之前开始，已跳过</source>
+        <translation>Subtitle %1 starts before the previous one ends: skipped</translation>
+    </message>
 </context>
 <context>
     <name>ModelStorage</name>
@@ -435,6 +454,14 @@ Once your account is deleted, it cannot be restored.</translation>
     <message>
         <source>识别引擎正忙，请稍后再试</source>
         <translation>The recognition engine is busy, please try again later</translation>
+    </message>
+    <message>
+        <source>正在加载模型，请稍候……</source>
+        <translation>Loading the model, please wait...</translation>
+    </message>
+    <message>
+        <source>识别任务正在使用模型：任务结束后才能更换、验证或加载模型。</source>
+        <translation>A recognition task is using the models: they can be changed, verified or loaded once it has ended.</translation>
     </message>
 </context>
 <context>
@@ -567,6 +594,10 @@ or later</translation>
     <message>
         <source>电脑没有检查GPU设备！</source>
         <translation>No GPU device was found on this computer!</translation>
+    </message>
+    <message>
+        <source>%1（文件夹不存在）</source>
+        <translation>%1 (folder not found)</translation>
     </message>
 </context>
 <context>
@@ -1187,6 +1218,26 @@ or later</translation>
         <source>文件的时长为0</source>
         <translation>The file has a duration of 0</translation>
     </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>The file does not exist</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>The file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>The file is empty</translation>
+    </message>
+    <message>
+        <source>文件不完整或已损坏，可能没有下载或复制完</source>
+        <translation>The file is incomplete or damaged: its download or copy may not have finished</translation>
+    </message>
+    <message>
+        <source>不是音频或视频文件</source>
+        <translation>Not an audio or video file</translation>
+    </message>
 </context>
 <context>
     <name>TaskListWidgetsClass</name>
@@ -1341,6 +1392,40 @@ or later</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation>(%1)</translation>
+    </message>
+    <message>
+        <source>再次识别会用新的结果替换以下任务的字幕块，对它们的编辑和翻译将丢失：</source>
+        <translation>Recognising again replaces the subtitle blocks of these tasks with new results; their edits and translations will be lost:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1（%n 个字幕块）</source>
+        <translation>
+            <numerusform>%1 (%n subtitle block)</numerusform>
+            <numerusform>%1 (%n subtitle blocks)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>再次识别</source>
+        <translation>Recognise again</translation>
+    </message>
+    <message>
+        <source>跳过这些任务</source>
+        <translation>Skip these tasks</translation>
+    </message>
+    <message numerus="yes">
+        <source>再次识别会用新的结果替换“%1”的 %n 个字幕块，对它们的编辑和翻译将丢失。</source>
+        <translation>
+            <numerusform>Recognising again replaces the %n subtitle block of “%1” with a new result; its edits and translations will be lost.</numerusform>
+            <numerusform>Recognising again replaces the %n subtitle blocks of “%1” with new results; their edits and translations will be lost.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
     </message>
 </context>
 <context>
@@ -1541,6 +1626,74 @@ The following video sizes are inconsistent! This may cause misalignment.
     <message>
         <source>复制的任务没有识别框（文件没有画面），各任务保留原来的识别框。</source>
         <translation>The copied task has no recognition box (its file has no picture); the tasks keep their own boxes.</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>删除任务</source>
+        <translation>Delete tasks</translation>
+    </message>
+    <message>
+        <source>删除“%1”？</source>
+        <translation>Delete “%1”?</translation>
+    </message>
+    <message>
+        <source>删除所选的 %1 个任务？</source>
+        <translation>Delete the %1 selected tasks?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个字幕块将一并删除，对它们的编辑和翻译也一起丢失，无法撤销。</source>
+        <translation>
+            <numerusform>%n subtitle block is deleted as well, with its edits and translations. This cannot be undone.</numerusform>
+            <numerusform>%n subtitle blocks are deleted as well, with their edits and translations. This cannot be undone.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已识别的 %n 帧将一并删除，无法撤销。</source>
+        <translation>
+            <numerusform>%n recognised frame is deleted as well. This cannot be undone.</numerusform>
+            <numerusform>%n recognised frames are deleted as well. This cannot be undone.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>媒体文件本身不会被删除。</source>
+        <translation>Media files themselves are not deleted.</translation>
+    </message>
+    <message>
+        <source>重置任务</source>
+        <translation>Reset tasks</translation>
+    </message>
+    <message>
+        <source>重置“%1”？</source>
+        <translation>Reset “%1”?</translation>
+    </message>
+    <message>
+        <source>重置所选的 %1 个任务？</source>
+        <translation>Reset the %1 selected tasks?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个字幕块将被清除，对它们的编辑和翻译也一起丢失，无法撤销。</source>
+        <translation>
+            <numerusform>%n subtitle block is cleared, with its edits and translations. This cannot be undone.</numerusform>
+            <numerusform>%n subtitle blocks are cleared, with their edits and translations. This cannot be undone.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已识别的 %n 帧将被清除，无法撤销。</source>
+        <translation>
+            <numerusform>%n recognised frame is cleared. This cannot be undone.</numerusform>
+            <numerusform>%n recognised frames are cleared. This cannot be undone.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>识别范围、识别区域、间隔帧、引擎和语言恢复为默认值。</source>
+        <translation>The range, the recognition area, the frame interval, the engine and the language go back to their defaults.</translation>
+    </message>
+    <message>
+        <source>重置后“智能过滤字幕”将关闭：需要时请在编辑器中重新勾选。</source>
+        <translation>After the reset “Filter Subtitles” is off: tick it again in the editor when you need it.</translation>
     </message>
 </context>
 <context>
@@ -1767,6 +1920,10 @@ Costs 1 point</translation>
         <source>无法删除保存的登录凭据，下次启动时可能会再次自动登录。请在系统的密钥环（如“密码和密钥”）中删除 LQXOCR 的条目。</source>
         <translation>The saved sign-in token could not be removed, so the next start may sign you in again. Remove the LQXOCR entry in the system keyring (for example in “Passwords and Keys”).</translation>
     </message>
+    <message>
+        <source>网络请求错误</source>
+        <translation>Network request error</translation>
+    </message>
 </context>
 <context>
     <name>VideoDcode</name>
@@ -1961,6 +2118,14 @@ Costs 1 point</translation>
     <message>
         <source>没有字幕内容</source>
         <translation>No subtitles</translation>
+    </message>
+    <message>
+        <source>……另有 %1 处</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>字幕文件有问题</source>
+        <translation>The subtitle file has problems</translation>
     </message>
     <message>
         <source>将全部 %1 个字幕块的文字从繁体转为简体？
@@ -2232,6 +2397,10 @@ Ctrl+Z in the subtitle list takes it back.</translation>
         <translation>Audio decoding failed: %1</translation>
     </message>
     <message>
+        <source>声音不完整: %1</source>
+        <translation>The sound is incomplete: %1</translation>
+    </message>
+    <message>
         <source>所选时间范围内没有声音</source>
         <translation>There is no sound in the selected time range</translation>
     </message>
@@ -2258,6 +2427,10 @@ Ctrl+Z in the subtitle list takes it back.</translation>
     <message>
         <source>语音识别失败（whisper 错误 %1）</source>
         <translation>Speech recognition failed (whisper error %1)</translation>
+    </message>
+    <message>
+        <source>语音识别不认识语言代码“%1”。可用的代码: %2</source>
+        <translation>Speech recognition does not know the language code "%1". The codes it knows: %2</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "account/custom_dialog.h"
@@ -150,6 +151,27 @@ private slots:
         devices.text = QCoreApplication::translate("CustomDialog", "解除成功") + QStringLiteral("\n")
                        + QCoreApplication::translate("CustomDialog", "注销成功");
         QVERIFY(Screens::saveBox(devices, QStringLiteral("box_unbound_this_device")));
+    }
+
+    // A sign-in that does not reach the service says why in the sign-in dialog (wherever it was
+    // opened from: the translation dialog's "去登录" opens the same one).
+    void signInFailureBox()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME)
+            .setValue(GlobalConstants::ACCOUNT_API_BASE_KEY, QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
+        LoginWindow login;
+        fill(&login, "emailLineEdit", kEmail);
+        fill(&login, "passwordLineEdit", kPassword);
+        login.show();
+        boxes->names = QStringList{QStringLiteral("box_sign_in_unreachable")};
+        QTest::mouseClick(login.findChild<QPushButton *>("loginButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes->names.isEmpty(), 60000);
+        service->useAsServices();
+        QVERIFY(boxes->allSaved);
     }
 
     void updateBox()

@@ -60,9 +60,9 @@ private slots:
         UserModule *client = UserModule::instance();
         ClientEvents events(client);
         client->login(QStringLiteral("a@example.org"), QStringLiteral("pw-123456"));
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_errorFailure"), 60000);
-        QVERIFY(!events.has("loginSuccess") && !events.has("loginFailure"));
-        QVERIFY(events.last("net_errorFailure").toString().startsWith("\nstatusCode:0\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("loginFailure"), 60000);
+        QVERIFY(!events.has("loginSuccess") && !events.has("net_errorFailure"));
+        QVERIFY(events.last("loginFailure").toString().startsWith("网络请求错误\n\nstatusCode:0\n"));
         QCOMPARE(requests.load(), 0);
     }
 

@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -13,6 +15,7 @@
 #include "account/user_module.h"
 #include "editor/q_progress_indicator.h"
 #include "model/al_language.h"
+#include "model/global_constants.h"
 #include "job/my_video_suborc.h"
 #include "support/account_standin.h"
 #include "support/account_test_support.h"
@@ -316,6 +319,95 @@ private slots:
         QCOMPARE(box.rejectText, QStringLiteral("取消"));
         QVERIFY(service->requests().isEmpty());
         QVERIFY(!dialog.isWaiting());
+    }
+
+    // Signing in from the translation ("登录才能继续" -> "去登录" -> "登录") tells why it failed, in
+    // the sign-in dialog, as the account page tells a failed request: the service refused the
+    // credentials, refused the request, failed, or could not be reached. The dialog stays for another
+    // try; nobody is signed in.
+    void signInFromTheTranslationSaysWhy_data()
+    {
+        QTest::addColumn<int>("status"); // of the service's answer; 0: as the service answers; -1: out of reach
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("wrong password") << 0 << QByteArray() << "not-the-password" << "邮箱或密码错误";
+        QTest::newRow("refused") << 403 << QByteArray() << kPassword << "网络请求错误\n\nstatusCode:403\n";
+        QTest::newRow("refused with the service's reason")
+            << 403 << QByteArray("{\"code\": 9, \"msg\": \"设备数量已达上限\"}") << kPassword << "设备数量已达上限";
+        QTest::newRow("service error") << 500 << QByteArray() << kPassword << "网络请求错误\n\nstatusCode:500\n";
+        QTest::newRow("out of reach") << -1 << QByteArray() << kPassword << "网络请求错误\n\nstatusCode:0\n";
+    }
+    void signInFromTheTranslationSaysWhy()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, password);
+        QFETCH(QString, says);
+        if (client->isLoggedIn())
+            client->signOut();
+        if (status > 0) {
+            AccountStandIn::Answer answer;
+            answer.status = status;
+            if (body.isEmpty())
+                answer.code = status;
+            else
+                answer.raw = body;
+            service->setAnswer("POST", "/api/v2/user/login/", answer);
+        } else if (status < 0) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const quint16 closedPort = probe.serverPort();
+            probe.close();
+            settings().setValue(GlobalConstants::ACCOUNT_API_BASE_KEY, QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
+        }
+        auto job = threeBlocks();
+        TranslationVC dialog;
+        dialog.setTask(job.get());
+        dialog.show();
+        handler->on(QStringLiteral("再次确认"), PromptAnswer::Accepted);
+        handler->on(QStringLiteral("登录才能继续"), PromptAnswer::Accepted);
+        bool signInTried = false;
+        bool stayedOpen = false;
+        whenModal<LoginWindow>([&](LoginWindow *login) {
+            child<QLineEdit>(login, "emailLineEdit")->setText(kEmail);
+            child<QLineEdit>(login, "passwordLineEdit")->setText(password);
+            QTest::mouseClick(child<QPushButton>(login, "loginButton"), Qt::LeftButton);
+            signInTried = true;
+            QTRY_VERIFY_WITH_TIMEOUT(handler->count(QStringLiteral("登录失败")) > 0, 60000);
+            stayedOpen = login->isVisible();
+            login->close();
+        });
+        QTest::mouseClick(child<QPushButton>(&dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
+        service->useAsServices();
+        QVERIFY(signInTried);
+        QVERIFY(stayedOpen);
+        QCOMPARE(handler->count(QStringLiteral("登录失败")), 1);
+        const PromptRequest box = handler->asked.last();
+        QCOMPARE(box.title, QStringLiteral("登录失败"));
+        QCOMPARE(box.kind, PromptRequest::Warning);
+        QVERIFY2(box.text.startsWith(says), qPrintable(box.text));
+        QVERIFY(!client->isLoggedIn());
+        QVERIFY(dialog.isVisible());
+        for (const My_sub_ok &block : job->sub_ok_list)
+            QVERIFY(block.translations.isEmpty());
+    }
+
+    // "取消" in "登录才能继续" opens no sign-in and sends nothing.
+    void signInDeclined()
+    {
+        if (client->isLoggedIn())
+            client->signOut();
+        auto job = threeBlocks();
+        TranslationVC dialog;
+        dialog.setTask(job.get());
+        handler->on(QStringLiteral("再次确认"), PromptAnswer::Accepted);
+        handler->on(QStringLiteral("登录才能继续"), PromptAnswer::Rejected);
+        QTest::mouseClick(child<QPushButton>(&dialog, "to_WebTranslation_pushButton"), Qt::LeftButton);
+        QCOMPARE(handler->asked.last().title, QStringLiteral("登录才能继续"));
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<LoginWindow *>(top) || !top->isVisible());
+        QVERIFY(service->requests().isEmpty());
     }
 
     void closingWhileWaitingDropsTheRequest()

@@ -218,12 +218,16 @@ private slots:
         const QStringList refused{"start_qProgressSig", "end_qProgressSig", "loginFailure", "UpdataDataSig"};
         QTest::newRow("accepted") << kPassword << 0 << QByteArray() << ok << QString() << true;
         QTest::newRow("refused") << "wrong" << 0 << QByteArray() << refused << QStringLiteral("邮箱或密码错误") << false;
-        QTest::newRow("403") << kPassword << 403 << QByteArray()
-                             << QStringList{"start_qProgressSig", "end_qProgressSig", "net_error403Failure"} << QString()
-                             << false;
-        QTest::newRow("500") << kPassword << 500 << QByteArray()
-                             << QStringList{"start_qProgressSig", "end_qProgressSig", "net_errorFailure"}
-                             << QStringLiteral("\nstatusCode:500\n") << false;
+        // A sign-in that the service refuses, or that fails on the way, is answered by its own signal
+        // (the sign-in dialog shows it): the service's message when it gave one, else the status.
+        const QStringList failed{"start_qProgressSig", "end_qProgressSig", "loginFailure"};
+        QTest::newRow("403") << kPassword << 403 << QByteArray() << failed
+                             << QStringLiteral("网络请求错误\n\nstatusCode:403\n") << false;
+        QTest::newRow("403 with the service's message")
+            << kPassword << 403 << QByteArray("{\"code\": 7, \"msg\": \"账号已停用\"}") << failed
+            << QStringLiteral("账号已停用") << false;
+        QTest::newRow("500") << kPassword << 500 << QByteArray() << failed
+                             << QStringLiteral("网络请求错误\n\nstatusCode:500\n") << false;
         QTest::newRow("portal page, not JSON") << kPassword << 200 << QByteArray("<html><body>Wi-Fi login</body></html>")
                                                << refused << QString() << false;
         QTest::newRow("code 0 without a token") << kPassword << 200 << QByteArray("{\"code\": 0, \"msg\": \"\"}") << refused
@@ -273,9 +277,9 @@ private slots:
         settings().setValue(GlobalConstants::ACCOUNT_API_BASE_KEY, QStringLiteral("http://127.0.0.1:%1/").arg(port));
         ClientEvents events(client);
         client->login(kEmail, kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(events.has("net_errorFailure"), 60000);
-        QVERIFY(events.last("net_errorFailure").toString().startsWith("\nstatusCode:0\n"));
-        QVERIFY(!events.has("loginFailure"));
+        QTRY_VERIFY_WITH_TIMEOUT(events.has("loginFailure"), 60000);
+        QVERIFY(events.last("loginFailure").toString().startsWith("网络请求错误\n\nstatusCode:0\n"));
+        QVERIFY(!events.has("net_errorFailure"));
     }
 
     void tokenRequiredCallsSendNothingWithoutOne_data()
@@ -540,8 +544,10 @@ private slots:
         QCOMPARE(client->getResetPasswordCode(kEmail, errorText), -1);
         const AccountReply unbound = client->unbindWebDevice(1);
         QCOMPARE(client->requestsInFlight(), 0);
-        QCOMPARE(events.events, (QStringList{"net_errorFailure", "net_errorFailure", "getPointLogFailure",
+        QCOMPARE(events.events, (QStringList{"loginFailure", "net_errorFailure", "getPointLogFailure",
                                              "translationCompleted"}));
+        QVERIFY2(events.last("loginFailure").toString().contains(reason),
+                 qPrintable(events.last("loginFailure").toString()));
         QVERIFY2(events.last("net_errorFailure").toString().contains(reason),
                  qPrintable(events.last("net_errorFailure").toString()));
         QVERIFY(events.last("getPointLogFailure").toString().contains(reason));

@@ -14,6 +14,7 @@
 #include "app/download_list_obj.h"
 #include "app/general_setting.h"
 #include "app/main_window.h"
+#include "app/model_storage.h"
 #include "app/ppocr_setting_qt_widgets_class.h"
 #include "app/startup.h"
 #include "app/whisper_cpp_models_setting_qt_widgets_class.h"
@@ -112,6 +113,21 @@ private slots:
         QVERIFY(saveWindow("settings_whisper"));
         w->showSettingsPanel(2);
         QVERIFY(saveWindow("settings_ppocr"));
+
+        // Both model tabs while a run holds the models, and while the page loads a model.
+        auto *ppocr = w->settingsPanel->findChild<PPOCRSettingQtWidgetsClass *>("widget_2");
+        auto *whisper = w->settingsPanel->findChild<WhisperCPPModelsSettingQtWidgetsClass *>("widget");
+        QVERIFY(ppocr && whisper);
+        QVERIFY(RecognitionLock::acquire(1000));
+        QVERIFY(saveWindow("settings_ppocr_locked"));
+        w->showSettingsPanel(1);
+        QVERIFY(saveWindow("settings_whisper_locked"));
+        RecognitionLock::release();
+        auto *loading = whisper->findChild<ModelControlsLock *>();
+        QVERIFY(loading);
+        loading->setLoading(true);
+        QVERIFY(saveWindow("settings_whisper_loading"));
+        loading->setLoading(false);
     }
 
     // The automatic download lists: installed rows, a row half way (the server holds it), a failed row.
@@ -162,14 +178,19 @@ private slots:
         m_boxes.names = {picture("box_gpu_warning_1"), picture("box_gpu_warning_2")};
         clickCheckBox(ppocr->ui.isRunGPU_checkBox);
 
+        // The checks run on the pool; their boxes come when they are done.
+        auto checked = [](QObject *page, const std::function<bool()> &start) {
+            QSignalSpy finished(page, SIGNAL(modelCheckFinished(bool)));
+            return start() && finished.wait(120000);
+        };
         m_boxes.names = {picture("box_ppocr_check_ok")};
-        ppocr->verifyModelFolder();
+        QVERIFY(checked(ppocr, [ppocr] { return ppocr->verifyModelFolder(); }));
         settings().setValue(PPOCR_MODEL_FOLDER_NAME_KEY, PPOCRSettingQtWidgetsClass::systemModel2);
         m_boxes.names = {picture("box_ppocr_check_failed")};
-        ppocr->verifyModelFolder();
+        QVERIFY(checked(ppocr, [ppocr] { return ppocr->verifyModelFolder(); }));
 
         m_boxes.names = {picture("box_whisper_check_failed")};
-        whisper->verifyModel();
+        QVERIFY(checked(whisper, [whisper] { return whisper->verifyModel(); }));
 
         m_boxes.names = {picture("box_engine_busy")};
         QVERIFY(RecognitionLock::acquire(1000));

@@ -247,9 +247,10 @@ private slots:
         QCOMPARE(w->findChild<QAction *>("action_2")->text(), QString("关于软件"));
     }
 
-    // Closing while a batch runs (PaddleOCR over two short videos): No keeps window and batch; Yes
-    // stops the batch and the window closes only when the batch has ended, its job threads included.
-    // A batch that ends later closes nothing; without a batch the window closes at once, unasked.
+    // Closing while a batch runs (PaddleOCR over two short videos): No keeps window and batch; Yes,
+    // then "don't save", stops the batch and the window closes only when the batch has ended, its job
+    // threads included. A batch that ends later closes nothing; without a batch the window closes at
+    // once, unasked.
     void closeDuringABatch()
     {
         // Boxes of other pages (the account page asking to sign in) are declined; each close gets
@@ -269,7 +270,9 @@ private slots:
         }
         auto *spinner = child<QWidget>(&panel, "Cancel_pIndicator");
         bool asked = false;
-        connect(panel.tasks, &TaskListOBJ::progress_updataSig, this, [&] {
+        // The handlers go with this test (they use its locals).
+        QObject scope;
+        connect(panel.tasks, &TaskListOBJ::progress_updataSig, &scope, [&] {
             if (asked)
                 return;
             asked = true;
@@ -287,19 +290,20 @@ private slots:
             QCOMPARE(question.rejectButton, int(QMessageBox::No));
 
             prompts.answers = {true};
-            // Once the batch has ended the unsaved list is offered for saving: not saved here.
+            // The unsaved list is offered for saving before anything stops: not saved here.
             prompts.choices = {PromptAnswer::Alternate};
             QVERIFY(!w->close());
             QVERIFY(w->isVisible());
             QVERIFY(panel.isRunning);
             QVERIFY(spinner->isVisible()); // stopping
-            QCOMPARE(prompts.asked.size(), before + 2);
+            QCOMPARE(prompts.asked.size(), before + 3);
+            QCOMPARE(prompts.titles().mid(int(before) + 1), QStringList({QString("确认"), QString("未保存的更改")}));
             // A second close while stopping asks nothing more.
             QVERIFY(!w->close());
-            QCOMPARE(prompts.asked.size(), before + 2);
+            QCOMPARE(prompts.asked.size(), before + 3);
         });
         bool threadsEnded = false;
-        connect(&panel, &TaskListWidgetsClass::batchEndedSig, this, [&] {
+        connect(&panel, &TaskListWidgetsClass::batchEndedSig, &scope, [&] {
             threadsEnded = true;
             for (My_video_subORC *job : std::as_const(panel.tasks->tasks))
                 threadsEnded = threadsEnded && !(job->decoder && job->decoder->isRunning());
@@ -326,6 +330,98 @@ private slots:
         QVERIFY(w->close());
         QVERIFY(!prompts.texts().contains(QString("正在运行！确定要关闭吗？")));
         QCOMPARE(prompts.titles(), QStringList{QString("未保存的更改")});
+    }
+
+    // Closing during a batch asks every question before anything stops: the running question, then
+    // the unsaved-work box (a stopped run changes its task, so it comes whenever a batch runs). Any
+    // "no" or "cancel" leaves the window open and the batch running; "save" writes the project once
+    // the batch has stopped, with the stopped task as it ended.
+    void closeQuestionsComeBeforeTheStop_data()
+    {
+        QTest::addColumn<int>("answer");    // of the unsaved-work box
+        QTest::addColumn<bool>("withPath"); // the project has a file
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("cancel keeps the window and the batch") << int(PromptAnswer::Rejected) << true << false;
+        QTest::newRow("save, its file dialog cancelled: the batch goes on") << int(PromptAnswer::Accepted) << false
+                                                                               << false;
+        QTest::newRow("save: written once the batch has stopped, then closed") << int(PromptAnswer::Accepted) << true
+                                                                                  << true;
+    }
+    void closeQuestionsComeBeforeTheStop()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, withPath);
+        QFETCH(bool, closes);
+        settings().setValue(GlobalConstants::GENERAL_IS_AUTO_SAVE_PROJECT_KEY, false);
+        w->show();
+        w->showTaskListPage();
+        TaskListWidgetsClass &panel = w->taskList;
+        prompts.answer = true;
+        panel.listView()->selectAll();
+        panel.listView()->deleteSelected();
+        QVERIFY(TaskTest::addAndWait(panel, {TaskTest::fixture("small.mp4"), TaskTest::fixture("small.mp4")}));
+        for (My_video_subORC *job : std::as_const(panel.tasks->tasks)) {
+            job->setEngine(RecognitionMode::PaddleOcr);
+            job->frameNumber_orc = 25;
+        }
+        QTemporaryDir dir;
+        const QString project = dir.filePath("closing.wlqxocr");
+        panel.projectPath = withPath ? project : QString();
+        auto *spinner = child<QWidget>(&panel, "Cancel_pIndicator");
+        bool closed = true, stopping = true, running = false;
+        int statusAtClose = -1;
+        bool asked = false;
+        const QMetaObject::Connection once = connect(panel.tasks, &TaskListOBJ::progress_updataSig, this, [&] {
+            if (asked)
+                return;
+            asked = true;
+            prompts.clear();
+            prompts.answers = {true};
+            prompts.choices = {PromptAnswer(answer)};
+            prompts.paths.clear();
+            closed = w->close();
+            stopping = spinner->isVisible();
+            running = panel.isRunning;
+            statusAtClose = panel.tasks->tasks.at(0)->status;
+        });
+        QSignalSpy ended(&panel, &TaskListWidgetsClass::batchEndedSig);
+        QTest::mouseClick(child<QPushButton>(&panel, "runpushButton"), Qt::LeftButton);
+        disconnect(once);
+        QVERIFY(asked);
+        QVERIFY(!closed);
+        QVERIFY(running);
+        QCOMPARE(prompts.titles(), QStringList({QString("确认"), QString("未保存的更改")}));
+        QCOMPARE(prompts.files.size(), withPath ? 0 : 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(stopping, closes);
+        if (!closes) {
+            // The batch was never stopped: both tasks ran to their end, and the window stays.
+            QCOMPARE(statusAtClose, int(JobStatus::Identifying));
+            QCOMPARE(panel.tasks->tasks.at(0)->status, int(JobStatus::Completed));
+            QCOMPARE(panel.tasks->tasks.at(1)->status, int(JobStatus::Completed));
+            QVERIFY(!QFileInfo::exists(project));
+        } else {
+            QCOMPARE(panel.tasks->tasks.at(0)->status, int(JobStatus::Cancelled));
+            QCOMPARE(panel.tasks->tasks.at(1)->status, int(JobStatus::Waiting));
+            // The file holds the list as the batch left it.
+            QFile file(project);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TaskListOBJ read;
+            QDataStream in(&file);
+            in >> read;
+            QCOMPARE(in.status(), QDataStream::Ok);
+            QCOMPARE(read.tasks.size(), 2);
+            QCOMPARE(read.tasks.at(0)->status, int(JobStatus::Cancelled));
+            QCOMPARE(read.tasks.at(1)->status, int(JobStatus::Waiting));
+            qDeleteAll(read.tasks);
+            QVERIFY(!panel.isModified());
+        }
+        w->show();
+        prompts.clear();
+        prompts.answer = true;
+        panel.listView()->selectAll();
+        panel.listView()->deleteSelected();
     }
 
     // Closing with unsaved work asks: save, don't save, cancel. What counts as unsaved: a task reset
@@ -363,6 +459,7 @@ private slots:
         w->showTaskListPage();
         TaskListWidgetsClass &panel = w->taskList;
         TaskQListWidget *view = panel.listView();
+        prompts.answer = true; // tasks with results go only when the user says yes
         view->selectAll();
         view->deleteSelected();
         QVERIFY(TaskTest::addAndWait(panel, {TaskTest::fixture("small.mp4")}));

@@ -1,6 +1,6 @@
 // The PaddleOCR settings page: storage folder, folder list and choice, the folder check, GPU choice,
-// frame interval, and a user's journey from copied model files to a recognition run; the actions
-// that touch the shared models are declined while a run holds them.
+// frame interval, and a user's journey from copied model files to a recognition run; the model
+// chosen is the one the next run uses; the model controls are locked while a run holds the models.
 #include <QBuffer>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,7 +13,9 @@
 #include "model/app_paths.h"
 #include "model/srt_time.h"
 #include "ocr/ppocr_onnx_strategy.h"
+#include "ocr/text_recognizer.h"
 #include "job/recognition_lock.h"
+#include "job/recognition_resources.h"
 #include "shell_test_support.h"
 #include "support/job_test_support.h"
 
@@ -59,13 +61,33 @@ bool copyBuiltInModel(const QString &to, const QStringList &files = {"det.onnx",
     return true;
 }
 
+// Clicks the folder check and waits until its box has been answered; whether the folder loaded.
+bool checkFolder(PPOCRSettingQtWidgetsClass &page)
+{
+    QSignalSpy finished(&page, &PPOCRSettingQtWidgetsClass::modelCheckFinished);
+    QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
+    // The check runs on the pool: the page waits for it with its model controls locked.
+    if (!page.isCheckingModel() || page.ui.verify_pushButton->isEnabled() || !page.ui.model_lock_label->isVisibleTo(&page))
+        return false;
+    if (!finished.wait(120000))
+        return false;
+    return !page.isCheckingModel() && page.ui.verify_pushButton->isEnabled() && finished.first().first().toBool();
+}
+
+// The number of classes a recogniser's model file reads (the size of its alphabet): it differs
+// between the two built-in models.
+qint64 classCount(const TextRecognizer &recognizer)
+{
+    return recognizer.outputShapes.empty() || recognizer.outputShapes[0].empty() ? -1 : recognizer.outputShapes[0].back();
+}
+
 // Runs a PaddleOCR job over the subtitle band of the fixture video; its SRT texts.
-QStringList recognise(int frameInterval)
+QStringList recognise(int frameInterval, QRect area = kBand)
 {
     auto job = JobTestSupport::boundJob(fixture("subs8.mp4"));
     if (!job)
         return {"no job"};
-    job->setCropRect(kBand);
+    job->setCropRect(area);
     job->setFrameNumber_orc(frameInterval);
     job->setEngine(4);
     QSignalSpy done(job.get(), &My_video_subORC::completedSig);
@@ -217,7 +239,7 @@ private slots:
         settings().setValue(PPOCR_MODEL_FOLDER_NAME_KEY, choice);
         PPOCRSettingQtWidgetsClass page;
         prompts.clear();
-        QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
+        QCOMPARE(checkFolder(page), loads);
         QCOMPARE(prompts.asked.size(), 1);
         const PromptRequest &box = prompts.asked[0];
         if (loads) {
@@ -271,7 +293,7 @@ private slots:
         list->setCurrentIndex(3);
         QCOMPARE(settings().value(PPOCR_MODEL_FOLDER_NAME_KEY).toString(), storage.filePath("PP-OCRv4"));
         prompts.clear();
-        QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
+        QVERIFY(checkFolder(page));
         QCOMPARE(prompts.asked.size(), 1);
         QVERIFY(prompts.asked[0].text.startsWith("可加载模型文件夹"));
         page.ui.frameNumber_orc_spinBox->setValue(5);
@@ -296,12 +318,22 @@ private slots:
         }
     }
 
-    // While a real run holds the models, the check and the GPU box are declined at once: the user is
-    // told, nothing is released, and the run goes on.
-    void declinedWhileARunHoldsTheModels()
+    // While a real run holds the models the model controls are locked and the page says why; what
+    // reaches them anyway (a call of the program) is declined at once: the user is told, nothing is
+    // stored or released, and the run goes on. The controls come back when the run has ended.
+    void lockedWhileARunHoldsTheModels()
     {
         settings().remove(PPOCR_MODEL_FOLDER_NAME_KEY);
         PPOCRSettingQtWidgetsClass page;
+        page.show();
+        const QList<QWidget *> locked{page.ui.model_allModel_selection_comboBox, page.ui.model_up_pushButton,
+                                      page.ui.verify_pushButton, page.ui.model_save_path_pushButton,
+                                      page.ui.isRunGPU_checkBox};
+        for (QWidget *control : locked)
+            QVERIFY(control->isEnabled());
+        QVERIFY(!page.ui.model_lock_label->isVisible());
+        QVERIFY(page.ui.frameNumber_orc_spinBox->isEnabled());
+
         auto job = JobTestSupport::boundJob(fixture("subs8.mp4"));
         QVERIFY(job);
         job->setCropRect(kBand);
@@ -312,15 +344,27 @@ private slots:
         job->run_mian();
         QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 3, kRunTimeoutMs);
         QVERIFY(RecognitionLock::isHeld());
+        for (QWidget *control : locked)
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(page.ui.model_lock_label->isVisible());
+        QCOMPARE(page.ui.model_lock_label->text(), QString("识别任务正在使用模型：任务结束后才能更换、验证或加载模型。"));
+        // Neither the interval of new jobs nor the detector options touch the run's models.
+        QVERIFY(page.ui.frameNumber_orc_spinBox->isEnabled());
         const auto pair = PPOCR_onnx_strategy::sharedTextDetector();
         QVERIFY(pair);
 
+        // A click on a locked control does nothing.
         prompts.clear();
         QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
         clickCheckBox(page.ui.isRunGPU_checkBox);
+        QVERIFY(prompts.asked.isEmpty());
+        // A call that reaches the page anyway is declined.
+        QVERIFY(!page.verifyModelFolder());
+        QVERIFY(!page.chooseModelFolder(PPOCRSettingQtWidgetsClass::systemModel2));
         QCOMPARE(prompts.texts(), QStringList({"识别引擎正忙，请稍后再试", "识别引擎正忙，请稍后再试"}));
+        QVERIFY(!settings().contains(PPOCR_MODEL_FOLDER_NAME_KEY));
+        QCOMPARE(page.ui.model_allModel_selection_comboBox->currentIndex(), 0);
         QVERIFY(!page.ui.isRunGPU_checkBox->isChecked());
-        QVERIFY(!settings().contains(PPOCR_IS_RUN_GPU_KEY) || !settings().value(PPOCR_IS_RUN_GPU_KEY).toBool());
         QCOMPARE(PPOCR_onnx_strategy::sharedTextDetector(), pair);
 
         // The run went on meanwhile and still reports.
@@ -329,6 +373,80 @@ private slots:
         job->stop_slots();
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), kRunTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!RecognitionLock::isHeld(), 60000);
+        QTRY_VERIFY(page.ui.verify_pushButton->isEnabled());
+        for (QWidget *control : locked)
+            QVERIFY(control->isEnabled());
+        QVERIFY(!page.ui.model_lock_label->isVisible());
+    }
+
+    // The model chosen on the page is the one the next run uses: a first run with one built-in
+    // model, then the other chosen and a second run. What tells which model ran is the size of the
+    // alphabet of the recogniser the runs held, against recognisers the test loads itself from the
+    // two folders.
+    void chosenModelIsTheOneThatRuns_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("PP-OCRv4, then PP-OCRv5, in the band") << 0 << 1 << kBand;
+        QTest::newRow("PP-OCRv5, then PP-OCRv4, the whole frame") << 1 << 0 << QRect(0, 0, 1280, 720);
+    }
+    void chosenModelIsTheOneThatRuns()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QRect, area);
+        const QStringList values{PPOCRSettingQtWidgetsClass::systemModel, PPOCRSettingQtWidgetsClass::systemModel2};
+        QList<qint64> classes;
+        for (const QString &value : values) {
+            const QString folder = PPOCR_onnx_strategy::resolveModelFolder(value);
+            TextRecognizer own(folder + "/rec.onnx", folder + "/keys.txt", false, 1);
+            QVERIFY(own.loaded);
+            classes << classCount(own);
+        }
+        QVERIFY(classes[0] > 0 && classes[1] > 0 && classes[0] != classes[1]);
+
+        // The page opens on the other model; each model is then chosen as a user chooses it.
+        settings().setValue(PPOCR_MODEL_FOLDER_NAME_KEY, values[second]);
+        PPOCRSettingQtWidgetsClass page;
+        QComboBox *list = page.ui.model_allModel_selection_comboBox;
+        QCOMPARE(list->currentIndex(), second);
+        for (int choice : {first, second}) {
+            list->setCurrentIndex(choice);
+            QCOMPARE(settings().value(PPOCR_MODEL_FOLDER_NAME_KEY).toString(), values[choice]);
+            const QStringList texts = recognise(5, area);
+            QVERIFY2(texts == kTexts, qPrintable(texts.join(" | ")));
+            const auto used = PPOCR_onnx_strategy::sharedTextRecognizer();
+            QVERIFY(used);
+            QCOMPARE(classCount(*used), classes[choice]);
+            // The jobs' strategy read with it.
+            QCOMPARE(RecognitionResources::instance().jobStrategy()->textRecognizer(), used);
+            QCOMPARE(list->currentIndex(), choice);
+        }
+    }
+
+    // A stored folder that is gone is the one the next run would load: the page shows it, marked,
+    // instead of a built-in model that would not run.
+    void storedFolderThatIsGoneIsShown()
+    {
+        QTemporaryDir storage;
+        QVERIFY(QDir(storage.path()).mkdir("kept"));
+        settings().setValue(PPOCR_MODEL_SAVE_PATH_KEY, storage.path());
+        const QString elsewhere = QDir::tempPath() + "/lqx-moved-away/PP-OCRv4-mine";
+        settings().setValue(PPOCR_MODEL_FOLDER_NAME_KEY, elsewhere);
+        PPOCRSettingQtWidgetsClass page;
+        QComboBox *list = page.ui.model_allModel_selection_comboBox;
+        QCOMPARE(itemTexts(list).mid(3), QStringList({"kept", "PP-OCRv4-mine（文件夹不存在）"}));
+        QCOMPARE(list->currentIndex(), 4);
+        QCOMPARE(list->currentData().toString(), elsewhere);
+        QCOMPARE(settings().value(PPOCR_MODEL_FOLDER_NAME_KEY).toString(), elsewhere);
+
+        // Choosing another entry stores it; the gone folder is no longer offered after a refresh.
+        list->setCurrentIndex(3);
+        QCOMPARE(settings().value(PPOCR_MODEL_FOLDER_NAME_KEY).toString(), storage.filePath("kept"));
+        QTest::mouseClick(page.ui.model_up_pushButton, Qt::LeftButton);
+        QCOMPARE(itemTexts(list).mid(3), QStringList({"kept"}));
+        QCOMPARE(list->currentIndex(), 3);
     }
 };
 

@@ -1,5 +1,6 @@
-// The whisper settings page: storage folder, model list and choices, the model check, "load model",
-// and a user's journey from a download by the row to a speech job with the new model.
+// The whisper settings page: storage folder, model list and choices, the model check and "load
+// model" off the GUI thread, the model controls locked while a run holds the models, and a user's
+// journey from a download by the row to a speech job with the new model.
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -40,6 +41,21 @@ QStringList itemTexts(const QComboBox *box)
 QString speechFixture(const QString &name)
 {
     return qEnvironmentVariable("LQX_FIXTURES") + QLatin1Char('/') + name;
+}
+
+// Clicks the check or "load model" and waits until its boxes have been answered. The file is read
+// on the pool: right after the click the page says it is loading, with its model controls locked,
+// and no box has shown yet.
+bool clickAndWait(WhisperCPPModelsSettingQtWidgetsClass &page, QPushButton *button, const Prompter &prompts)
+{
+    QSignalSpy finished(&page, &WhisperCPPModelsSettingQtWidgetsClass::modelCheckFinished);
+    const qsizetype boxes = prompts.asked.size();
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!page.isCheckingModel() || prompts.asked.size() != boxes || page.ui.model_selection_comboBox->isEnabled()
+        || page.ui.model_load_pushButton->isEnabled()
+        || page.ui.model_lock_label->text() != QString("正在加载模型，请稍候……"))
+        return false;
+    return finished.wait(120000) && !page.isCheckingModel() && page.ui.model_load_pushButton->isEnabled();
 }
 } // namespace
 
@@ -160,8 +176,8 @@ private slots:
         QCOMPARE(page.modelPath, path);
 
         prompts.clear();
-        QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
-        QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        QVERIFY(clickAndWait(page, page.ui.verify_pushButton, prompts));
+        QVERIFY(clickAndWait(page, page.ui.model_load_pushButton, prompts));
         QCOMPARE(prompts.asked.size(), 2);
         for (const PromptRequest &box : std::as_const(prompts.asked)) {
             QCOMPARE(box.kind, PromptRequest::Warning);
@@ -172,22 +188,67 @@ private slots:
         QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
     }
 
-    // "Load model" while a run holds the shared models: the check (a context of its own) is shown,
-    // the release is declined and the shared context stays.
-    void loadDeclinedWhileTheModelsAreInUse()
+    // While a run holds the shared models the model controls are locked and the page says why; a
+    // "load model" that reaches the page anyway says only that the engine is busy (no "loads" first),
+    // and the shared context stays. The language of new audio jobs stays free.
+    void lockedWhileTheModelsAreInUse()
     {
         QVERIFY(loadSharedContext());
         const QString model = m_dir.filePath("first/ggml-first.bin");
         settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, m_dir.filePath("first"));
         settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, model);
         WhisperCPPModelsSettingQtWidgetsClass page;
+        page.show();
         QCOMPARE(page.modelPath, model);
+        const QList<QWidget *> locked{page.ui.model_selection_comboBox, page.ui.model_load_pushButton,
+                                      page.ui.model_up_pushButton, page.ui.verify_pushButton,
+                                      page.ui.model_save_path_pushButton};
+        QVERIFY(!page.ui.model_lock_label->isVisible());
         QVERIFY(RecognitionLock::acquire(1000)); // as a REST task on a pool thread holds it
+        // The notice of the lock comes through the event loop when the lock changes on another thread;
+        // here it was taken on this one.
+        QTRY_VERIFY(page.ui.model_lock_label->isVisible());
+        QCOMPARE(page.ui.model_lock_label->text(), QString("识别任务正在使用模型：任务结束后才能更换、验证或加载模型。"));
+        for (QWidget *control : locked)
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(page.ui.language_comboBox->isEnabled());
         prompts.clear();
         QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(!page.resetModel());
+        QCOMPARE(prompts.texts(), QStringList({"识别引擎正忙，请稍后再试"}));
+        QVERIFY(!page.isCheckingModel());
         RecognitionLock::release();
-        QCOMPARE(prompts.texts(), QStringList({"可加载模型\n" + model, "识别引擎正忙，请稍后再试"}));
+        QTRY_VERIFY(page.ui.model_load_pushButton->isEnabled());
+        for (QWidget *control : locked)
+            QVERIFY(control->isEnabled());
+        QVERIFY(!page.ui.model_lock_label->isVisible());
         QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
+    }
+
+    // A speech run locks the controls from its start to its end: a model cannot be chosen under it
+    // (it would be stored and used by the next file of a batch).
+    void lockedThroughASpeechRun()
+    {
+        QVERIFY(loadSharedContext());
+        const QString model = m_dir.filePath("first/ggml-first.bin");
+        settings().setValue(WHISPER_MODEL_SAVE_PATH_KEY, m_dir.filePath("first"));
+        settings().setValue(WHISPER_MODEL_SELECTION_NAME_KEY, model);
+        WhisperCPPModelsSettingQtWidgetsClass page;
+        page.show();
+        auto job = JobTestSupport::boundJob(speechFixture("speech_two.wav"));
+        QVERIFY(job);
+        QCOMPARE(job->mode, 1);
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QVERIFY(RecognitionLock::isHeld());
+        QVERIFY(!page.ui.model_selection_comboBox->isEnabled());
+        QVERIFY(page.ui.model_lock_label->isVisible());
+        QVERIFY(done.wait(240000) || !done.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!RecognitionLock::isHeld(), 60000);
+        QTRY_VERIFY(page.ui.model_selection_comboBox->isEnabled());
+        QVERIFY(!page.ui.model_lock_label->isVisible());
+        QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), model);
     }
 
     // No box of "load model" waits for the user while the page holds the recognition lock: REST
@@ -221,7 +282,7 @@ private slots:
             other.join();
             takenByOthers << taken;
         };
-        QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        QVERIFY(clickAndWait(page, page.ui.model_load_pushButton, prompts));
         prompts.onAsk = nullptr;
         const QList<bool> expected = loads ? QList<bool>{true, true} : QList<bool>{true};
         QCOMPARE(takenByOthers, expected);
@@ -264,13 +325,13 @@ private slots:
         QCOMPARE(settings().value(WHISPER_MODEL_SELECTION_NAME_KEY).toString(), model);
 
         prompts.clear();
-        QTest::mouseClick(page.ui.verify_pushButton, Qt::LeftButton);
+        QVERIFY(clickAndWait(page, page.ui.verify_pushButton, prompts));
         QCOMPARE(prompts.texts(), QStringList{"可加载模型\n" + model});
         QCOMPARE(prompts.asked[0].kind, PromptRequest::Plain);
         QVERIFY(Whisper_bin_GPU_strategy::isWhisperContextLoaded());
 
         prompts.clear();
-        QTest::mouseClick(page.ui.model_load_pushButton, Qt::LeftButton);
+        QVERIFY(clickAndWait(page, page.ui.model_load_pushButton, prompts));
         QCOMPARE(prompts.texts(), QStringList({"可加载模型\n" + model, "完成!\n已经重置Whisper模型加载\n"}));
         QVERIFY(!Whisper_bin_GPU_strategy::isWhisperContextLoaded());
 

@@ -4,10 +4,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "job/get_video_thumbnail.h"
 #include "media/file_access.h"
 #include "model/prompts.h"
 #include "media/ffmpeg_media.h"
+#include "media/media_path.h"
 #include "support/job_test_support.h"
 
 namespace {
@@ -142,6 +149,88 @@ private slots:
         QVERIFY(!source.open(fixture(file)));
         QVERIFY(!source.errorString().isEmpty());
         QVERIFY(!source.next());
+    }
+
+    // What is checked is what is read: "link/../x.mp4" is the file next to the link's target, not the
+    // named pipe the path names as text; a pipe, also one a link flips to between the look and the
+    // open, is refused at once with the reason. Probe, thumbnail, frame source and still picture alike.
+    void checkedAndReadFileAreOne_data()
+    {
+        QTest::addColumn<QString>("path"); // in the test's folder
+        QTest::addColumn<bool>("video");   // reads as the video, else is refused as no regular file
+        QTest::newRow("pipe behind ..") << "link/../x.mp4" << true;
+        QTest::newRow("pipe") << "x.mp4" << false;
+        QTest::newRow("link to a pipe") << "pipe-link.mp4" << false;
+    }
+    void checkedAndReadFileAreOne()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, video);
+        QTemporaryDir dir;
+        // link -> real/sub, so link/.. is real; real/x.mp4 is the video, x.mp4 beside the link a pipe.
+        QVERIFY(QDir(dir.path()).mkpath("real/sub"));
+        QVERIFY(QFile::copy(fixture("subs8.mp4"), dir.filePath("real/x.mp4")));
+        QVERIFY(QFile::link(dir.filePath("real/sub"), dir.filePath("link")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("x.mp4")).constData(), 0600), 0);
+        QVERIFY(QFile::link(dir.filePath("x.mp4"), dir.filePath("pipe-link.mp4")));
+        const QString file = dir.path() + QLatin1Char('/') + path;
+
+        QCOMPARE(mediaFileProblem(file).isEmpty(), video);
+        const MediaProbeResult probe = probeMedia(file);
+        QCOMPARE(probe.opened, video);
+        VideoFrameSource source;
+        QCOMPARE(source.open(file), video);
+        QString error;
+        const QImage still = grabVideoFrame(file, 1000, &error);
+        QCOMPARE(still.isNull(), !video);
+        QCOMPARE(getVideoThumbnailImage(file).isNull(), !video);
+        if (video) {
+            QCOMPARE(probe.frameSize, QSize(1280, 720));
+            QVERIFY(source.next());
+        } else {
+            for (const QString &why : {probe.error, source.errorString(), error})
+                QVERIFY2(why.contains(QStringLiteral("不是普通文件")), qPrintable(why));
+        }
+    }
+
+    // A link that flips between the video and a named pipe while it is read: every read either reads
+    // the video or is refused with the reason, none waits on the pipe.
+    void aFlippingLinkNeverHangs()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(fixture("subs8.mp4"), dir.filePath("video.mp4")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.mp4")).constData(), 0600), 0);
+        const QByteArray flip = QFile::encodeName(dir.filePath("flip.mp4"));
+        QVERIFY(QFile::link(dir.filePath("video.mp4"), dir.filePath("flip.mp4")));
+        std::atomic_bool stop{false};
+        std::atomic_int flips{0};
+        std::thread flipper([&] {
+            // Each turn makes the other link aside and renames it over the name, at once.
+            const QByteArray targets[] = {QFile::encodeName(dir.filePath("pipe.mp4")),
+                                          QFile::encodeName(dir.filePath("video.mp4"))};
+            const QByteArray aside = flip + ".new";
+            while (!stop) {
+                const QByteArray &target = targets[flips % 2];
+                ::unlink(aside.constData());
+                if (::symlink(target.constData(), aside.constData()) == 0 && ::rename(aside.constData(), flip.constData()) == 0)
+                    ++flips;
+            }
+        });
+        int read = 0, refused = 0;
+        for (int i = 0; i < 100; ++i) {
+            const MediaProbeResult probe = probeMedia(QFile::decodeName(flip));
+            if (probe.opened) {
+                QCOMPARE(probe.frameSize, QSize(1280, 720));
+                ++read;
+            } else {
+                QVERIFY2(probe.error.contains(QStringLiteral("不是普通文件")), qPrintable(probe.error));
+                ++refused;
+            }
+        }
+        stop = true;
+        flipper.join();
+        qInfo("%d reads, %d refused, %d flips", read, refused, int(flips));
+        QCOMPARE(read + refused, 100);
     }
 
     void bookmarks()

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 #include "job/recognition_lock.h"
@@ -120,9 +121,16 @@ private slots:
         RecognitionResources &resources = RecognitionResources::instance();
         std::weak_ptr<SileroVad> vad;
         {
+            // A runner loads no detector until a run asks for detection.
             Whisper_bin_GPU_strategy runner;
-            QVERIFY(runner.vad);
-            vad = runner.vad;
+            QVERIFY(!runner.vad);
+            QVERIFY(!resources.holdings().voiceActivityModel);
+            const std::shared_ptr<SileroVad> held = resources.obtainVoiceActivityModel([] {
+                return std::make_shared<SileroVad>(Whisper_bin_GPU_strategy::vadModelPath().toStdWString(), 16000, 32,
+                                                   0.5f, 1500, 400, 250, std::numeric_limits<float>::infinity());
+            });
+            QVERIFY(held && held->isLoaded());
+            vad = held;
             QVERIFY(resources.holdings().voiceActivityModel);
         }
         QVERIFY(!vad.expired());

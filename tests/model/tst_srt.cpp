@@ -7,14 +7,14 @@ using Entries = QList<QList<QVariant>>; // index, start, end, text
 
 namespace {
 
-Entries parse(const QByteArray &data)
+Entries parse(const QByteArray &data, QStringList *warnings = nullptr)
 {
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QString encoding;
     Entries out;
-    for (const SRTEntry &e : parseSRT(&buffer, encoding))
+    for (const SRTEntry &e : parseSRT(&buffer, encoding, warnings))
         out.append({e.index, e.startMs, e.endMs, e.text});
     return out;
 }
@@ -165,6 +165,43 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(Entries, expected);
         QCOMPARE(parse(data), expected);
+    }
+
+    // What is no SRT time, or no order, is still read (or skipped) as before, but never in silence:
+    // each block says what was wrong with it.
+    void unusualBlocksAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<Entries>("expected");
+        QTest::addColumn<QStringList>("warnings"); // a pattern for each warning, in order
+
+        QTest::newRow("ordinary blocks")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:02,000 --> 00:00:03,000\nb\n\n")
+            << Entries{entry(1, 1000, 2000, "a"), entry(2, 2000, 3000, "b")} << QStringList{};
+        QTest::newRow("seconds of 75")
+            << QByteArray("7\n00:00:75,000 --> 00:01:20,500\na\n\n")
+            << Entries{entry(7, 75000, 80500, "a")} << QStringList{"^第 7 条字幕的时间 00:00:75,000 .*按 00:01:15,000 读入$"};
+        QTest::newRow("minutes of 60 in the end")
+            << QByteArray("3\n00:59:00,000 --> 00:60:00,000\na\n\n")
+            << Entries{entry(3, 3540000, 3600000, "a")} << QStringList{"^第 3 条字幕的时间 00:60:00,000 .*按 01:00:00,000 读入$"};
+        QTest::newRow("ends before it starts")
+            << QByteArray("4\n00:00:05,000 --> 00:00:04,000\na\n\n5\n00:00:06,000 --> 00:00:07,000\nb\n\n")
+            << Entries{entry(4, 5000, 4000, "a"), entry(5, 6000, 7000, "b")}
+            << QStringList{"^第 4 条字幕在开始 \\(00:00:05,000\\) 之前就结束了 \\(00:00:04,000\\)$"};
+        QTest::newRow("starts before the previous one ends")
+            << QByteArray("1\n00:00:01,000 --> 00:00:03,000\na\n\n2\n00:00:02,000 --> 00:00:04,000\nb\n\n")
+            << Entries{entry(1, 1000, 3000, "a")} << QStringList{"^第 2 条字幕在上一条结束之前开始，已跳过$"};
+    }
+    void unusualBlocksAreNamed()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(Entries, expected);
+        QFETCH(QStringList, warnings);
+        QStringList said;
+        QCOMPARE(parse(data, &said), expected);
+        QCOMPARE(said.size(), warnings.size());
+        for (int i = 0; i < said.size(); ++i)
+            QVERIFY2(QRegularExpression(warnings.at(i)).match(said.at(i)).hasMatch(), qPrintable(said.at(i)));
     }
 
     void encodingArgument()

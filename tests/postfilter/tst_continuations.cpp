@@ -118,6 +118,24 @@ private slots:
                                 200, 5000)
             << QStringList{"600-4400 Where are you going\nat this hour?"};
 
+        // A whole word followed by a longer line that begins with its letters: two subtitles.
+        QTest::newRow("No! / Nobody move!")
+            << scenario::sample(oneAfterAnother(500, {{"No!", 600}, {"Nobody move!", 2000}}, true), 160, 3500)
+            << QStringList{"640-960 No!", "1120-3040 Nobody move!"};
+        QTest::newRow("No! / Nobody move!, from one left edge")
+            << scenario::sample(oneAfterAnother(500, {{"No!", 600}, {"Nobody move!", 2000}}, false), 160, 3500)
+            << QStringList{"640-960 No!", "1120-3040 Nobody move!"};
+        QTest::newRow("Yes. / Yesterday I saw him.")
+            << scenario::sample(oneAfterAnother(500, {{"Yes.", 600}, {"Yesterday I saw him.", 2000}}, true), 160, 3500)
+            << QStringList{"640-960 Yes.", "1120-3040 Yesterday I saw him."};
+        QTest::newRow("Yes / Yesterday I saw him., 0.8 s")
+            << scenario::sample(oneAfterAnother(500, {{"Yes", 800}, {"Yesterday I saw him.", 2000}}, true), 160, 3500)
+            << QStringList{"640-1280 Yes", "1440-3200 Yesterday I saw him."};
+        // A step that keeps its mark in the longer line is a step.
+        QTest::newRow("No! / No! Nobody move!")
+            << scenario::sample(oneAfterAnother(500, {{"No!", 600}, {"No! Nobody move!", 2000}}, false), 160, 3500)
+            << QStringList{"640-3040 No! Nobody move!"};
+
         // Readings of one subtitle.
         QTest::newRow("a word read cut short for 0.6 s")
             << scenario::sample(oneAfterAnother(1000, {{"Hom", 600}, {"Home.", 1400}}, false), 200, 3000)

@@ -162,25 +162,33 @@ private slots:
         QCOMPARE(frames[3].rect_list, (QList<QRect>{kLineBox, corners(0, 20, 9, 29)}));
     }
 
-    // Overlays on runs of any length: one text that stays while other text comes and goes, and
-    // running clocks; runs of changing texts at one place stay.
+    // Overlays: one text that stays for more than 10 s and more than half the run, misreads of it
+    // included, and running clocks beside subtitles; runs of changing texts at one place stay, and so
+    // does a text through a short run: a logo there is left to the layout, a line of dialogue is said.
     void overlays_data()
     {
         QTest::addColumn<QList<My_sub>>("frames");
         QTest::addColumn<QStringList>("gone");
 
         const Shown logo{kLogo, 0, 8000, kLogoBox};
-        QTest::newRow("logo throughout 8 s goes") << scenario::sample(QList<Shown>{logo} + subtitlesOf8s(), 300, 8000)
-                                                   << QStringList{kLogo};
-        QTest::newRow("logo throughout 11 frames goes")
+        QTest::newRow("logo throughout 8 s stays for the layout")
+            << scenario::sample(QList<Shown>{logo} + subtitlesOf8s(), 300, 8000) << QStringList();
+        QTest::newRow("logo throughout 11 frames stays for the layout")
             << scenario::sample({logo, Shown{"Hello there", 600, 2000, scenario::subtitleBox("Hello there")}}, 300, 3000)
-            << QStringList{kLogo};
-        QList<My_sub> misread = scenario::sample(QList<Shown>{Shown{"NEWS 24", 0, 8000, kLogoBox}} + subtitlesOf8s(),
-                                                 300, 8000);
+            << QStringList();
+        const QString where = QStringLiteral("- Where were you last night?");
+        QTest::newRow("a line through 5 s beside a reply stays")
+            << scenario::sample({Shown{where, 0, 5000, scenario::subtitleBox(where, 590)},
+                                 Shown{"- At home.", 1500, 3499, scenario::subtitleBox("- At home.")}},
+                                160, 5000)
+            << QStringList();
+        QList<My_sub> misread = scenario::sample(QList<Shown>{Shown{"NEWS 24", 0, 12000, kLogoBox}}
+                                                     + subtitlesOf8s(),
+                                                 300, 12000);
         for (int i = 0; i < misread.size(); i += 3)
             misread[i].text_list.replace(0, "NEWS24");
-        QTest::newRow("logo misread now and then goes with its misreads") << misread
-                                                                           << QStringList{"NEWS 24", "NEWS24"};
+        QTest::newRow("logo over 12 s misread now and then goes with its misreads")
+            << misread << QStringList{"NEWS 24", "NEWS24"};
         QTest::newRow("logo on 85% of the run stays for the audit")
             << scenario::sample(QList<Shown>{Shown{kLogo, 1200, 8000, kLogoBox}} + subtitlesOf8s(), 300, 8000)
             << QStringList();

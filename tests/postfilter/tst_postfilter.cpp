@@ -19,6 +19,39 @@ My_sub frame(qint64 t, const QStringList &lines, const QList<QRect> &boxes)
 const QRect kLine = scenario::box(640, 640, 280, 40);
 const QRect kLogo(QPoint(1080, 30), QPoint(1239, 69));
 
+// The frames a run sees at the given times.
+QList<My_sub> sampleAt(const QList<scenario::Shown> &all, const QList<qint64> &times)
+{
+    QList<My_sub> list;
+    for (qint64 t : times) {
+        My_sub f;
+        f.time = t;
+        for (const scenario::Shown &s : all) {
+            if (t >= s.from && t <= s.to) {
+                f.text_list << s.text;
+                f.rect_list << s.rect;
+            }
+        }
+        list << f;
+    }
+    return list;
+}
+
+QList<qint64> every(qint64 step, qint64 span)
+{
+    QList<qint64> times;
+    for (qint64 t = 0; t <= span; t += step)
+        times << t;
+    return times;
+}
+
+// The frames a Theora file keeps of 13 s of still colour bars with four subtitles: only where the
+// picture changes, and now and then.
+const QList<qint64> kStoredFrames{0,     480,   520,   960,   1440,  1920,  2400,  2880,  3360,  3520,
+                                  3840,  4000,  4320,  4800,  5280,  5760,  6240,  6720,  7000,  7040,
+                                  7200,  7520,  7680,  8160,  8640,  9120,  9600,  10080, 10520, 10560,
+                                  11000, 11040, 11520, 12000, 12480, 12800, 12960};
+
 } // namespace
 
 class TestPostFilter : public QObject
@@ -112,6 +145,12 @@ private slots:
             << scenario::sample(subtitles + QList<Shown>{Shown{"@lqx.films", 0, 8000, scenario::box(640, 40, 170, 46)}},
                                 scenario::kStep, 8000)
             << lines << times;
+        // A logo through a short run is no overlay to strip (a line of dialogue may be on screen as
+        // long), but the layout keeps it out, beside one subtitle as beside three.
+        QTest::newRow("3 s with a logo and one subtitle")
+            << scenario::sample({Shown{"NEWS 24", 0, 3000, kLogo}, Shown{lines[0], 600, 2000, scenario::subtitleBox(lines[0])}},
+                                scenario::kStep, 3000)
+            << QStringList{lines[0]} << QList<qint64>{scenario::firstSample(600), scenario::lastSample(2000)};
         // The logo on screen from 1.5 s, too late to be an overlay: the layout still keeps it out.
         QTest::newRow("8 s with a logo from 1.5 s")
             << scenario::sample(subtitles + QList<Shown>{Shown{"NEWS 24", 1500, 8000, kLogo}}, scenario::kStep, 8000)
@@ -128,6 +167,76 @@ private slots:
         }
         QTest::newRow("look-alike numbered lines, 3 s each")
             << scenario::sample(numbered, scenario::kStep, 18000) << numberedTexts << numberedTimes;
+
+        // A line of dialogue on screen through a short run is said, not an overlay; the reply under
+        // it keeps its own times, and so does the line before and after it.
+        const QString where = QStringLiteral("- Where were you last night?");
+        const QString home = QStringLiteral("- At home, with my sister.");
+        QTest::newRow("a line through a 5 s run, a reply under it")
+            << scenario::sample({Shown{where, 0, 5000, scenario::subtitleBox(where, 590)},
+                                 Shown{home, 1500, 3499, scenario::subtitleBox(home, 640)}},
+                                scenario::kStep, 5000)
+            << QStringList{where, where + "\n" + home, where} << QList<qint64>{0, 1440, 1600, 3360, 3520, 4960};
+        QTest::newRow("a line through a 5 s run, two replies under it")
+            << scenario::sample({Shown{where, 0, 5000, scenario::subtitleBox(where, 590)},
+                                 Shown{home, 1000, 2499, scenario::subtitleBox(home, 640)},
+                                 Shown{"- Alone.", 3000, 4999, scenario::subtitleBox("- Alone.", 640)}},
+                                scenario::kStep, 5000)
+            << QStringList{where, where + "\n" + home, where, where + "\n- Alone."}
+            << QList<qint64>{0, 960, 1120, 2400, 2560, 2880, 3040, 4960};
+        // The lower line found a frame later, or gone a frame earlier: one subtitle of two lines.
+        QTest::newRow("two lines, the lower one found a frame later")
+            << scenario::sample({Shown{where, 1000, 3999, scenario::subtitleBox(where, 590)},
+                                 Shown{home, 1200, 3800, scenario::subtitleBox(home, 640)}},
+                                scenario::kStep, 5000)
+            << QStringList{where + "\n" + home} << QList<qint64>{1120, 3840};
+        // The lower line stays while the upper one changes: each upper line goes with it.
+        const QString one = QStringLiteral("- Are you coming?"), two = QStringLiteral("- Not tonight.");
+        QTest::newRow("a line under two others in turn")
+            << scenario::sample({Shown{one, 0, 2999, scenario::subtitleBox(one, 590)},
+                                 Shown{two, 3000, 5999, scenario::subtitleBox(two, 590)},
+                                 Shown{home, 0, 5999, scenario::subtitleBox(home, 640)}},
+                                scenario::kStep, 6000)
+            << QStringList{one + "\n" + home, two + "\n" + home} << QList<qint64>{0, 2880, 3040, 5920};
+        QTest::newRow("a line alone through a 5 s run")
+            << scenario::sample({Shown{where, 0, 5000, scenario::subtitleBox(where)}}, scenario::kStep, 5000)
+            << QStringList{where} << QList<qint64>{0, 4960};
+    }
+
+    // However far apart the sampled frames are, every subtitle comes out with its own text and its
+    // times within the time between two sampled frames.
+    void everySamplingStep_data()
+    {
+        QTest::addColumn<QList<qint64>>("times");
+        // 25 frames a second, intervals 1, 4, 13, 25 and 50.
+        for (int interval : {1, 4, 13, 25, 50})
+            QTest::addRow("interval %d", interval) << every(interval * 40, 13000);
+        QTest::newRow("few frames stored") << kStoredFrames;
+        QList<qint64> fourth;
+        for (int i = 0; i < kStoredFrames.size(); i += 4)
+            fourth << kStoredFrames[i];
+        QTest::newRow("few frames stored, every fourth") << fourth;
+    }
+
+    void everySamplingStep()
+    {
+        QFETCH(QList<qint64>, times);
+        using scenario::Shown;
+        const QList<Shown> cues{{"Where did you put the keys", 500, 3499, scenario::subtitleBox("Where did you put the keys")},
+                                {"They are on the table", 4000, 6999, scenario::subtitleBox("They are on the table")},
+                                {"Thank you so much", 7500, 10499, scenario::subtitleBox("Thank you so much")},
+                                {"See you tomorrow", 11000, 12799, scenario::subtitleBox("See you tomorrow")}};
+        qint64 step = 0;
+        for (int i = 1; i < times.size(); ++i)
+            step = std::max(step, times[i] - times[i - 1]);
+        const QList<My_sub_ok> blocks = PostFilter::processTextV2(sampleAt(cues, times));
+        const QString got = scenario::describe(blocks).join(" | ");
+        QVERIFY2(blocks.size() == cues.size(), qPrintable(got));
+        for (int i = 0; i < cues.size(); ++i) {
+            QCOMPARE(blocks[i].text, cues[i].text);
+            QVERIFY2(qAbs(blocks[i].intime - cues[i].from) <= step, qPrintable(got));
+            QVERIFY2(qAbs(blocks[i].outtime - (cues[i].to + 1)) <= step, qPrintable(got));
+        }
     }
 
     void clips()

@@ -33,7 +33,13 @@ int referenceLcs(const QByteArray &a, const QByteArray &b)
 QList<LineTrack> referenceTracks(const QList<My_sub> &frames, float overlapSimilarity, bool skipEmpty)
 {
     QList<LineTrack> tracks;
+    QList<qint64> frameTimes;   // a new frame where the time changes
     for (const My_sub &f : frames) {
+        if (frameTimes.isEmpty() || frameTimes.last() != f.time)
+            frameTimes << f.time;
+        // Back to two frames before this one, and 500 ms at least.
+        const qint64 reach = frameTimes.size() > 1 ? f.time - frameTimes[std::max<qsizetype>(0, frameTimes.size() - 3)] : 0;
+        const qint64 window = std::max<qint64>(500, reach);
         for (int i = 0; i < f.text_list.size(); ++i) {
             const QString line = f.text_list[i].trimmed();
             if (skipEmpty && line.isEmpty())
@@ -42,7 +48,7 @@ QList<LineTrack> referenceTracks(const QList<My_sub> &frames, float overlapSimil
             int best = -1;
             float bestScore = 0;
             for (int t = int(tracks.size()) - 1; t >= 0; --t) {
-                if (f.time - tracks[t].subs.last().time > 500)
+                if (f.time - tracks[t].subs.last().time > window)
                     continue;
                 const float sim = textSimilarity(line, majorityText(tracks[t].subs));
                 const float ov = rectIoU(box, tracks[t].rects.last());
@@ -208,9 +214,20 @@ private slots:
         QTest::newRow("500 ms later joins")
             << QList<My_sub>{frame(0, {"字幕"}, {line}), frame(500, {"字幕"}, {line})} << 0.6f << true
             << QList<int>{2};
-        QTest::newRow("501 ms later starts anew")
-            << QList<My_sub>{frame(0, {"字幕"}, {line}), frame(501, {"字幕"}, {line})} << 0.6f << true
-            << QList<int>{1, 1};
+        QTest::newRow("501 ms later, frames between, starts anew")
+            << QList<My_sub>{frame(0, {"字幕"}, {line}), frame(100, {}), frame(200, {}), frame(300, {}),
+                             frame(501, {"字幕"}, {line})}
+            << 0.6f << true << QList<int>{1, 1};
+        // Frames far apart: a line joins a track seen up to two frames before.
+        QTest::newRow("the next frame, 2 s later, joins")
+            << QList<My_sub>{frame(0, {"字幕"}, {line}), frame(2000, {"字幕"}, {line})} << 0.6f << true
+            << QList<int>{2};
+        QTest::newRow("two frames later, 4 s, joins")
+            << QList<My_sub>{frame(0, {"字幕"}, {line}), frame(2000, {}), frame(4000, {"字幕"}, {line})} << 0.6f
+            << true << QList<int>{2};
+        QTest::newRow("three frames later starts anew")
+            << QList<My_sub>{frame(0, {"字幕"}, {line}), frame(2000, {}), frame(4000, {}), frame(6000, {"字幕"}, {line})}
+            << 0.6f << true << QList<int>{1, 1};
         // "abcd" / "abxy": similarity 0.5, same box.
         QTest::newRow("overlap and similarity 0.5 over 0.4")
             << QList<My_sub>{frame(0, {"abcd"}, {line}), frame(160, {"abxy"}, {line})} << 0.4f << false
@@ -227,8 +244,8 @@ private slots:
         // Two tracks with the text "x": the one made at 600 ms was made last and wins the tie, even
         // for a frame that comes earlier than its last record.
         QTest::newRow("tie goes to the newest track")
-            << QList<My_sub>{frame(0, {"x"}), frame(600, {"x"}), frame(400, {"x"})} << 0.6f << true
-            << QList<int>{1, 2};
+            << QList<My_sub>{frame(0, {"x"}), frame(200, {}), frame(400, {}), frame(600, {"x"}), frame(400, {"x"})}
+            << 0.6f << true << QList<int>{1, 2};
         // A better score on an older track beats a qualifying newer one: every track is visited.
         QTest::newRow("highest score wins over newest")
             << QList<My_sub>{frame(0, {"abcdefghijklmnopqrst"}, {line}),

@@ -122,6 +122,14 @@ private slots:
         // The mode, not the mean, places the track: two of three boxes on the line.
         QTest::newRow("mode of the boxes") << track(sub, span(300, 3), {line, line, at(640, 100)}) << 40 << true
                                            << "";
+        // The same glyph read from a busy picture here and there is no line that stays.
+        QTest::newRow("one glyph at three places")
+            << track({"名"}, span(300, 3), {at(600, 640, 12), at(700, 620, 12), at(560, 650, 12)}) << 40 << true
+            << "Jumping Boxes";
+        QTest::newRow("one glyph at two places, twice")
+            << track({"p"}, span(300, 4), {at(600, 640, 12), at(700, 640, 12)}) << 40 << true << "Jumping Boxes";
+        QTest::newRow("the same line twice in each frame")
+            << track({"Yes."}, {1000, 1000, 1300, 1300, 1600, 1600}, {at(640, 640), at(640, 560)}) << 40 << true << "";
         QTest::newRow("boxes all missing") << track(sub, span(300), {QRect()}) << 40 << true
                                            << "Spatial Outlier (OffX:640, OffY:640)";
     }

@@ -80,6 +80,10 @@ private slots:
             << QStringList{"The quick brown fox jumps.", "The quick brown fox jumps", "The quick brown fox jumps.",
                            "The quick brown fox jumps", "The quick brown fox jumps."}
             << "The quick brown fox jumps";
+        QTest::newRow("a speck read as a full stop after a word in three of five frames")
+            << QStringList{"We have to.leave:right now", "We. have to. leave right now", "We have to leave right now",
+                           "We have to leave right now", "We have to.leave right now"}
+            << "We have to leave right now";
         QTest::newRow("a comma that every frame reads")
             << QStringList{"First coffee, then the river", "First coffee, then the river",
                            "First coffee, then the rivcr", "First coffee, then the river"}
@@ -98,6 +102,59 @@ private slots:
                                  << "我们明天见";
         QTest::newRow("a quote mark in every frame")
             << QStringList{"I'll be there", "I'll be there", "I'll be there."} << "I'll be there";
+
+        // Marks that carry meaning stay where most frames read them; the rows marked "issue" are the
+        // reading sets that lost them.
+        // n frames read `right`, m read `wrong`, the two interleaved.
+        auto times = [](const QString &right, int n, const QString &wrong, int m) {
+            QStringList texts;
+            while (n > 0 || m > 0) {
+                if (n-- > 0)
+                    texts << right;
+                if (m-- > 0)
+                    texts << wrong;
+            }
+            return texts;
+        };
+        QTest::newRow("decimal point in 6 of 10") << times("Prices rose 3.5% in May", 6, "Prices rose 35% in May", 4)
+                                                  << "Prices rose 3.5% in May";
+        QTest::newRow("decimal point in 5 of 10, a number is not changed on a tie")
+            << times("It is 3.5 km away", 5, "It is 35 km away", 5) << "It is 3.5 km away";
+        QTest::newRow("decimal point in 4 of 10 goes") << times("It is 3.5 km away", 4, "It is 35 km away", 6)
+                                                       << "It is 35 km away";
+        QTest::newRow("colon of a time in 6 of 10") << times("See you at 5:30", 6, "See you at 530", 4)
+                                                    << "See you at 5:30";
+        QTest::newRow("thousands separator in 6 of 10") << times("It costs 1,250 dollars", 6, "It costs 1250 dollars", 4)
+                                                        << "It costs 1,250 dollars";
+        QTest::newRow("final question mark in 6 of 10") << times("Really?", 6, "Really", 4) << "Really?";
+        QTest::newRow("ellipsis in 6 of 10, two dots in the others") << times("Wait...", 6, "Wait..", 4) << "Wait...";
+        QTest::newRow("Chinese full stop in 6 of 10") << times("我们明天见。", 6, "我们明天见", 4) << "我们明天见。";
+        QTest::newRow("Chinese exclamation mark in 5 of 8")
+            << QStringList{"太好了！", "太好了", "太好了！", "太好了", "太好了！", "太好了！", "太好了", "太好了！"}
+            << "太好了！";
+        QTest::newRow("Chinese ellipsis in 6 of 10") << times("等一下……", 6, "等一下", 4) << "等一下……";
+        QTest::newRow("a mark in either width") << times("真的吗？", 3, "真的吗?", 2) + QStringList{"真的吗", "真的吗？"}
+                                               << "真的吗？";
+        QTest::newRow("a space in 4 of 10 inside Chinese")
+            << times("我们走吧", 5, "我们 走吧", 4) + QStringList{"我门走吧"} << "我们走吧";
+        QTest::newRow("a space in 4 of 10 inside Japanese")
+            << times("ありがとう", 5, "あり がとう", 4) + QStringList{"ありがと"} << "ありがとう";
+        QTest::newRow("decimal point read as a colon in some frames")
+            << QStringList{"Prices rose 3:5% in May", "Prices rose 3.5% in May", "Prices rose 3.5% in May",
+                           "Prices rose 3.5% in May", "Prices rose 3:5% in May"}
+            << "Prices rose 3.5% in May";
+        QTest::newRow("marks of every kind at the end: none stays")
+            << QStringList{"Wait", "Wait.", "Wait:", "Wait?", "Wait"} << "Wait";
+        QTest::newRow("specks read as marks at varying places")
+            << QStringList{"It costs1,250dollars", "It costs1,250 dollars", "It c0sts.1.250 dollars",
+                           "It.costs 1,250.dollars", "It costs 1,250 dollars"}
+            << "It costs 1,250 dollars";
+        QTest::newRow("a thousands separator read beside a lost space")
+            << QStringList{"It costs1,250 dollars", "It costs 1250 dollars", "It costs 1250 dollars",
+                           "Itcosts 1,250.dollars", "It costs 1,250 dollars"}
+            << "It costs 1,250 dollars";
+        QTest::newRow("two readings: a decimal point is no stray mark")
+            << QStringList{"It is 35 km away", "It is 3.5 km away"} << "It is 3.5 km away";
     }
 
     void blockText()
@@ -115,6 +172,49 @@ private slots:
             QCOMPARE(blocks.size(), 1);
             QCOMPARE(blocks.first().text, agreed);
         }
+    }
+
+    // On a busy picture the detector often ends a box short of the line's first or last letters: a
+    // frame votes only on the part of the line its box reached.
+    void blockTextWhereBoxesReached_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("lefts");
+        QTest::addColumn<QList<int>>("rights");
+        QTest::addColumn<QString>("agreed");
+
+        QTest::newRow("first word outside most boxes")
+            << QStringList{"costs1,250 dollars", "costs-1,250 dollars", "It costs.1.250 dollars", "Itcosts 1,250.dollars.",
+                           "tcosts 1,250 dollars", "It costs 1,250 dollars"}
+            << QList<int>{381, 380, 328, 325, 360, 326} << QList<int>{950, 972, 951, 949, 952, 958}
+            << "It costs 1,250 dollars";
+        QTest::newRow("first letter outside most boxes, the rest read alike")
+            << QStringList{"ee you all in the next video", "ee you all in the next video", "See you all in the next video",
+                           "ee you all in the next video", "See you all in the next video",
+                           "See you all in the next video", "ee you all in the next video"}
+            << QList<int>{245, 248, 204, 244, 210, 208, 245} << QList<int>{1076, 1067, 1071, 1068, 1072, 1083, 1066}
+            << "See you all in the next video";
+        QTest::newRow("final question mark outside most boxes")
+            << QStringList{"你真的要走吗", "你真的要走吗？", "你真的要走吗？", "你真的要走吗", "你真的要走吗."}
+            << QList<int>{457, 457, 461, 460, 458} << QList<int>{778, 818, 800, 771, 781} << "你真的要走吗？";
+        QTest::newRow("a speck beyond the end of a few boxes")
+            << QStringList{"See you all in the next video.", "See you all in the next video.", "See you all in the next video",
+                           "See you all in the next video", "See you all in the next video",
+                           "See you all in the next video", "See you all in the next video"}
+            << QList<int>{208, 210, 204, 208, 209, 207, 206} << QList<int>{1110, 1112, 1071, 1072, 1070, 1073, 1072}
+            << "See you all in the next video";
+    }
+
+    void blockTextWhereBoxesReached()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, lefts);
+        QFETCH(QList<int>, rights);
+        QFETCH(QString, agreed);
+        QList<My_sub> records;
+        for (int i = 0; i < texts.size(); ++i)
+            records << My_sub{i * 160, {texts[i]}, 1, {QRect(QPoint(lefts[i], 600), QPoint(rights[i], 660))}};
+        QCOMPARE(PostFilter::consensusText(records), agreed);
     }
 
     // A blank of two sampled frames or more, or of frames that stand for 300 ms or more, ends a block;
@@ -200,6 +300,44 @@ private slots:
             << scenario::sample(subs + debris + QList<Shown>{{"NEWS 24", 0, 18000, scenario::box(1150, 40, 140, 40)}}, 300,
                                 18000)
             << want;
+    }
+
+    // A texture the recogniser reads glyphs in: one-character readings that stay a second here and
+    // there, more of them than subtitles and smaller, all over the band of the subtitles.
+    void textureGlyphsNeverOutvote_data()
+    {
+        QTest::addColumn<QList<My_sub>>("frames");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList english{"The train leaves at noon", "We should pack tonight", "Did you call your mother",
+                                  "She will meet us there", "Bring the blue umbrella", "It might rain later",
+                                  "See you at the station"};
+        const QList<Shown> subs = subtitles(english, 500, 2000, 1800, 620);
+        const QStringList glyphs{"中", "口", "田", "回", "日", "中", "中", "目"};
+        QList<Shown> texture, alike;
+        for (int i = 0; i < 60; ++i) {
+            // Left of the subtitles, clear of their rows' ends (a glyph right beside a line would be
+            // read as a piece of it).
+            const QRect at = scenario::box(60 + (i * 97) % 200, 500 + (i * 53) % 200, 30, 30);
+            texture << Shown{glyphs[i % glyphs.size()], i * 230, i * 230 + 1099, at};
+            alike << Shown{QStringLiteral("中"), i * 230, i * 230 + 1099, at};
+        }
+        QTest::newRow("unlike glyphs") << scenario::sample(subs + texture, 160, 15000) << expectedOf(subs, 160);
+        // One row of the texture read as more unlike glyphs than there are subtitles.
+        const QString many = QStringLiteral("中口田回日目山川土王玉主");
+        QList<Shown> row;
+        for (int i = 0; i < 48; ++i)
+            row << Shown{QString(many[i % many.size()]), i * 300, i * 300 + 1099,
+                         scenario::box(60 + (i * 97) % 200, 520, 30, 30)};
+        QTest::newRow("a row of unlike glyphs") << scenario::sample(subs + row, 160, 15000) << expectedOf(subs, 160);
+        QTest::newRow("one glyph") << scenario::sample(subs + alike, 160, 15000) << expectedOf(subs, 160);
+    }
+
+    void textureGlyphsNeverOutvote()
+    {
+        QFETCH(QList<My_sub>, frames);
+        QFETCH(QStringList, expected);
+        QCOMPARE(blocksOf(frames), expected);
     }
 
     void overlaysNeverOutvote()

@@ -46,5 +46,8 @@ grep -q "whisper model .*ggml-tiny.en.bin" "$work/err9" || { cat "$work/err9" >&
 grep -q "reads English only" "$work/err9" || { cat "$work/err9" >&2; fail "no English note on an English-only model"; }
 grep -qi "river" "$work/talk.srt" || { cat "$work/talk.srt" >&2; fail "tiny.en did not read English"; }
 if "$repo/scripts/extract" "$work/talk.mp3" --language "en;rm" 2>/dev/null; then fail "a bad language code was accepted"; fi
+# A code speech recognition does not know is refused with the codes it knows, not read as "auto".
+if "$repo/scripts/extract" "$work/talk.mp3" --language xx 2>"$work/err10"; then fail "the unknown language xx was accepted"; fi
+grep -q '"xx".*auto, en, zh' "$work/err10" || { cat "$work/err10" >&2; fail "no list of codes for xx"; }
 
 echo "extract speech: all checks passed"

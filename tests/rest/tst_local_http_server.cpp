@@ -349,46 +349,89 @@ private slots:
         QCOMPARE(idle.back()->socket.state(), QAbstractSocket::ConnectedState);
     }
 
-    // Bodies held by all connections stay within the budget, and a few connections stay free for
-    // requests without a body: a request beyond either gets 503, "/hello" is still answered.
-    void heldBodiesAreBounded_data()
+    // A body announced but never sent holds nothing: 32 clients that each send only the head of a
+    // 1 MB POST (the whole body budget, were it counted as announced) keep no real submission out.
+    void silentBodiesHoldNothing()
+    {
+        LocalHttpServer::Limits limits;
+        // The silent clients stay for as long as the test needs them, however slow the machine.
+        limits.headTimeoutMs = limits.bodyTimeoutMs = 3600 * 1000;
+        start(limits);
+        const QByteArray head =
+                withPort("POST /process HTTP/1.1\r\n" + kHost + "Content-Length: 1048576\r\n\r\n", port);
+        std::vector<std::unique_ptr<RawHttp::Client>> silent;
+        for (int i = 0; i < 32; ++i) {
+            silent.push_back(std::make_unique<RawHttp::Client>(port));
+            QVERIFY(silent.back()->connected);
+            silent.back()->send(head + "{");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server->bodiesInHand(), 32, 60000);
+        RawHttp::Client real(port);
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray body = "{\"input\":\"/v/" + QByteArray::number(i) + ".mp4\"}";
+            real.send(withPort(post(kHost, body), port));
+            const RawHttp::Reply r = real.next(60000);
+            QVERIFY2(r.status == 200, qPrintable(QStringLiteral("submission %1: %2").arg(i).arg(r.status)));
+            QCOMPARE(QJsonDocument::fromJson(r.body).object().value("size").toInt(), int(body.size()));
+        }
+        // The silent ones are all still there, holding their one byte each.
+        QCOMPARE(server->bodiesInHand(), 32);
+        QCOMPARE(server->heldBodyBytes(), 32);
+        for (const auto &c : silent)
+            QCOMPARE(c->socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // Bodies held by all connections stay within the budget and a few connections stay free for
+    // requests without a body; when a body finds no room, the one that has moved least recently gives
+    // way (503, closed) and the newcomer is served.
+    void stalledBodiesGiveWay_data()
     {
         QTest::addColumn<int>("maxConnections");
         QTest::addColumn<int>("reserved");
         QTest::addColumn<qint64>("budget");
-        QTest::addColumn<int>("holders"); // clients that send a head of 100 KB and a part of its body
+        QTest::addColumn<int>("holders"); // clients that send the head of 100 KB and part of the body
+        QTest::addColumn<int>("sent");    // body bytes each holder sends
         const qint64 mb = 1024 * 1024;
-        QTest::newRow("bytes") << 64 << 4 << 3 * 100 * 1024LL << 3;
-        QTest::newRow("connections") << 8 << 3 << 64 * mb << 5;
+        QTest::newRow("bytes received") << 64 << 4 << 3 * 100 * 1024LL << 3 << 100000;
+        QTest::newRow("places for bodies") << 8 << 3 << 64 * mb << 5 << 1;
     }
 
-    void heldBodiesAreBounded()
+    void stalledBodiesGiveWay()
     {
         QFETCH(int, maxConnections);
         QFETCH(int, reserved);
         QFETCH(qint64, budget);
         QFETCH(int, holders);
+        QFETCH(int, sent);
         LocalHttpServer::Limits limits;
         limits.maxConnections = maxConnections;
         limits.reservedConnections = reserved;
         limits.maxHeldBodyBytes = budget;
+        limits.headTimeoutMs = limits.bodyTimeoutMs = 3600 * 1000;
         start(limits);
         const QByteArray head = withPort("POST /process HTTP/1.1\r\n" + kHost + "Content-Length: 102400\r\n\r\n", port);
         std::vector<std::unique_ptr<RawHttp::Client>> held;
         for (int i = 0; i < holders; ++i) {
             held.push_back(std::make_unique<RawHttp::Client>(port));
-            held.back()->send(head + QByteArray(1000, 'a'));
+            held.back()->send(head + QByteArray(sent, 'a'));
+            // One after another, so that the first is the one that has moved least recently.
+            QTRY_COMPARE_WITH_TIMEOUT(server->heldBodyBytes(), (i + 1) * qint64(sent), 60000);
         }
-        // Every holder's head is read and its body held.
-        QTRY_COMPARE_WITH_TIMEOUT(server->heldBodyBytes(), holders * 102400LL, 60000);
-        RawHttp::Client refused(port);
-        refused.send(head);
-        QCOMPARE(refused.next(60000).status, 503);
-        QVERIFY(refused.waitClosed(60000));
+        QCOMPARE(server->bodiesInHand(), holders);
+        RawHttp::Client newcomer(port);
+        newcomer.send(head + QByteArray(102400, 'b'));
+        const RawHttp::Reply served = newcomer.next(60000);
+        QCOMPARE(served.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(served.body).object().value("size").toInt(), 102400);
+        // The first holder gave way; the others still hold their bodies.
+        QCOMPARE(held.front()->next(60000).status, 503);
+        QVERIFY(held.front()->waitClosed(60000));
+        QVERIFY(server->heldBodyBytes() <= budget);
+        QCOMPARE(server->bodiesInHand(), holders - 1);
         QCOMPARE(RawHttp::exchange(port, withPort(get(kHost), port)).status, 200);
         // A holder that sends the rest of its body is answered.
-        held.front()->send(QByteArray(102400 - 1000, 'a'));
-        QCOMPARE(held.front()->next(60000).status, 200);
+        held.back()->send(QByteArray(102400 - sent, 'a'));
+        QCOMPARE(held.back()->next(60000).status, 200);
     }
 
     void serverClosesItsConnections()

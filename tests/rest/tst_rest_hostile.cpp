@@ -1,6 +1,7 @@
 // Hostile clients and lying files against the real windowless LQXOCR: each row is one way a local
 // client or a file has been seen to break the process, and the answer it must get instead. Memory is
 // the server process's own, as the kernel counts it; every wait is for a state, never for a time.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -8,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -18,6 +21,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "raw_http.h"
@@ -40,6 +44,12 @@ enum class Hostile {
     ManyLargeRequests,
     LongInterval,
     BrokenRegionList,
+    PipeBehindDotDot,
+    FlippingLink,
+    QueueFlood,
+    SilentBodies,
+    PaddedRegionNumber,
+    RegionNumberWithJunk,
 };
 
 // The windowless LQXOCR on the test's port, optionally held to an open-file limit. It runs on two
@@ -177,6 +187,47 @@ QString video()
     return qEnvironmentVariable("LQX_FIXTURES") + QStringLiteral("/rest_subtitles.mp4");
 }
 
+QJsonObject missingFileTask(int n)
+{
+    return QJsonObject{ { "input", QStringLiteral("/no/such/video-%1.mp4").arg(n) } };
+}
+
+QByteArray postHead(quint16 port, qint64 length, const QByteArray &fields = QByteArray())
+{
+    return "POST /process HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nContent-Length: "
+           + QByteArray::number(length) + "\r\n" + fields + "\r\n";
+}
+
+// A link that a thread of its own turns between a video and a named pipe, as fast as it can.
+class FlippingLink
+{
+public:
+    FlippingLink(const QString &link, const QString &video, const QString &pipe)
+        : m_link(QFile::encodeName(link)), m_targets{ QFile::encodeName(video), QFile::encodeName(pipe) }
+    {
+        ::symlink(m_targets[0].constData(), m_link.constData());
+        m_thread = std::thread([this] {
+            const QByteArray aside = m_link + ".new";
+            for (int turn = 0; !m_stop; ++turn) {
+                ::unlink(aside.constData());
+                if (::symlink(m_targets[turn % 2].constData(), aside.constData()) == 0)
+                    ::rename(aside.constData(), m_link.constData());
+            }
+        });
+    }
+    ~FlippingLink()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_link;
+    QByteArray m_targets[2];
+    std::atomic_bool m_stop{ false };
+    std::thread m_thread;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Hostile)
@@ -219,6 +270,18 @@ private slots:
                 << Hostile::LongInterval << "识别间隔.*比视频的帧数.*还长" << qint64(0);
         QTest::newRow("a region list that is not JSON")
                 << Hostile::BrokenRegionList << "\"region_list\" is not valid JSON" << qint64(0);
+        // The checks looked at the file behind the link, the opener at the pipe the text names.
+        QTest::newRow("a named pipe where link/../x.mp4 reads as text") << Hostile::PipeBehindDotDot << "lazy dog" << qint64(0);
+        QTest::newRow("a link that flips between a video and a named pipe")
+                << Hostile::FlippingLink << "识别间隔.*比视频的帧数.*还长|not a file|不是普通文件" << qint64(0);
+        QTest::newRow("5,000 submissions behind a running task")
+                << Hostile::QueueFlood << "tasks are waiting already" << qint64(50);
+        QTest::newRow("32 bodies announced and never sent beside 100 submissions")
+                << Hostile::SilentBodies << "started" << qint64(0);
+        QTest::newRow("a region number padded past 64 characters")
+                << Hostile::PaddedRegionNumber << "region 0,760 1280x160 lies outside the 1280x720" << qint64(0);
+        QTest::newRow("a region number with junk after it")
+                << Hostile::RegionNumberWithJunk << "\"y\" is not a number" << qint64(0);
     }
 
     void hostile()
@@ -340,6 +403,136 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(server.rssKb() - before < memoryMb * 1024,
                                       qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(before).arg(server.rssKb())),
                                       kStartMs);
+            break;
+        }
+        case Hostile::PipeBehindDotDot: {
+            // link -> real/sub, so link/.. is real/, where the video is; x.mp4 beside the link is a pipe.
+            QDir d(dir.path());
+            QVERIFY(d.mkpath("dotdot/real/sub"));
+            QVERIFY(QFile::copy(video(), dir.filePath("dotdot/real/x.mp4")));
+            QVERIFY(QFile::link(dir.filePath("dotdot/real/sub"), dir.filePath("dotdot/link")));
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("dotdot/x.mp4")).constData(), 0600), 0);
+            Server server(port);
+            QVERIFY(server.waitReady());
+            const QJsonObject done = server.finished(server.submit(videoTask(dir.path() + "/dotdot/link/../x.mp4")));
+            QVERIFY2(done.value("success").toBool(), qPrintable(done.value("outinfo").toString()));
+            QVERIFY(done.value("textResult").toString().contains(pattern));
+            // The next task runs.
+            const QJsonObject next = server.finished(server.submit(missingFileTask(0)));
+            QCOMPARE(next.value("finished").toBool(), true);
+            QVERIFY2(next.value("outinfo").toString().contains("not found"), qPrintable(next.value("outinfo").toString()));
+            break;
+        }
+        case Hostile::FlippingLink: {
+            QVERIFY(QFile::copy(video(), dir.filePath("flip-video.mp4")));
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("flip-pipe.mp4")).constData(), 0600), 0);
+            Server server(port);
+            QVERIFY(server.waitReady());
+            QStringList ids;
+            {
+                FlippingLink flipping(dir.filePath("flip.mp4"), dir.filePath("flip-video.mp4"), dir.filePath("flip-pipe.mp4"));
+                // A frame interval past the end: each task that reads the video ends after its first frame.
+                QJsonObject request = videoTask(dir.filePath("flip.mp4"));
+                request.insert("frame_number", 100000);
+                for (int i = 0; i < 10; ++i)
+                    ids << server.submit(request);
+                // Every one ends, reading the video or refused with the reason, while the link flips on.
+                for (const QString &id : ids) {
+                    const QJsonObject done = server.finished(id);
+                    QCOMPARE(done.value("finished").toBool(), true);
+                    QVERIFY2(done.value("outinfo").toString().contains(pattern), qPrintable(done.value("outinfo").toString()));
+                }
+            }
+            const QJsonObject next = server.finished(server.submit(missingFileTask(0)));
+            QCOMPARE(next.value("finished").toBool(), true);
+            break;
+        }
+        case Hostile::QueueFlood: {
+            Server server(port);
+            QVERIFY(server.waitReady());
+            // A first round, so that what the process keeps anyway (the recognition models among it)
+            // is there before.
+            QString last = server.submit(videoTask(video()));
+            QVERIFY(server.finished(last).value("success").toBool());
+            for (int i = 0; i < 20; ++i)
+                last = server.submit(missingFileTask(i));
+            QVERIFY(server.finished(last).value("finished").toBool());
+            const qint64 before = server.rssKb();
+            // A recognition task runs while the submissions pour in behind it.
+            const QString running = server.submit(videoTask(video()));
+            QVERIFY(!running.isEmpty());
+            RawHttp::Client c(port);
+            QVERIFY(c.connected);
+            int accepted = 0, refused = 0;
+            for (int sent = 0; sent < 5000; sent += 100) {
+                QByteArray requests;
+                for (int i = 0; i < 100; ++i) {
+                    const QByteArray body = QJsonDocument(missingFileTask(sent + i)).toJson(QJsonDocument::Compact);
+                    requests += postHead(port, body.size()) + body;
+                }
+                c.send(requests);
+                for (int i = 0; i < 100; ++i) {
+                    const RawHttp::Reply r = c.next(120000);
+                    const QJsonObject o = QJsonDocument::fromJson(r.body).object();
+                    if (r.status == 200 && o.value("status").toString() == "started") {
+                        ++accepted;
+                        last = o.value("task_id").toString();
+                    } else {
+                        // Beyond the bound: refused with the reason.
+                        QCOMPARE(r.status, 503);
+                        QVERIFY2(o.value("outinfo").toString().contains(pattern), r.body.constData());
+                        ++refused;
+                    }
+                }
+            }
+            qInfo("5,000 submissions: %d accepted, %d refused; resident %lld kB before, %lld kB now", accepted, refused,
+                  before, server.rssKb());
+            QCOMPARE(accepted + refused, 5000);
+            // The tasks run in the order sent: once the last has finished, the line has drained.
+            QVERIFY(server.finished(last).value("finished").toBool());
+            QTRY_VERIFY2_WITH_TIMEOUT(server.rssKb() - before < memoryMb * 1024,
+                                      qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(before).arg(server.rssKb())),
+                                      kStartMs);
+            break;
+        }
+        case Hostile::SilentBodies: {
+            Server server(port);
+            QVERIFY(server.waitReady());
+            // Each silent client is told to go on with its body (100 Continue) once the server holds it,
+            // and sends one byte of the megabyte it announced.
+            std::vector<std::unique_ptr<RawHttp::Client>> silent;
+            for (int i = 0; i < 32; ++i) {
+                silent.push_back(std::make_unique<RawHttp::Client>(port));
+                QVERIFY(silent.back()->connected);
+                silent.back()->send(postHead(port, 1024 * 1024, "Expect: 100-continue\r\n"));
+                QCOMPARE(silent.back()->next(120000).status, 100);
+                silent.back()->send("{");
+            }
+            RawHttp::Client real(port);
+            QVERIFY(real.connected);
+            for (int i = 0; i < 100; ++i) {
+                const QByteArray body = QJsonDocument(missingFileTask(i)).toJson(QJsonDocument::Compact);
+                real.send(postHead(port, body.size()) + body);
+                const RawHttp::Reply r = real.next(120000);
+                QVERIFY2(r.status == 200, qPrintable(QStringLiteral("submission %1: %2").arg(i).arg(r.status)));
+                QVERIFY(QJsonDocument::fromJson(r.body).object().value("status").toString().contains(pattern));
+            }
+            break;
+        }
+        case Hostile::PaddedRegionNumber:
+        case Hostile::RegionNumberWithJunk: {
+            Server server(port);
+            QVERIFY(server.waitReady());
+            // 760 padded with zeros far past 64 characters, or 260 with something after it.
+            const QString y = kind == Hostile::PaddedRegionNumber ? QString(100, '0') + "760" : QStringLiteral("260   junk");
+            const QJsonArray regions{ QJsonObject{ { "x", 0 }, { "y", y }, { "width", 1280 }, { "height", 160 },
+                                                   { "regionType", "subtitle" } } };
+            QJsonObject request = videoTask(video());
+            request.insert("region_list", QString::fromUtf8(QJsonDocument(regions).toJson(QJsonDocument::Compact)));
+            const QJsonObject done = server.finished(server.submit(request));
+            QCOMPARE(done.value("finished").toBool(), true);
+            QCOMPARE(done.value("success").toBool(), false);
+            QVERIFY2(done.value("outinfo").toString().contains(pattern), qPrintable(done.value("outinfo").toString()));
             break;
         }
         case Hostile::LongInterval:

@@ -168,7 +168,8 @@ private slots:
         QCOMPARE(rec.region_list.size(), 1);
         const QJsonObject kept = rec.region_list.first().toObject();
         QCOMPARE(kept.keys(), (QStringList{ "regionType", "x", "y" }));
-        QCOMPARE(kept.value("x").toString(), QStringLiteral("12"));
+        // A number sent as text is kept as the number it holds.
+        QCOMPARE(kept.value("x").toDouble(), 12.0);
         QCOMPARE(kept.value("y").toDouble(), 2.5);
     }
 
@@ -215,6 +216,16 @@ private slots:
         QTest::newRow("not a number") << q("[{'x':'nan','regionType':'subtitle'}]") << QRect() << "\"x\"";
         QTest::newRow("boolean") << q("[{'x':true,'regionType':'subtitle'}]") << QRect() << "JSON boolean";
         QTest::newRow("array") << q("[{'x':0,'y':0,'width':[1],'regionType':'subtitle'}]") << QRect() << "JSON array";
+        // A text is read whole, however long: nothing is cut off before it is read.
+        QTest::newRow("number padded past 64 characters")
+                << q("[{'x':0,'y':'" + QByteArray(100, '0') + "560','width':1280,'height':160,'regionType':'subtitle'}]")
+                << band << "";
+        QTest::newRow("number with junk past 64 characters")
+                << q("[{'x':0,'y':'560" + QByteArray(70, ' ') + "junk','width':1280,'height':160,'regionType':'subtitle'}]")
+                << QRect() << "\"y\" is not a number: \"560 ";
+        QTest::newRow("long text that is no number")
+                << q("[{'x':0,'y':'" + QByteArray(100, '1') + "x','width':1280,'height':160,'regionType':'subtitle'}]")
+                << QRect() << "\"y\" is not a number: \"1111111111111111111111111111111111111111…\"";
     }
 
     void regionNumbers()

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "speech/audio_decoding.h"
+#include "support/media_read_gate.h"
 #include "speech/wav_audio_file.h"
 #include "speech_fixtures.h"
 
@@ -148,6 +149,19 @@ private slots:
         g.write(noData + "junk" + QByteArray(4, '\0'));
         g.close();
         QVERIFY(!readWavFile(g.fileName().toStdString(), read));
+
+        // The length a writer to a pipe leaves runs to the end of the file; a length beyond it is refused.
+        for (const quint32 length : {0xFFFFFFFFu, 6u}) {
+            QByteArray c = b;
+            qToLittleEndian(length, c.data() + c.indexOf("data") + 4);
+            QFile h(m_dir.filePath("length.wav"));
+            QVERIFY(h.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            h.write(c);
+            h.close();
+            QCOMPARE(readWavFile(h.fileName().toStdString(), read), length == 0xFFFFFFFFu);
+            if (length == 0xFFFFFFFFu)
+                QCOMPARE(read.samples, (std::vector<float>{0.5f, -0.5f}));
+        }
     }
 
     void aiffRates()
@@ -393,21 +407,119 @@ private slots:
 
     void aReadThatNeverReturnsFailsTwice()
     {
-        // A named pipe nobody writes to: opening it for reading blocks, like a read on a dead network
-        // share. The watchdog ends the attempt, tries once more from the start, and the second stall
-        // ends the call with the reason instead of holding it.
-        const QString fifo = m_dir.filePath("never.m4a");
-        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const AudioDecodeResult r = decodeAudioTrackChecked(fifo, 0, -1, QString(), 1500);
+        // A read held for good, as on a dead network share: the watchdog ends the attempt, tries once
+        // more from the start, and the second stall ends the call with the reason instead of holding it.
+        MediaReadGate gate;
+        const AudioDecodeResult r = decodeAudioTrackChecked(SpeechFixtures::path("speech_two.wav"), 0, -1, QString(), 1500);
         QCOMPARE(r.stalls, 2);
         QVERIFY(r.samples.empty());
         QVERIFY2(r.errorText.contains(QLatin1String("stalled")), qPrintable(r.errorText));
-        // Let the abandoned readers go: each open for writing meets one blocked reader.
-        for (int i = 0; i < 2; ++i) {
-            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
+        QCOMPARE(gate.held(), 2);
+    }
+
+    // Anything but a regular file is refused at once, also behind a link or "..": a named pipe would
+    // hold the thread that opens it for good.
+    void onlyRegularFilesAreOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to a named pipe") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+    void onlyRegularFilesAreOpened()
+    {
+        QFETCH(QString, kind);
+        const QString fifo = m_dir.filePath("never-" + kind + ".m4a");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QString path = fifo;
+        if (kind == "link") {
+            path = m_dir.filePath("to-never.m4a");
+            QVERIFY(QFile::link(fifo, path));
+        } else if (kind == "folder") {
+            path = m_dir.filePath("folder.m4a");
+            QVERIFY(QDir().mkpath(path));
         }
+        // Far below the stall time: no attempt waits at all.
+        const AudioDecodeResult r = decodeAudioTrackChecked(path, 0, -1, QString(), 600000);
+        QCOMPARE(r.stalls, 0);
+        QVERIFY(r.samples.empty());
+        QVERIFY2(r.errorText.contains(QStringLiteral("不是普通文件")), qPrintable(r.errorText));
+    }
+
+    // A WAV written to a pipe carries the streaming markers instead of its lengths: it is read to its
+    // end, whatever its length; a header that states more than the file holds is still refused.
+    void wavWrittenToAPipe_data()
+    {
+        QTest::addColumn<int>("cutBytes");   // bytes cut off the end of the file after it was written
+        QTest::addColumn<bool>("throughPipe");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("through a pipe") << 0 << true << true;
+        QTest::newRow("through a pipe, an odd length") << 1002 << true << true;
+        QTest::newRow("with its lengths, cut") << 20000 << false << false;
+    }
+    void wavWrittenToAPipe()
+    {
+        QFETCH(int, cutBytes);
+        QFETCH(bool, throughPipe);
+        QFETCH(bool, accepted);
+        const QString wav = m_dir.filePath(QStringLiteral("piped-%1.wav").arg(QTest::currentDataTag()).replace(' ', '_'));
+        // As a user makes one: "ffmpeg -i talk.mp3 -f wav - | cat > talk.wav".
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav"), "-f", "wav",
+                                throughPipe ? QStringLiteral("-") : wav});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+        if (throughPipe) {
+            QFile out(wav);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(ffmpeg.readAllStandardOutput());
+        }
+        const QByteArray header = fileBytes(wav).left(256);
+        const int dataStart = int(header.indexOf("data")) + 8;
+        QVERIFY(dataStart > 8);
+        QCOMPARE(u32(header, dataStart - 4) == 0xFFFFFFFFu, throughPipe);
+        const qint64 full = QFileInfo(wav).size();
+        QVERIFY(QFile::resize(wav, full - cutBytes));
+        // Data of a multiple of whole packets would hide the fault.
+        QVERIFY((full - cutBytes - dataStart) % 4096 != 0);
+
+        const AudioDecodeResult r = decodeAudioTrackChecked(wav, 0, -1, QString());
+        QCOMPARE(r.errorText.isEmpty(), accepted);
+        if (accepted) {
+            // Every sample of the data that is there (16 kHz mono 16-bit).
+            const qint64 dataBytes = full - cutBytes - dataStart;
+            QVERIFY2(qAbs(r.sampleCount - dataBytes / 2) <= 1, qPrintable(QString::number(r.sampleCount)));
+        } else {
+            QVERIFY2(r.errorText.contains(QLatin1String("incomplete or damaged")), qPrintable(r.errorText));
+        }
+    }
+
+    // An MP3 cut by 1.5 % (less than fails a range) is read, and the note says how much is missing.
+    void soundCutShortIsNoted()
+    {
+        const QString mp3 = m_dir.filePath("long.mp3");
+        // 100 s of the recording repeated: its header counts its frames, so the track's length is known.
+        QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-stream_loop", "-1", "-i", SpeechFixtures::path("speech_two.wav"),
+                                              "-t", "100", "-ar", "16000", "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", mp3}),
+                 0);
+        const qint64 size = QFileInfo(mp3).size();
+        QVERIFY(QFile::resize(mp3, size - size * 15 / 1000));
+        const AudioDecodeResult r = decodeAudioTrackChecked(mp3, 0, -1, QString());
+        QVERIFY2(r.errorText.isEmpty(), qPrintable(r.errorText));
+        // About 1.5 s of the 100 are missing, and the note names it.
+        const QRegularExpression missing(QStringLiteral("the last (\\d+\\.\\d) s are missing"));
+        const QRegularExpressionMatch m = missing.match(r.note);
+        QVERIFY2(m.hasMatch(), qPrintable(r.note));
+        QVERIFY2(m.captured(1).toDouble() > 1.0 && m.captured(1).toDouble() < 2.0, qPrintable(r.note));
+        QVERIFY2(QRegularExpression(QStringLiteral("runs to 100\\.\\d s")).match(r.note).hasMatch(), qPrintable(r.note));
+
+        // The whole file has no note.
+        const QString whole = m_dir.filePath("whole.mp3");
+        QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", SpeechFixtures::path("speech_two.wav"), "-c:a",
+                                              "libmp3lame", "-b:a", "32k", whole}),
+                 0);
+        const AudioDecodeResult w = decodeAudioTrackChecked(whole, 0, -1, QString());
+        QVERIFY2(w.errorText.isEmpty() && w.note.isEmpty(), qPrintable(w.errorText + w.note));
     }
 };
 

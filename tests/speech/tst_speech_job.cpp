@@ -5,6 +5,7 @@
 #include "job/my_video_suborc.h"
 #include "model/prompts.h"
 #include "job/recognition_lock.h"
+#include "job/recognition_resources.h"
 #include "speech_fixtures.h"
 #include "speech_test_support.h"
 #include "support/job_test_support.h"
@@ -33,6 +34,59 @@ private slots:
         registerJobMetaTypes();
         Prompts::setHandler(&m_prompts);
         QVERIFY(!installTinyModel(m_dir).isEmpty());
+        // whisper's threads wait busily: two of them keep a loaded machine moving.
+        QSettings(QStringLiteral("kelvo"), QStringLiteral("lqxocr")).setValue(QStringLiteral("PPOCRSetting/PPselection_MaxThreadCount"), 2);
+    }
+
+    // A speech task over a sound file loads what speech needs: no text recognition models, and no
+    // voice-activity detector when it runs without detection.
+    void soundFileLoadsOnlySpeechModels()
+    {
+        auto job = boundJob("speech_two.wav");
+        QVERIFY(job);
+        QCOMPARE(job->mode, 1);
+        job->isVAD = false;
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
+        QCOMPARE(job->status, 3);
+        QVERIFY(!job->ocrStrategy);
+        const RecognitionResources::Holdings held = RecognitionResources::instance().holdings();
+        QVERIFY(held.whisperContext);
+        QVERIFY(!held.paddlePair);
+        QVERIFY(!held.voiceActivityModel);
+        QCOMPARE(held.systemOcrEngines, 0);
+    }
+
+    // Ten minutes, two sentences at the start of every minute, read with detection: the row's progress
+    // (and REST's, which takes the job's reports) rises from the start mark through the decoding pass
+    // and every window whisper reads, never back, to the end.
+    void progressRisesThroughALongFile()
+    {
+        auto job = boundJob("long_talk.mp3");
+        QVERIFY(job);
+        QCOMPARE(job->mode, 1);
+        QVERIFY(job->timeRange_out >= 599000);
+        job->isVAD = true;
+        QList<float> values;
+        connect(job.get(), &My_video_subORC::progress_updata, job.get(), [&](float value) { values << value; });
+        QSignalSpy done(job.get(), &My_video_subORC::completedSig);
+        job->run_mian();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 280000);
+        QCOMPARE(job->status, 3);
+        QCOMPARE(values.first(), 0.01f);
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY2(values[i] > values[i - 1], qPrintable(QStringLiteral("%1 after %2").arg(values[i]).arg(values[i - 1])));
+        // The decoding pass reports as it goes; then every window read (one a minute) moves it on, the
+        // last one to the end.
+        const auto decoding = std::count_if(values.begin(), values.end(), [](float v) {
+            return v < float(Whisper_bin_GPU_strategy::kDecodingShare);
+        });
+        QVERIFY2(decoding >= 20, qPrintable(QString::number(decoding)));
+        const auto reading = values.size() - decoding;
+        QVERIFY2(reading >= 10, qPrintable(QString::number(reading)));
+        QCOMPARE(values.last(), 1.0f);
+        QCOMPARE(job->progress, 1.0f);
     }
 
     void whisperJobCompletes_data()
@@ -63,7 +117,7 @@ private slots:
         job->run_mian();
         QCOMPARE(job->status, 2);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 120000);
-        QCOMPARE(job->status, 3);
+        QVERIFY2(job->status == 3, qPrintable(job->info));
         QVERIFY(!job->sub_ok_list.isEmpty());
         for (const My_sub_ok &block : job->sub_ok_list)
             QVERIFY(block.intime >= inMs && block.intime <= block.outtime && block.outtime <= outMs + 50);

@@ -1,7 +1,9 @@
-// Speech recognition on real whisper weights (tiny.en, installed by the set-up): the recorded sample
-// of the whisper.cpp sources read exactly; spoken English clips read about as well as whisper.cpp's
-// own example program reads them, with and without voice-activity detection, from every common
-// sound format; blocks timed on their sentences, none running through a pause.
+// Speech recognition on real whisper weights (tiny.en and base, installed by the set-up): the
+// recorded sample of the whisper.cpp sources read exactly; spoken English clips read about as well as
+// whisper.cpp's own example program reads them, with and without voice-activity detection, from
+// every common sound format, also over noise and music; blocks timed on their sentences, every word
+// in a block of its own sentence, none running through a pause, every block readable; music and
+// tones alone make no block.
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -20,6 +22,8 @@ QString modelPath()
     const QString env = qEnvironmentVariable("LQX_WHISPER_MODEL");
     return env.isEmpty() ? QStringLiteral("/opt/lqxocr-models/whisper/ggml-tiny.en.bin") : env;
 }
+// The second model of the tables: the built-in default.
+const QString kBase = QStringLiteral("/opt/lqxocr-models/whisper/ggml-base.bin");
 const QString kCli = QStringLiteral("/opt/whisper.cpp/bin/whisper-cli");
 const QString kJfk = QStringLiteral("/opt/lqxocr-models/jfk.wav");
 
@@ -32,10 +36,9 @@ QStringList words(const QString &text)
     return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// Word error rate of hyp against ref, in percent.
-double wordErrorRate(const QString &ref, const QString &hyp)
+// Words changed, added or left out to make hyp of ref.
+int wordEdits(const QStringList &r, const QStringList &h)
 {
-    const QStringList r = words(ref), h = words(hyp);
     std::vector<int> prev(size_t(h.size()) + 1), cur(size_t(h.size()) + 1);
     for (int j = 0; j <= h.size(); ++j)
         prev[size_t(j)] = j;
@@ -46,7 +49,14 @@ double wordErrorRate(const QString &ref, const QString &hyp)
                                        prev[size_t(j - 1)] + (r[i - 1] == h[j - 1] ? 0 : 1)});
         std::swap(prev, cur);
     }
-    return r.isEmpty() ? 0.0 : 100.0 * prev[size_t(h.size())] / r.size();
+    return prev[size_t(h.size())];
+}
+
+// Word error rate of hyp against ref, in percent.
+double wordErrorRate(const QString &ref, const QString &hyp)
+{
+    const QStringList r = words(ref);
+    return r.isEmpty() ? 0.0 : 100.0 * wordEdits(r, words(hyp)) / r.size();
 }
 
 QString fileText(const QString &path)
@@ -57,12 +67,13 @@ QString fileText(const QString &path)
 
 // whisper.cpp's example program on a file, greedy like our runner; its text without timestamps. It
 // reads WAV and MP3 itself; other formats get it the same sound as a 16 kHz WAV made by ffmpeg.
-QString cliText(const QString &file)
+QString cliText(const QString &file, const QString &model = modelPath())
 {
     static QMap<QString, QString> cache;
     static QTemporaryDir converted;
-    if (cache.contains(file))
-        return cache.value(file);
+    const QString key = model + QLatin1Char('|') + file;
+    if (cache.contains(key))
+        return cache.value(key);
     QString input = file;
     if (!file.endsWith(QLatin1String(".wav")) && !file.endsWith(QLatin1String(".mp3"))) {
         input = converted.filePath(QFileInfo(file).fileName() + QStringLiteral(".wav"));
@@ -70,12 +81,12 @@ QString cliText(const QString &file)
             return QString();
     }
     QProcess cli;
-    cli.start(kCli, {"-m", modelPath(), "-f", input, "-l", "en", "-t", QString::number(CpuCores::available()),
+    cli.start(kCli, {"-m", model, "-f", input, "-l", "en", "-t", QString::number(CpuCores::available()),
                      "-bs", "1", "-nt", "-np"});
     if (!cli.waitForFinished(600000) || cli.exitCode() != 0)
         return QString();
     const QString text = QString::fromUtf8(cli.readAllStandardOutput());
-    cache.insert(file, text);
+    cache.insert(key, text);
     return text;
 }
 
@@ -85,6 +96,38 @@ QString joined(const QList<My_sub_ok> &blocks)
     for (const My_sub_ok &b : blocks)
         texts << b.text;
     return texts.join(QLatin1Char(' '));
+}
+
+QList<QPair<qint64, qint64>> sentenceTimes()
+{
+    QList<QPair<qint64, qint64>> sentences;
+    QFile file(SpeechFixtures::path(QStringLiteral("real_pauses.times")));
+    if (!file.open(QIODevice::ReadOnly))
+        return sentences;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            sentences.append({parts[0].toLongLong(), parts[1].toLongLong()});
+    }
+    return sentences;
+}
+
+// What a viewer could not read: a block under 0.5 s or over 7 s, of more than two lines or a line of
+// more than 42 characters, without a word, or holding a tag or bracketed non-speech.
+QString readabilityProblem(const QList<My_sub_ok> &blocks)
+{
+    static const QRegularExpression nonSpeech(QStringLiteral("[\\[\\]()♪]|BLANK_AUDIO"));
+    static const QRegularExpression word(QStringLiteral("\\w"));
+    QStringList problems;
+    for (const My_sub_ok &b : blocks) {
+        const qint64 shown = b.outtime - b.intime;
+        const QStringList lines = b.text.split(QLatin1Char('\n'));
+        const bool longLine = std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.size() > 42; });
+        if (shown < 500 || shown > 7000 || lines.size() > 2 || longLine || !b.text.contains(word)
+            || b.text.contains(nonSpeech))
+            problems << QStringLiteral("%1-%2 (%3 ms) \"%4\"").arg(b.intime).arg(b.outtime).arg(shown).arg(b.text);
+    }
+    return problems.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -100,8 +143,9 @@ class TestSpeechReal : public QObject
     // heldLimit: the longest range held (a longer one is decoded again window by window).
     QList<My_sub_ok> recognise(const QString &file, bool useVad, QStringList *notes = nullptr,
                                qint64 windowLimit = SpeechTiming::kLongWindowSamples, int *windows = nullptr,
-                               qint64 heldLimit = SpeechTiming::kLongWindowSamples)
+                               qint64 heldLimit = SpeechTiming::kLongWindowSamples, const QString &model = modelPath())
     {
+        setModelSetting(model);
         Whisper_bin_GPU_strategy runner;
         m_stop = false;
         runner.init_task(file, 0, -1, &m_stop, &m_progress, QStringLiteral("en"));
@@ -119,22 +163,40 @@ class TestSpeechReal : public QObject
                 *notes << args.first().toString();
         if (!r.failures.isEmpty())
             qWarning() << r.failures;
+        const QString problem = readabilityProblem(r.blocks);
+        if (!problem.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("blocks nobody can read:\n") + problem), __FILE__, __LINE__);
         return r.blocks;
     }
 
-    // Every sentence's blocks start and end within 300 ms of it; no block reaches into two sentences.
+    // Every sentence's blocks start and end within 300 ms of it; no block reaches into two sentences;
+    // every word is shown with its own sentence: read sentence by sentence, the blocks have no more
+    // words wrong than read as a whole (a word torn off into the next sentence's block is wrong twice
+    // there, as missing and as added; one more is a misheard word aligned across a sentence end).
     static QString timingProblem(const QList<My_sub_ok> &blocks)
     {
-        QFile file(SpeechFixtures::path(QStringLiteral("real_pauses.times")));
-        if (!file.open(QIODevice::ReadOnly))
+        const QList<QPair<qint64, qint64>> sentences = sentenceTimes();
+        if (sentences.isEmpty())
             return QStringLiteral("no sentence times");
-        QList<QPair<qint64, qint64>> sentences;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 2)
-                sentences.append({parts[0].toLongLong(), parts[1].toLongLong()});
-        }
+        const QStringList spoken = fileText(SpeechFixtures::path(QStringLiteral("real_pauses.txt")))
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (spoken.size() != sentences.size())
+            return QStringLiteral("%1 sentences, %2 times").arg(spoken.size()).arg(sentences.size());
         QStringList problems;
+        int bySentence = 0;
+        for (int i = 0; i < sentences.size(); ++i) {
+            QStringList shown;
+            for (const My_sub_ok &b : blocks)
+                if (b.intime < sentences[i].second + 300 && b.outtime > sentences[i].first - 300)
+                    shown << b.text;
+            bySentence += wordEdits(words(spoken[i]), words(shown.join(QLatin1Char(' '))));
+        }
+        const int whole = wordEdits(words(spoken.join(QLatin1Char(' '))), words(joined(blocks)));
+        if (bySentence > whole + 1) {
+            problems << QStringLiteral("%1 words wrong sentence by sentence, %2 as a whole:").arg(bySentence).arg(whole);
+            for (const My_sub_ok &b : blocks)
+                problems << QStringLiteral("  %1-%2 %3").arg(b.intime).arg(b.outtime).arg(QString(b.text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        }
         for (const My_sub_ok &b : blocks) {
             int touched = 0;
             for (const auto &s : sentences)
@@ -184,11 +246,14 @@ private slots:
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("vad");
+        QTest::addColumn<QString>("model");
         for (const bool vad : {false, true}) {
             const char *mode = vad ? "detection" : "whole";
-            QTest::addRow("30 s, %s", mode) << "real_para30.wav" << "real_para30.txt" << vad;
-            QTest::addRow("2 min with pauses, %s", mode) << "real_pauses.wav" << "real_pauses.txt" << vad;
-            QTest::addRow("2 min with noise, %s", mode) << "real_pauses_noise.wav" << "real_pauses.txt" << vad;
+            QTest::addRow("30 s, %s", mode) << "real_para30.wav" << "real_para30.txt" << vad << modelPath();
+            QTest::addRow("2 min with pauses, %s", mode) << "real_pauses.wav" << "real_pauses.txt" << vad << modelPath();
+            QTest::addRow("2 min with noise, %s", mode) << "real_pauses_noise.wav" << "real_pauses.txt" << vad << modelPath();
+            QTest::addRow("2 min over music, %s", mode) << "real_pauses_music.wav" << "real_pauses.txt" << vad << modelPath();
+            QTest::addRow("2 min with pauses, base, %s", mode) << "real_pauses.wav" << "real_pauses.txt" << vad << kBase;
         }
     }
     void readsAsWellAsWhisperCli()
@@ -196,16 +261,21 @@ private slots:
         QFETCH(QString, clip);
         QFETCH(QString, text);
         QFETCH(bool, vad);
+        QFETCH(QString, model);
         const QString path = SpeechFixtures::path(clip);
         const QString reference = fileText(SpeechFixtures::path(text));
-        const QString cli = cliText(path);
+        const QString cli = cliText(path, model);
         QVERIFY2(!cli.isEmpty(), "whisper-cli gave no text");
-        const QList<My_sub_ok> blocks = recognise(path, vad);
+        const QList<My_sub_ok> blocks = recognise(path, vad, nullptr, SpeechTiming::kLongWindowSamples, nullptr,
+                                                  SpeechTiming::kLongWindowSamples, model);
         const double ours = wordErrorRate(reference, joined(blocks));
         const double theirs = wordErrorRate(reference, cli);
         qInfo().noquote() << QStringLiteral("%1: word error rate %2 % (whisper-cli %3 %)").arg(clip).arg(ours, 0, 'f', 1).arg(theirs, 0, 'f', 1);
         QVERIFY2(ours <= theirs + 2.0, qPrintable(QStringLiteral("%1 % against %2 %: %3").arg(ours).arg(theirs).arg(joined(blocks))));
-        if (clip.startsWith(QLatin1String("real_pauses"))) {
+        // Without detection music fills the pauses: nothing in the sound parts the sentences, and the
+        // blocks follow whisper's own stamps (readable, but not bound to their sentences).
+        const bool pausesHeard = vad || !clip.contains(QLatin1String("music"));
+        if (clip.startsWith(QLatin1String("real_pauses")) && pausesHeard) {
             const QString problem = timingProblem(blocks);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
@@ -292,24 +362,57 @@ private slots:
     void everyCommonFormat_data()
     {
         QTest::addColumn<QString>("clip");
-        QTest::newRow("MP3 44.1 kHz stereo") << "real_pauses.mp3";
-        QTest::newRow("AAC in MP4 with video") << "real_pauses.mp4";
-        QTest::newRow("Opus in WebM") << "real_pauses.webm";
-        QTest::newRow("8 kHz WAV") << "real_pauses_8k.wav";
+        QTest::addColumn<bool>("vad");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("MP3 44.1 kHz stereo") << "real_pauses.mp3" << true << modelPath();
+        QTest::newRow("AAC in MP4 with video") << "real_pauses.mp4" << true << modelPath();
+        QTest::newRow("Opus in WebM") << "real_pauses.webm" << true << modelPath();
+        QTest::newRow("8 kHz WAV") << "real_pauses_8k.wav" << true << modelPath();
+        QTest::newRow("MP3, base, whole") << "real_pauses.mp3" << false << kBase;
+        QTest::newRow("AAC in MP4, base, detection") << "real_pauses.mp4" << true << kBase;
     }
     void everyCommonFormat()
     {
         QFETCH(QString, clip);
+        QFETCH(bool, vad);
+        QFETCH(QString, model);
         const QString reference = fileText(SpeechFixtures::path(QStringLiteral("real_pauses.txt")));
-        const QString cli = cliText(SpeechFixtures::path(clip));
+        const QString cli = cliText(SpeechFixtures::path(clip), model);
         QVERIFY2(!cli.isEmpty(), "whisper-cli gave no text");
         const double theirs = wordErrorRate(reference, cli);
-        const QList<My_sub_ok> blocks = recognise(SpeechFixtures::path(clip), true);
+        const QList<My_sub_ok> blocks = recognise(SpeechFixtures::path(clip), vad, nullptr, SpeechTiming::kLongWindowSamples,
+                                                  nullptr, SpeechTiming::kLongWindowSamples, model);
         const double ours = wordErrorRate(reference, joined(blocks));
         qInfo().noquote() << QStringLiteral("%1: word error rate %2 % (whisper-cli %3 %)").arg(clip).arg(ours, 0, 'f', 1).arg(theirs, 0, 'f', 1);
         QVERIFY2(ours <= theirs + 2.0, qPrintable(QStringLiteral("%1 % against %2 %: %3").arg(ours).arg(theirs).arg(joined(blocks))));
         const QString problem = timingProblem(blocks);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // Music alone and a short tone: whisper hears only its tags ("[Music]", "[BLANK_AUDIO]"), which
+    // make no block; the run completes and says that no speech was found.
+    void nonSpeechMakesNoBlocks_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("vad");
+        QTest::addColumn<QString>("model");
+        for (const bool vad : {false, true}) {
+            const char *mode = vad ? "detection" : "whole";
+            QTest::addRow("music, %s", mode) << "music_only.wav" << vad << modelPath();
+            QTest::addRow("music, base, %s", mode) << "music_only.wav" << vad << kBase;
+            QTest::addRow("a tone of 0.3 s, %s", mode) << "short_tone.wav" << vad << modelPath();
+        }
+    }
+    void nonSpeechMakesNoBlocks()
+    {
+        QFETCH(QString, clip);
+        QFETCH(bool, vad);
+        QFETCH(QString, model);
+        QStringList notes;
+        const QList<My_sub_ok> blocks = recognise(SpeechFixtures::path(clip), vad, &notes, SpeechTiming::kLongWindowSamples,
+                                                  nullptr, SpeechTiming::kLongWindowSamples, model);
+        QVERIFY2(blocks.isEmpty(), qPrintable(joined(blocks)));
+        QCOMPARE(notes.size(), 1);
     }
 };
 

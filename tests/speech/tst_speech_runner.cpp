@@ -2,6 +2,7 @@
 
 #include "job/recognition_resources.h"
 #include "model/cpu_cores.h"
+#include "speech/speech_blocks.h"
 #include "speech/speech_timing.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 #include "speech_fixtures.h"
@@ -158,31 +159,180 @@ private slots:
         QCOMPARE(parted, spans.isEmpty() ? loud : spans);
     }
 
-    // Words go to the span they were spoken in: a whisper segment that runs through a pause is
-    // parted there, and blocks keep to the times of their spans.
-    void blocksKeepToTheirSpans()
+    // Words of whisper's tokens as the runner gets them: "seg t0 t1|text", where text may hold
+    // bytes as \xNN (a character split over two tokens).
+    static std::vector<SpeechTiming::TimedToken> tokensOf(const QStringList &spec)
     {
-        using SpeechTiming::TimedToken;
-        const std::vector<SpeechSegment> spans{SpeechSegment(16000, 48000), SpeechSegment(96000, 128000)};
-        // One segment over both sentences, timed loosely (the first word early, the second late).
-        const std::vector<TimedToken> tokens{{" Hello", 700, 1400, 0},  {" there.", 1400, 3600, 0},
-                                             {" Second", 5800, 6400, 0}, {" one.", 6400, 7000, 0},
-                                             {" And", 7100, 7500, 1},    {" more.", 7500, 8200, 1}};
-        const QList<My_sub_ok> blocks = SpeechTiming::blocksFromTokens(tokens, spans, 0, 2);
-        QCOMPARE(blocks.size(), 3);
-        QCOMPARE(blocks[0].text, QString("Hello there."));
-        QCOMPARE(QPair(blocks[0].intime, blocks[0].outtime), QPair(qint64(1000), qint64(3000)));
-        QCOMPARE(blocks[1].text, QString("Second one."));
-        QCOMPARE(QPair(blocks[1].intime, blocks[1].outtime), QPair(qint64(6000), qint64(7000)));
-        // The next segment in the same span: its own start, the span's end.
-        QCOMPARE(blocks[2].text, QString("And more."));
-        QCOMPARE(QPair(blocks[2].intime, blocks[2].outtime), QPair(qint64(7100), qint64(8000)));
-        // The rest of a word stays with its beginning, even across a span's end.
-        const QList<My_sub_ok> word = SpeechTiming::blocksFromTokens({{" Americ", 2600, 2900, 0}, {"ans", 2900, 4000, 0}}, spans, 0, 2);
-        QCOMPARE(word.size(), 1);
-        QCOMPARE(word[0].text, QString("Americans"));
-        // Tokens without text make no block.
-        QVERIFY(SpeechTiming::blocksFromTokens({{" ", 1000, 1100, 0}}, spans, 0, 2).isEmpty());
+        std::vector<SpeechTiming::TimedToken> tokens;
+        for (const QString &entry : spec) {
+            const int bar = int(entry.indexOf(QLatin1Char('|')));
+            const QStringList numbers = entry.left(bar).split(QLatin1Char(' '));
+            const QByteArray raw = entry.mid(bar + 1).toUtf8();
+            QByteArray text;
+            for (int i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
+                    text += char(raw.mid(i + 2, 2).toInt(nullptr, 16));
+                    i += 3;
+                } else {
+                    text += raw[i];
+                }
+            }
+            tokens.push_back({text, numbers[1].toLongLong(), numbers[2].toLongLong(), numbers[0].toInt()});
+        }
+        return tokens;
+    }
+
+    // Every block fits the rules a viewer needs, whatever its words.
+    static QString readabilityProblem(const QList<My_sub_ok> &blocks)
+    {
+        QStringList problems;
+        for (const My_sub_ok &b : blocks) {
+            const QString where = QStringLiteral("%1-%2 \"%3\"").arg(b.intime).arg(b.outtime).arg(b.text);
+            const QStringList lines = b.text.split(QLatin1Char('\n'));
+            const int limit = SpeechTiming::isCjkText(b.text) ? 20 : 42;
+            if (b.outtime - b.intime > 7000 || b.outtime - b.intime < 500)
+                problems << QStringLiteral("shown %1 ms: %2").arg(b.outtime - b.intime).arg(where);
+            if (lines.size() > 2 || std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.size() > limit; }))
+                problems << QStringLiteral("too long: %1").arg(where);
+            if (!std::any_of(b.text.begin(), b.text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+                problems << QStringLiteral("no word: %1").arg(where);
+        }
+        return problems.join(QLatin1Char('\n'));
+    }
+
+    // whisper stamps a sentence's first word in the pause before it and its last word (with the full
+    // stop) in the pause after it, or at the start of the next sentence: every word stays in the block
+    // of its sentence, and the blocks keep to the sentences' spans. Tags and bracketed non-speech make
+    // no block.
+    void wordsKeepToTheirSentences_data()
+    {
+        QTest::addColumn<QStringList>("tokens");
+        QTest::addColumn<QList<qint64>>("spans"); // start and end of each, ms
+        QTest::addColumn<QStringList>("blocks");  // "span|text" of each block
+        QTest::newRow("last word stamped at the next sentence")
+            << QStringList{"0 1000 1400| Welcome", "0 1400 1700| to", "0 1700 2000| the", "0 2000 3000| weekly",
+                           "0 6657 6657| meeting", "0 6657 6700|.", "1 5000 5560| Today", "1 5560 5780| we",
+                           "1 6000 6230| will", "1 6230 6670| talk", "1 10000 10000|."}
+            << QList<qint64>{1000, 4657, 6657, 9646}
+            << QStringList{"0|Welcome to the weekly meeting.", "1|Today we will talk."};
+        QTest::newRow("first word stamped in the pause before")
+            << QStringList{"0 6657 7000| Today", "0 7000 7500| we", "0 7500 9000| talk", "0 10000 10000|.",
+                           "1 10000 10450| The", "1 10990 11050| best", "1 11050 11640| time", "1 11650 11940| to",
+                           "1 11950 12700| plant", "1 12710 12860| a", "1 12860 13620| young", "1 13620 14210| tree",
+                           "1 17000 17000|."}
+            << QList<qint64>{6657, 9646, 13146, 16212}
+            << QStringList{"0|Today we talk.", "1|The best time to plant a young tree."};
+        QTest::newRow("one segment over two sentences")
+            << QStringList{"0 0 400| Good", "0 900 1500| morning", "0 1500 3000| all", "0 3000 3100|.",
+                           "0 4500 5000| Today", "0 5000 6200| we", "0 6200 7500| plant", "0 7500 8800| trees",
+                           "0 9000 9000|."}
+            << QList<qint64>{1000, 4000, 6000, 9000}
+            << QStringList{"0|Good morning all.", "1|Today we plant trees."};
+        QTest::newRow("no punctuation: the pause in the stamps")
+            << QStringList{"0 1000 1500| one", "0 1500 2500| two", "0 2600 2900| three", "0 5100 5600| four",
+                           "0 5600 6500| five"}
+            << QList<qint64>{1000, 3000, 5000, 7000} << QStringList{"0|one two three", "1|four five"};
+        QTest::newRow("a word in tokens, a quote and a dash")
+            << QStringList{"0 1000 1300| \"", "0 1300 1600|Americ", "0 1600 2000|ans", "0 2000 2100|,\"",
+                           "0 2100 2500| -", "0 2500 3000| ask"}
+            << QList<qint64>{1000, 3000} << QStringList{"0|\"Americans,\" - ask"};
+        QTest::newRow("blank audio tag") << QStringList{"0 0 100| [", "0 100 200|BL", "0 200 300|ANK", "0 300 400|_",
+                                                        "0 400 500|AUD", "0 500 600|IO", "0 600 700|]"}
+                                         << QList<qint64>{0, 3000} << QStringList{};
+        QTest::newRow("music tags over segments")
+            << QStringList{"0 0 500| [", "0 500 900|Music", "1 1000 1100|]", "2 3000 3100| [", "2 3100 3500|Music",
+                           "2 3500 3600|]", "3 4000 4100| (", "3 4100 4500|music", "3 4500 4600|)", "4 5000 5100| ♪"}
+            << QList<qint64>{0, 6000} << QStringList{};
+        QTest::newRow("music signs around words")
+            << QStringList{"0 1000 1200| ♪", "0 1200 2000| Hello", "0 2000 3000| there", "0 3000 3100| ♪"}
+            << QList<qint64>{1000, 3200} << QStringList{"0|Hello there"};
+        QTest::newRow("a character split over two tokens")
+            << QStringList{"0 1000 1200| \\xe4\\xbd", "0 1200 1600|\\xa0好", "0 1600 1700|。", "0 1700 2500|今天",
+                           "0 2500 3000|很好"}
+            << QList<qint64>{1000, 3000} << QStringList{"0|你好。今天很好"};
+    }
+    void wordsKeepToTheirSentences()
+    {
+        QFETCH(QStringList, tokens);
+        QFETCH(QList<qint64>, spans);
+        QFETCH(QStringList, blocks);
+        std::vector<SpeechSegment> segments;
+        for (int i = 0; i + 1 < spans.size(); i += 2)
+            segments.emplace_back(int(spans[i] * 16), int(spans[i + 1] * 16));
+        QList<My_sub_ok> made = SpeechTiming::blocksFromTokens(tokensOf(tokens), segments, 0, int(segments.size()));
+        SpeechTiming::finishBlocks(made);
+        QStringList texts;
+        for (const My_sub_ok &b : made) {
+            int span = -1;
+            for (int s = 0; s < int(segments.size()); ++s)
+                if (b.intime >= spans[2 * s] && b.outtime <= spans[2 * s + 1])
+                    span = s;
+            texts << QStringLiteral("%1|%2").arg(span).arg(b.text);
+        }
+        QCOMPARE(texts, blocks);
+        // Each sentence shown from the start of its span to its end.
+        for (const My_sub_ok &b : made)
+            QVERIFY2(std::find(spans.begin(), spans.end(), b.intime) != spans.end()
+                         && std::find(spans.begin(), spans.end(), b.outtime) != spans.end(),
+                     qPrintable(QStringLiteral("%1-%2").arg(b.intime).arg(b.outtime)));
+    }
+
+    // A long stretch of text (whisper over music, a window of 30 s) becomes blocks of at most two lines
+    // of 42 characters (20 in Chinese) and 7 s, cut between words (whisper's tokens in Chinese), in
+    // order, every word kept; a word alone in a short span is shown for half a second.
+    void blocksAreReadable_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void blocksAreReadable()
+    {
+        QFETCH(bool, chinese);
+        const QStringList english = QStringLiteral(
+            "When the storms came the keeper stayed awake until morning, watching the waves break against the rocks "
+            "below while the ships passed far away in the dark and the sailors knew that they were close to home. "
+            "Every night he climbed the narrow stairs and lit the great lamp so that its light could be seen from far "
+            "away, and in the morning he wrote down what he had seen in a small book that nobody read for many years")
+                                        .split(QLatin1Char(' '));
+        QStringList pieces = english;
+        if (chinese)
+            pieces = QStringList(60, QStringLiteral("风雨"));
+        std::vector<SpeechTiming::TimedToken> tokens;
+        const qint64 from = 1000, to = 30700;
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QString text = chinese ? pieces[i] + (i % 7 == 6 ? QStringLiteral("，") : QString()) : QLatin1Char(' ') + pieces[i];
+            tokens.push_back({text.toUtf8(), from + (to - from) * i / pieces.size(),
+                              from + (to - from) * (i + 1) / pieces.size(), i / 40});
+        }
+        QList<My_sub_ok> blocks = SpeechTiming::blocksFromTokens(tokens, {SpeechSegment(int(from * 16), int(to * 16))}, 0, 1);
+        SpeechTiming::finishBlocks(blocks);
+        QVERIFY(blocks.size() >= 5);
+        const QString problem = readabilityProblem(blocks);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QString shown;
+        for (int i = 0; i < blocks.size(); ++i) {
+            QCOMPARE(blocks[i].intime, i == 0 ? from : blocks[i - 1].outtime);
+            shown += (chinese || shown.isEmpty() ? QString() : QStringLiteral(" "))
+                + QString(blocks[i].text).replace(QLatin1Char('\n'), chinese ? QString() : QStringLiteral(" "));
+            // Chinese: the tokens are whole ("风雨"), so every line holds whole tokens.
+            if (chinese)
+                for (const QString &line : blocks[i].text.split(QLatin1Char('\n')))
+                    QVERIFY2(QString(line).remove(QStringLiteral("，")).size() % 2 == 0, qPrintable(line));
+        }
+        QCOMPARE(blocks.last().outtime, to);
+        QString spoken;
+        for (const auto &t : tokens)
+            spoken += QString::fromUtf8(t.text);
+        QCOMPARE(shown, spoken.trimmed());
+
+        // A word alone in a span of 200 ms, and one squeezed between two blocks.
+        QList<My_sub_ok> shortOnes{My_sub_ok(0, 2000, "One.", {}), My_sub_ok(2000, 2150, "Two.", {}),
+                                   My_sub_ok(2150, 4000, "Three.", {}), My_sub_ok(9000, 9200, "Four.", {})};
+        SpeechTiming::finishBlocks(shortOnes);
+        QCOMPARE(std::make_pair(shortOnes[1].intime, shortOnes[1].outtime), std::make_pair(qint64(2000), qint64(2500)));
+        QCOMPARE(shortOnes[2].intime, qint64(2500));
+        QCOMPARE(std::make_pair(shortOnes[3].intime, shortOnes[3].outtime), std::make_pair(qint64(9000), qint64(9500)));
     }
 
     // Without detection the loud stretches stand for the speech: silence has none, and a quiet
@@ -330,9 +480,9 @@ private slots:
         runner.longWindowSamples = 5 * 16000; // a window for each sentence
         runner.heldRangeSamples = 0;          // nothing held
         bool changed = false;
-        // While whisper reads the first window.
-        connect(&runner, &Whisper_bin_GPU_strategy::progress_updataSig, &runner, [&](float) {
-            if (changed)
+        // While whisper reads the first window (beyond the decoding pass).
+        connect(&runner, &Whisper_bin_GPU_strategy::progress_updataSig, &runner, [&](float value) {
+            if (changed || value <= float(Whisper_bin_GPU_strategy::kDecodingShare))
                 return;
             changed = true;
             QFile f(file);
@@ -361,9 +511,13 @@ private slots:
         QTest::addColumn<QString>("used");
         QTest::addColumn<QString>("firstPrompt");
         QTest::newRow("zh prompts in Chinese") << "zh" << "zh" << "\"这是简体中文内容\"";
-        QTest::newRow("unknown code runs as auto") << "other" << "auto" << "\"\"";
         QTest::newRow("auto") << "auto" << "auto" << "\"\"";
         QTest::newRow("empty runs as auto") << "" << "auto" << "\"\"";
+        QTest::newRow("upper case") << "EN" << "en" << "\"\"";
+        // A code whisper does not know is refused with the codes it knows, before any decoding.
+        QTest::newRow("unknown code xx") << "xx" << "" << "";
+        QTest::newRow("unknown code other") << "other" << "" << "";
+        QTest::newRow("a system locale") << "en-US" << "" << "";
     }
     void languageHandling()
     {
@@ -372,17 +526,29 @@ private slots:
         QFETCH(QString, firstPrompt);
         Whisper_bin_GPU_strategy runner;
         prepare(runner, "speech_two.wav", 0, -1, requested, true);
+        QVERIFY(runner.is_model_loaded());
         startCapture();
         const RunResult r = run(runner);
         QCOMPARE(r.finishedCount, 1);
+        if (used.isEmpty()) {
+            QCOMPARE(r.failures.size(), 1);
+            QVERIFY2(r.failures[0].contains(QLatin1Char('"') + requested + QLatin1Char('"')) || r.failures[0].contains(requested),
+                     qPrintable(r.failures[0]));
+            for (const char *code : {"auto", "en", "zh", "ja", "de", "yue"})
+                QVERIFY2(r.failures[0].contains(code), qPrintable(r.failures[0]));
+            QVERIFY(r.blocks.isEmpty() && r.progress.isEmpty());
+            QVERIFY(preparedPieces().isEmpty());
+            return;
+        }
+        QVERIFY(r.failures.isEmpty());
         QCOMPARE(captured(QStringLiteral("语言")), QStringList{'"' + used + '"'});
         QCOMPARE(captured(QStringLiteral("提示")).value(0), firstPrompt);
         // Detection happens once, only for "auto", and only once three blocks exist.
         const int detections = int(captured(QStringLiteral("语言id:")).size());
         const auto pieces = preparedPieces();
-        if (requested == "auto" && r.blocks.size() >= 3)
+        if (used == "auto" && r.blocks.size() >= 3)
             QCOMPARE(detections, 1);
-        else if (requested != "auto")
+        else if (used != "auto")
             QCOMPARE(detections, 0);
         else
             QVERIFY(detections <= 1);

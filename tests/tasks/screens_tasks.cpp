@@ -194,6 +194,73 @@ private slots:
         QTest::mouseClick(panel.findChild<QPushButton *>("openproject_pushButton"), Qt::LeftButton);
     }
 
+    // The questions before work is thrown away: a reset, a delete, a run over edited blocks (at the
+    // start of a batch, and for a task made to wait during one), and the reasons of refused files.
+    void questionsBeforeLoss()
+    {
+        QTemporaryDir dir;
+        const QString empty = dir.filePath("empty.mp4");
+        QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
+        const QString cut = dir.filePath("interrupted.mp4");
+        {
+            QFile whole(fixture("first.mp4"));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            QFile part(cut);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write(whole.read(whole.size() / 3));
+        }
+        TaskListWidgetsClass panel;
+        panel.resize(805, 505);
+        panel.show();
+        boxes.names = {QStringLiteral("tasks_import_refused")};
+        panel.addFiles({fixture("first.mp4"), fixture("second.mp4"), fixture("notes.txt"), empty, cut});
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.names.isEmpty(), 60000);
+        QCOMPARE(panel.tasks->tasks.size(), 2);
+        const QList<My_video_subORC *> jobs = panel.tasks->tasks;
+        for (My_video_subORC *job : jobs)
+            QVERIFY(TaskTest::waitReady(job));
+        QList<My_sub_ok> blocks;
+        for (int i = 0; i < 12; ++i)
+            blocks << My_sub_ok(i * 2000, i * 2000 + 1500, QStringLiteral("第%1行").arg(i + 1), {});
+        jobs[1]->status = JobStatus::Completed;
+        jobs[1]->sub_ok_list = blocks;
+        panel.listView()->updateRows();
+        TaskQListWidget *view = panel.listView();
+
+        view->clearSelection();
+        view->item(1)->setSelected(true);
+        boxes.names = {QStringLiteral("tasks_reset_question")};
+        TaskTest::chooseFromMenu(view, 1, QCoreApplication::translate("TaskQListWidget", "重置"));
+        boxes.names = {QStringLiteral("tasks_delete_question")};
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+
+        // Blocks of unknown origin, waiting: the question before the batch ("取消" answered).
+        jobs[1]->status = JobStatus::Waiting;
+        boxes.names = {QStringLiteral("tasks_rerun_question")};
+        QTest::mouseClick(panel.findChild<QPushButton *>("runpushButton"), Qt::LeftButton);
+        QVERIFY(boxes.names.isEmpty());
+
+        // The same task made to wait while the first one runs: its own question ("跳过" answered).
+        jobs[1]->status = JobStatus::Completed;
+        jobs[0]->setEngine(RecognitionMode::PaddleOcr);
+        jobs[0]->setFrameNumber_orc(25);
+        bool madeToWait = false;
+        QObject scope;
+        connect(panel.tasks, &TaskListOBJ::progress_updataSig, &scope, [&](int row) {
+            if (madeToWait || row != 0)
+                return;
+            madeToWait = true;
+            view->clearSelection();
+            view->item(1)->setSelected(true);
+            view->resetSelected(1);
+            boxes.names = {QStringLiteral("tasks_rerun_single_question")};
+        });
+        QTest::mouseClick(panel.findChild<QPushButton *>("runpushButton"), Qt::LeftButton);
+        QVERIFY(madeToWait);
+        QVERIFY(boxes.names.isEmpty());
+    }
+
     // The older edition's notice, then the list the three-task archive gives (one file missing).
     void legacyImport()
     {

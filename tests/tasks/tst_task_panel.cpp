@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(panel.tasks->tasks.last()->raw_path, fixture("small.mp4"));
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.first().title, QStringLiteral("以下文件不能导入"));
-        QCOMPARE(prompts.asked.first().text, fixture("notes.txt") + "\n");
+        QCOMPARE(prompts.asked.first().text, fixture("notes.txt") + "\n（不是音频或视频文件）\n");
         QVERIFY(!hint->isVisible());
         QVERIFY(view->isVisible());
         QCOMPARE(view->count(), before + 1);
@@ -452,7 +452,9 @@ private slots:
         job->cropRect = QRect(1, 2, 3, 4);
         auto *view = child<TaskQListWidget>(panel, "listWidget");
         view->item(0)->setSelected(true);
+        prompts.answers = {true}; // "重置" asks first: the task has a block
         chooseFromMenu(view, 0, action);
+        QCOMPARE(prompts.asked.size(), action == "重置" ? 1 : 0);
         QCOMPARE(job->status, status);
         QCOMPARE(job->sub_ok_list.size(), blocks);
         QCOMPARE(job->cropRect, crop);

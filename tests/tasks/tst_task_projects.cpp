@@ -131,7 +131,9 @@ private slots:
         QCOMPARE(prompts.fileRequests.size(), 1);
         QCOMPARE(prompts.asked.size(), 2);
 
+        // Tasks with results go when the user says yes.
         panel.listView()->selectAll();
+        prompts.answers = {true};
         QTest::mouseClick(button(panel, "delpushButton"), Qt::LeftButton);
         QCOMPARE(panel.tasks->tasks.size(), 0);
 
