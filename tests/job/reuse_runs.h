@@ -7,22 +7,41 @@
 
 #include <memory>
 
+#include <QSettings>
+
 #include "job/my_video_suborc.h"
 #include "job/video_dcode.h"
+#include "model/global_constants.h"
+#include "ocr/ppocr_onnx_strategy.h"
 #include "support/job_test_support.h"
 
 namespace ReuseRuns {
 
 constexpr int kRunTimeoutMs = 600000;
 
-// A clip of the test table: a file of the fixtures folder, the frame interval and the crop (null:
-// the whole frame, as a new job has it).
+constexpr char kFirstModel[] = "isSystemModel isSystemModel";
+constexpr char kSecondModel[] = "isSystemModel isSystemModel2";
+
+// A clip of the test table: a file of the fixtures folder, the frame interval, the crop (null: the
+// whole frame, as a new job has it) and the built-in model that reads it.
 struct Row
 {
     QString file;
     int interval = 4;
     QRect crop;
+    QString model = QString::fromLatin1(kFirstModel);
 };
+
+// The next run loads the models the setting names (the pair loaded is dropped when it changes).
+inline void useModel(const QString &folder)
+{
+    QSettings settings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+    if (settings.value(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY).toString() == folder)
+        return;
+    settings.setValue(GlobalConstants::PPOCR_MODEL_FOLDER_NAME_KEY, folder);
+    settings.sync();
+    PPOCR_onnx_strategy::del_PPOCR_instance();
+}
 
 inline QString fixture(const QString &file)
 {
@@ -85,6 +104,7 @@ inline Outcome run(const Row &row, bool everyFrame)
 {
     Outcome out;
     const EveryFrame mode(everyFrame);
+    useModel(row.model);
     auto job = JobTestSupport::boundJob(fixture(row.file), 60000);
     if (!job)
         return out;
