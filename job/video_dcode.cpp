@@ -53,9 +53,9 @@ constexpr int kInputHeight = 768;
 //     is a few pixels of the one and several dozen of the other. A track is read on its first and
 //     third frames and on every fourth sampled frame (kReadEvery), also where the picture stands
 //     still, so that the text agreed for its block has several readings of its own pixels to
-//     outvote a stray mark (a frame due to be read whose line pictures are, pixel for pixel, the
-//     ones the track's latest read was given takes that read's readings: the recogniser would give
-//     them again); the frames in between take, box by box, what most of the track's latest reads
+//     outvote a stray mark (a frame due to be read whose line pictures are the ones the track's
+//     latest read was given, up to an encoder's noise on a clean still picture, takes that read's
+//     readings: the recogniser would give them again); the frames in between take, box by box, what most of the track's latest reads
 //     before them agree on (the latest on a tie), so that a stray mark of one read is not copied
 //     into the frames after it.
 // A run can be told to read every sampled frame instead (readEveryFrame): what it gives is what a
@@ -210,6 +210,54 @@ private:
     const InferenceImage *m_image;
     std::deque<Line> m_made;
 };
+
+// Two line pictures are the same to the recogniser when no pixel of one is more than this many
+// levels off in any channel from the other, and the pixels are off by at most kLineNoiseMean on
+// average: what an encoder's noise does to a clean still picture from one frame to another (grain,
+// a moving texture behind the letters or a changed letter are far more).
+constexpr int kLineNoiseMax = 20;
+constexpr int kLineNoiseMean = 2;
+
+bool sameLinePicture(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size() || a.format() != b.format())
+        return false;
+    if (a == b)
+        return true;
+    int bytes = 0;
+    switch (a.format()) {
+    case QImage::Format_Grayscale8:
+        bytes = 1;
+        break;
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+        bytes = 3;
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+        bytes = 4;
+        break;
+    default:
+        return false; // only the same pixels
+    }
+    qint64 total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *ra = a.constScanLine(y);
+        const uchar *rb = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            int off = 0;
+            for (int c = 0; c < bytes; ++c)
+                off = std::max(off, std::abs(int(ra[x * bytes + c]) - int(rb[x * bytes + c])));
+            if (off > kLineNoiseMax)
+                return false;
+            total += off;
+        }
+    }
+    return total <= qint64(kLineNoiseMean) * a.width() * a.height();
+}
 
 // True when the letters in the track's box k are the letters of the frame there, as the detector
 // sees them and as the recogniser would read them. A box too narrow to read has no line picture in
@@ -383,12 +431,12 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
     const int position = track->frames++;
     batch->read = !boxes.empty() && batch->error.isEmpty() && (position == 0 || position == 2 || due);
     if (batch->read) {
-        // The recogniser reads the line pictures of the boxes; where they are, pixel for pixel,
-        // those of the track's latest read (a still picture between key frames), it would read the
-        // same again: this frame's reading is that one.
+        // The recogniser reads the line pictures of the boxes; where they are those of the track's
+        // latest read up to compression noise (a clean still picture), it would read the same
+        // again: this frame's reading is that one.
         bool again = track->readings && track->readBoxes == boxes;
         for (size_t k = 0; again && k < boxes.size(); ++k)
-            again = lines.picture(boxes[k]) == track->readPictures[k];
+            again = sameLinePicture(lines.picture(boxes[k]), track->readPictures[k]);
         if (again) {
             batch->readings = track->readings;
             batch->read = false;

@@ -61,15 +61,17 @@ std::vector<quint8> extremeNear(const QImage &grey, bool darkest)
     const int w = grey.width();
     const int h = grey.height();
     auto pick = [darkest](quint8 a, quint8 b) { return darkest ? std::min(a, b) : std::max(a, b); };
+    // Along the rows first, one shift at a time (loops the compiler turns into vector operations).
     std::vector<quint8> across(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
         const uchar *row = grey.constScanLine(y);
         quint8 *out = across.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            quint8 v = row[x];
-            for (int xx = std::max(0, x - kEdgeReach); xx <= std::min(w - 1, x + kEdgeReach); ++xx)
-                v = pick(v, row[xx]);
-            out[x] = v;
+        std::copy(row, row + w, out);
+        for (int shift = 1; shift <= kEdgeReach && shift < w; ++shift) {
+            for (int x = shift; x < w; ++x)
+                out[x] = pick(out[x], row[x - shift]);
+            for (int x = 0; x + shift < w; ++x)
+                out[x] = pick(out[x], row[x + shift]);
         }
     }
     std::vector<quint8> near(size_t(w) * size_t(h));
