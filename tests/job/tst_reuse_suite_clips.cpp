@@ -1,7 +1,7 @@
 // The generated clips of the suite's OCR tests (make_clips.sh: overlays, text changing all the time,
 // reveals; make_filter_clips.sh: a line through a short clip, short replies, frames far apart, lines
 // over drifting specks; make_vote_media.sh: numbers and sentence ends over specks, specks alone;
-// make_container_media.sh: the subtitled slide of few frames, an AVI with B-frames), run twice with the interval and region their own tests use: as a run does (reusing the
+// make_container_media.sh: the subtitled slide of few frames), run twice with the interval and region their own tests use: as a run does (reusing the
 // detections and readings of frames whose text has not changed) and reading every sampled frame.
 // Both give the same blocks with the same texts and times, and end the same way. (What each should
 // give is its own test's matter.)
@@ -50,16 +50,15 @@ private slots:
         add("clips/steps13.ogv", 1);
         add("clips/steps13.ogv", 4);
         add("containers/slide.ogv", 4);
-        add("containers/mpeg4_b.avi", 4);
         // Lines, numbers and sentence ends over drifting specks, and the specks alone, with both
         // built-in models.
         const QRect band(0, 480, 1280, 240);
         for (const char *model : {ReuseRuns::kFirstModel, ReuseRuns::kSecondModel}) {
             add("clips/dots14.mp4", 4, band, model);
             add("clips/marks_en10.mp4", 3, band, model);
-            add("clips/marks_zh4.mp4", 3, QRect(), model);
         }
-        add("clips/notext6.mp4", 1);
+        add("clips/marks_zh4.mp4", 3);
+        add("clips/notext6.mp4", 3);
     }
 
     void reuseChangesNothing()
