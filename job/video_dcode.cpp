@@ -47,14 +47,19 @@ constexpr int kInputHeight = 768;
 //     detect side by side; and a frame after one that skipped the detector checks the same track
 //     without waiting at all;
 //   - the readings, when its boxes are at the places of the boxes of the frame that began its track
-//     and the letters inside them are the same (a Track is the run of such frames). A track is read
-//     on its first and third frames and on every fourth sampled frame (kReadEvery), so that the
-//     text agreed for its block still has several independent readings of its own pixels to outvote
-//     a stray mark (a read frame detects only where its letters moved, like any other; a frame
-//     whose whole picture is the one before it, up to noise, would only read the same again: it is
-//     read only when it begins a track); the frames in between take, box by box, what most of the
-//     track's latest reads before them agree on (the latest on a tie), so that a stray mark of one
-//     read is not copied into the frames after it.
+//     and the letters inside them are the same (a Track is the run of such frames). Letters are
+//     compared both as the detector sees them and as the recogniser reads them (the line picture
+//     of each box, from the full-resolution frame): a digit or a mark that changes in small text
+//     is a few pixels of the one and several dozen of the other. A track is read on its first and
+//     third frames and on every fourth sampled frame (kReadEvery), also where the picture stands
+//     still, so that the text agreed for its block has several readings of its own pixels to
+//     outvote a stray mark (a frame due to be read whose line pictures are the ones the track's
+//     latest read was given, up to an encoder's noise on a clean still picture, takes that read's
+//     readings: the recogniser would give them again); the frames in between take, box by box, what most of the track's latest reads
+//     before them agree on (the latest on a tie), so that a stray mark of one read is not copied
+//     into the frames after it.
+// A run can be told to read every sampled frame instead (readEveryFrame): what it gives is what a
+// run with reuse has to give.
 // Frames go through this side by side; each one waits only for the plan and the decision of the
 // frame before it, which began before it.
 struct Track;
@@ -114,10 +119,15 @@ struct Track
     std::vector<QRect> boxes;   // of the frame that began it
     QImage grey;                // that frame's grey picture
     std::vector<QImage> patches; // its grey picture inside them
+    std::vector<QImage> lines;  // the grey of its line pictures of them (null for a box too narrow)
     std::vector<TextChange::LetterTone> tones; // of the letters in each box
     int frames = 0;
     // Readings of its read frames, in frame order; each is filled before its frame is reported.
     std::vector<std::shared_ptr<std::vector<QString>>> reads;
+    // The latest frame the recogniser read: its boxes, the line pictures it read and its readings.
+    std::vector<QRect> readBoxes;
+    std::vector<QImage> readPictures;
+    std::shared_ptr<std::vector<QString>> readings;
 };
 
 struct Batch
@@ -145,6 +155,9 @@ struct Batch
     std::vector<std::shared_ptr<std::vector<QString>>> readsBefore;
     bool detected = false;
     bool read = false;
+    // Due to be read, but its line pictures are those of the track's latest read: that read's
+    // readings are its own.
+    bool readAgain = false;
 
     // A frame with nothing to plan or decide (no picture): the next one starts afresh.
     void settle()
@@ -164,11 +177,106 @@ constexpr qint64 kLag = 4;
 // Every this many sampled frames a frame is read whatever the letters say.
 constexpr qint64 kReadEvery = 4;
 
+// The line pictures of a frame's boxes (what the recogniser would read there) and their grey, made
+// once per box.
+class FrameLines
+{
+public:
+    explicit FrameLines(const InferenceImage *image) : m_image(image) {}
+    const QImage &picture(const QRect &box) { return made(box).picture; }
+    const QImage &grey(const QRect &box) { return made(box).grey; }
+
+private:
+    struct Line
+    {
+        QRect box;
+        QImage picture;
+        QImage grey;
+    };
+    const Line &made(const QRect &box)
+    {
+        for (const Line &line : m_made)
+            if (line.box == box)
+                return line;
+        Line line{box, QImage(), QImage()};
+        if (m_image) {
+            line.picture = PPOCR_onnx_strategy::linePicture(*m_image, box);
+            line.grey = TextChange::greyOf(line.picture);
+        }
+        m_made.push_back(std::move(line));
+        return m_made.back();
+    }
+
+    const InferenceImage *m_image;
+    std::deque<Line> m_made;
+};
+
+// Two line pictures are the same to the recogniser when no pixel of one is more than this many
+// levels off in any channel from the other, and the pixels are off by at most kLineNoiseMean on
+// average: what an encoder's noise does to a clean still picture from one frame to another (grain,
+// a moving texture behind the letters or a changed letter are far more).
+constexpr int kLineNoiseMax = 20;
+constexpr int kLineNoiseMean = 2;
+
+bool sameLinePicture(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size() || a.format() != b.format())
+        return false;
+    if (a == b)
+        return true;
+    int bytes = 0;
+    switch (a.format()) {
+    case QImage::Format_Grayscale8:
+        bytes = 1;
+        break;
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+        bytes = 3;
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+        bytes = 4;
+        break;
+    default:
+        return false; // only the same pixels
+    }
+    qint64 total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *ra = a.constScanLine(y);
+        const uchar *rb = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            int off = 0;
+            for (int c = 0; c < bytes; ++c)
+                off = std::max(off, std::abs(int(ra[x * bytes + c]) - int(rb[x * bytes + c])));
+            if (off > kLineNoiseMax)
+                return false;
+            total += off;
+        }
+    }
+    return total <= qint64(kLineNoiseMean) * a.width() * a.height();
+}
+
+// True when the letters in the track's box k are the letters of the frame there, as the detector
+// sees them and as the recogniser would read them. A box too narrow to read has no line picture in
+// either.
+bool sameLettersAt(const Track &track, size_t k, const QImage &grey, FrameLines &lines)
+{
+    if (!TextChange::sameLetters(track.patches[k], TextChange::patchOf(grey, track.boxes[k])))
+        return false;
+    const QImage &line = lines.grey(track.boxes[k]);
+    if (track.lines[k].isNull() && line.isNull())
+        return true;
+    return TextChange::sameLetters(track.lines[k], line);
+}
+
 // True when the letters of the track are still where they were in the grey picture, and nothing
 // that looks like letters appeared beside them: the detector would find the same boxes. A track may
 // hold letters of both tones (white letters in a black outline read as dark in a small box): beside
 // the boxes, no new letters of either.
-bool textStill(const Track &track, const QImage &grey)
+bool textStill(const Track &track, const QImage &grey, FrameLines &lines)
 {
     if (track.boxes.empty() || track.grey.size() != grey.size())
         return false;
@@ -176,7 +284,7 @@ bool textStill(const Track &track, const QImage &grey)
         if (!tone.valid)
             return false;
     for (size_t k = 0; k < track.boxes.size(); ++k)
-        if (!TextChange::sameLetters(track.patches[k], TextChange::patchOf(grey, track.boxes[k])))
+        if (!sameLettersAt(track, k, grey, lines))
             return false;
     for (const bool bright : {true, false}) {
         // The threshold that takes in the faintest letters of this tone.
@@ -243,6 +351,7 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
     };
     InferenceImage *image = batch->images.empty() ? nullptr : batch->images.front().get();
     const QImage grey = image ? TextChange::greyOf(image->toQImage()) : QImage();
+    FrameLines lines(image);
 
     // The plan: the detection of the frame before, or one of this frame's own.
     std::shared_ptr<TextArea> previousArea;
@@ -253,10 +362,8 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
     std::shared_ptr<Batch> lagged = std::move(batch->lagged);
     const bool due = batch->sampleIndex % kReadEvery == 0;
     std::shared_ptr<TextArea> area;
-    bool stillPicture = false;
     if (previousArea && TextChange::bandUnchanged(previousArea->grey, grey)) {
         area = previousArea;
-        stillPicture = true;
     } else {
         std::shared_ptr<const Track> known;
         if (previousArea && previousArea->basis) {
@@ -267,7 +374,7 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
         }
         area = std::make_shared<TextArea>();
         area->grey = grey;
-        if (known && textStill(*known, grey)) {
+        if (known && textStill(*known, grey, lines)) {
             area->boxes = known->boxes;
             area->basis = known;
             area->ready = true;
@@ -310,21 +417,38 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
     previous.reset();
     bool same = track && TextChange::sameBoxes(track->boxes, boxes);
     for (size_t k = 0; same && k < boxes.size(); ++k)
-        same = TextChange::sameLetters(track->patches[k], TextChange::patchOf(grey, track->boxes[k]));
+        same = sameLettersAt(*track, k, grey, lines);
     if (!same) {
         track = std::make_shared<Track>();
         track->boxes = boxes;
         track->grey = grey;
         for (const QRect &box : boxes) {
             track->patches.push_back(TextChange::patchOf(grey, box));
+            track->lines.push_back(lines.grey(box));
             track->tones.push_back(TextChange::letterTone(track->patches.back()));
         }
     }
     const int position = track->frames++;
-    batch->read = !boxes.empty() && batch->error.isEmpty()
-                  && (position == 0 || (!stillPicture && (position == 2 || due)));
+    batch->read = !boxes.empty() && batch->error.isEmpty() && (position == 0 || position == 2 || due);
     if (batch->read) {
-        batch->readings = std::make_shared<std::vector<QString>>();
+        // The recogniser reads the line pictures of the boxes; where they are those of the track's
+        // latest read up to compression noise (a clean still picture), it would read the same
+        // again: this frame's reading is that one.
+        bool again = track->readings && track->readBoxes == boxes;
+        for (size_t k = 0; again && k < boxes.size(); ++k)
+            again = sameLinePicture(lines.picture(boxes[k]), track->readPictures[k]);
+        if (again) {
+            batch->readings = track->readings;
+            batch->read = false;
+            batch->readAgain = true;
+        } else {
+            batch->readings = std::make_shared<std::vector<QString>>();
+            track->readBoxes = boxes;
+            track->readPictures.clear();
+            for (const QRect &box : boxes)
+                track->readPictures.push_back(lines.picture(box));
+            track->readings = batch->readings;
+        }
         track->reads.push_back(batch->readings);
     } else {
         const size_t from = track->reads.size() > kAgreeingReads ? track->reads.size() - kAgreeingReads : 0;
@@ -482,6 +606,11 @@ private:
 };
 
 } // namespace
+
+bool VideoDcode::readEveryFrame()
+{
+    return qEnvironmentVariableIntValue("LQXOCR_READ_EVERY_FRAME") != 0;
+}
 
 VideoDcode::VideoDcode(QObject *parent) : QThread(parent)
 {
@@ -672,11 +801,14 @@ void VideoDcode::runBatched()
         if (auto *file = dynamic_cast<VideoFrameSource *>(&source))
             frame = file->frameSize();
     }
+    // PaddleOCR reuses the work of frames whose text has not changed, unless told to read every
+    // sampled frame.
+    const bool reuse = engineId == 4 && !readEveryFrame();
     // The step first: the cost of decoding leaves out the frames the step lets the decoder skip.
     source.setFrameStep(frameStep);
     const ThreadBudget budget = threadBudget(cores, source.decodeCostMs() * frameStep,
                                              frame.isValid() ? inputSizeFor(frame) : QSize(kInputWidth, kInputHeight),
-                                             recognitionThreads, engineId == 4,
+                                             recognitionThreads, reuse,
                                              source.bitsPerPixel());
     source.setDecoderThreads(budget.decoding);
     if (!source.setRange(startSec, endSec)) {
@@ -728,11 +860,11 @@ void VideoDcode::runBatched()
     // detect or read at once. (The permits outlive the pool, which waits for its tasks.)
     WorkPermits permits(threads);
     QThreadPool pool;
-    pool.setMaxThreadCount(engineId == 4 ? threads * 2 : threads);
+    pool.setMaxThreadCount(reuse ? threads * 2 : threads);
     // One batch per frame: frames are spread over the recognition threads and reported in order.
     // Frames that reuse earlier work finish at once: the window lets the threads run ahead of a frame
     // still being read.
-    const int maxInFlight = engineId == 4 ? threads * 3 + 2 : threads + 2;
+    const int maxInFlight = reuse ? threads * 3 + 2 : threads + 2;
     std::deque<std::pair<std::shared_ptr<Batch>, QFuture<void>>> inFlight;
     std::shared_ptr<Batch> lastSampled; // the frame the next one follows, for PaddleOCR's reuse
     std::deque<std::shared_ptr<Batch>> recentSampled; // the last kLag sampled frames, oldest first
@@ -753,10 +885,10 @@ void VideoDcode::runBatched()
     const double stepSpanMs = source.frameDurationMs() * frameStep;
 
     auto report = [&](Batch &batch) {
-        if (engineId == 4 && !batch.images.empty()) {
+        if (reuse && !batch.images.empty()) {
             QStringList texts;
             QList<QRect> boxes;
-            if (!batch.read && !batch.readsBefore.empty())
+            if (!batch.read && !batch.readAgain && !batch.readsBefore.empty())
                 batch.readings = agreedReadings(batch.readsBefore, batch.bufferBoxes.size());
             if (batch.readings)
                 PPOCR_onnx_strategy::collectReadings(*batch.images.front(), batch.bufferBoxes, *batch.readings, &texts,
@@ -769,6 +901,10 @@ void VideoDcode::runBatched()
                 ++framesRead;
             else if (!batch.bufferBoxes.empty())
                 ++framesReused;
+        } else if (engineId == 4 && !batch.images.empty()) {
+            ++detectionsRun;
+            if (!batch.texts.value(0).isEmpty())
+                ++framesRead;
         }
         My_sub sub;
         sub.time = batch.timeMs;
@@ -877,7 +1013,7 @@ void VideoDcode::runBatched()
             if (!readable) {
                 batch->settle();
                 future = QtFuture::makeReadyFuture();
-            } else if (engineId == 4) {
+            } else if (reuse) {
                 batch->previous = lastSampled;
                 if (qint64(recentSampled.size()) == kLag)
                     batch->lagged = recentSampled.front();

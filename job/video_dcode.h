@@ -63,6 +63,11 @@ public:
     int framesReused = 0;
     int detectionsRun = 0;
 
+    // True when the environment variable LQXOCR_READ_EVERY_FRAME is set to a number other than 0:
+    // PaddleOCR runs then detect and read every sampled frame, reusing nothing. Tests and benchmarks
+    // compare the two; a run with reuse has to give the blocks of one without.
+    static bool readEveryFrame();
+
     // The engine input for a cut-out of this size (no GPU detector here): the cut-out fitted into
     // 960 x 768 keeping its aspect ratio, the height taken to the nearest multiple of 32 (padded by
     // at most 16 rows or shrunk by at most 16: shrinking a thin band much loses its small text,

@@ -266,6 +266,27 @@ int PPOCR_onnx_strategy::recognitionCropWidth(const QSize &cropSize, bool coreML
     return std::min(960, (scaled.width() / 32) * 32);
 }
 
+QImage PPOCR_onnx_strategy::linePicture(const InferenceImage &image, const QRect &box, bool coreML)
+{
+    const std::shared_ptr<const FramePicture> full = image.source;
+    QImage view;
+    QRect area;
+    if (full) {
+        area = image.mapRectToSourceF(box).toAlignedRect();
+    } else {
+        view = image.toQImage();
+        if (view.isNull())
+            return QImage();
+        area = box.intersected(view.rect());
+    }
+    if (recognitionCropWidth(area.size(), coreML) <= 0)
+        return QImage(); // too narrow to hold a character
+    const QSize size = coreML ? area.size().scaled(960, 48, Qt::KeepAspectRatio) : recognitionCropSize(area.size());
+    if (full)
+        return full->scaled(area, size);
+    return ImageFramePicture(view).scaled(area, size);
+}
+
 void PPOCR_onnx_strategy::recognizeBatch(const std::vector<InferenceImage *> &images, QList<QStringList> &texts,
                                          QList<QList<QRect>> &boxes, QString *error)
 {
@@ -287,34 +308,21 @@ struct LineCrop
     size_t box;
 };
 
-// The recogniser's crops of the boxes (buffer coordinates, top to bottom) of one picture. Line crops
-// come from the full-resolution picture where the record has one, scaled straight to the
-// recogniser's height: the detector's scaled-down copy would lose the strokes of small text. Without
-// one they come from the record itself. Boxes too narrow to hold a character get no crop.
+// The recogniser's crops of the boxes (buffer coordinates, top to bottom) of one picture, each its
+// line picture padded for the recogniser. Boxes too narrow to hold a character get no crop.
 void appendLineCrops(const InferenceImage &image, size_t owner, const std::vector<QRect> &boxes, bool coreML,
                      std::vector<LineCrop> *crops)
 {
-    const QImage view = image.toQImage();
-    if (view.isNull())
-        return;
-    const std::shared_ptr<const FramePicture> full = image.source;
-    const ImageFramePicture recordOnly(full ? QImage() : view);
-    const FramePicture &picture = full ? *full : static_cast<const FramePicture &>(recordOnly);
     for (size_t b = 0; b < boxes.size(); ++b) {
-        const QRect &box = boxes[b];
-        const QRect area = full ? image.mapRectToSourceF(box).toAlignedRect() : box.intersected(view.rect());
-        if (PPOCR_onnx_strategy::recognitionCropWidth(area.size(), coreML) <= 0)
+        const QImage picture = PPOCR_onnx_strategy::linePicture(image, boxes[b], coreML);
+        if (picture.isNull())
             continue; // too narrow to hold a character
-        QImage line;
-        int width = 960;
         if (coreML) {
-            line = picture.scaled(area, area.size().scaled(960, 48, Qt::KeepAspectRatio));
+            crops->push_back({std::make_unique<InferenceImage>(picture, 960, 48, -1), owner, b});
         } else {
-            line = PPOCR_onnx_strategy::recognitionLine(
-                picture.scaled(area, PPOCR_onnx_strategy::recognitionCropSize(area.size())));
-            width = line.width();
+            const QImage line = PPOCR_onnx_strategy::recognitionLine(picture);
+            crops->push_back({std::make_unique<InferenceImage>(line, line.width(), 48, -1), owner, b});
         }
-        crops->push_back({std::make_unique<InferenceImage>(line, width, 48, -1), owner, b});
     }
 }
 

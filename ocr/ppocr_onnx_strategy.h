@@ -97,6 +97,11 @@ public:
     // ratio (the recogniser pads its width to a multiple of 32); a line wider than 960 pixels at that
     // height is scaled into 960 x 48.
     static QSize recognitionCropSize(const QSize &cropSize);
+    // The picture of a box (the record's buffer coordinates) that the recogniser reads, before
+    // padding: from the full-resolution picture where the record has one (the detector's scaled-down
+    // copy would lose the strokes of small text), scaled straight to the recogniser's height;
+    // without one from the record itself. Null when the box is too narrow to hold a character.
+    static QImage linePicture(const InferenceImage &image, const QRect &box, bool coreML = false);
     // A line crop as the recogniser reads it: its width padded to a multiple of 32 (at most 960)
     // with neutral grey. The recogniser would pad with black, and a black strip right after the
     // last letter reads as a full stop.

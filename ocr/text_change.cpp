@@ -13,6 +13,9 @@ namespace {
 constexpr int kBandMeanNoise = 3;
 constexpr int kCell = 16;
 constexpr int kCellMeanNoise = 10;
+// A mark as small as a full stop changes a cell's mean by less than that noise: a cell with this
+// many pixels changed by at least a letter's contrast has something new in it.
+constexpr int kCellStrongPixels = 4;
 
 // Letters need this much contrast against the middle tone of their box to be told from it.
 constexpr int kLetterContrast = 48;
@@ -27,6 +30,10 @@ constexpr double kCountShare = 0.12;
 // Letter pixels beside the boxes that compression noise explains (a small new letter has several
 // times as many).
 constexpr int kNewLetterPixels = 12;
+// Beside the boxes a pixel of the letters' tone is a letter pixel only where a pixel this close
+// (within a square of twice this plus one) stands off from it by a letter's contrast: letters have
+// edges, a light or dark area of the picture has none, and new letters over it are new.
+constexpr int kEdgeReach = 2;
 
 // The mask of letter pixels of grey (1 where a pixel is at or beyond threshold on the letters' side).
 std::vector<quint8> letterMask(const QImage &grey, int threshold, bool bright, int *count)
@@ -45,6 +52,59 @@ std::vector<quint8> letterMask(const QImage &grey, int threshold, bool bright, i
         }
     }
     *count = n;
+    return mask;
+}
+
+// The darkest (or brightest) pixel of grey within kEdgeReach of each pixel.
+std::vector<quint8> extremeNear(const QImage &grey, bool darkest)
+{
+    const int w = grey.width();
+    const int h = grey.height();
+    auto pick = [darkest](quint8 a, quint8 b) { return darkest ? std::min(a, b) : std::max(a, b); };
+    // Along the rows first, one shift at a time (loops the compiler turns into vector operations).
+    std::vector<quint8> across(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        quint8 *out = across.data() + size_t(y) * size_t(w);
+        std::copy(row, row + w, out);
+        for (int shift = 1; shift <= kEdgeReach && shift < w; ++shift) {
+            for (int x = shift; x < w; ++x)
+                out[x] = pick(out[x], row[x - shift]);
+            for (int x = 0; x + shift < w; ++x)
+                out[x] = pick(out[x], row[x + shift]);
+        }
+    }
+    std::vector<quint8> near(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        quint8 *out = near.data() + size_t(y) * size_t(w);
+        const quint8 *own = across.data() + size_t(y) * size_t(w);
+        std::copy(own, own + w, out);
+        for (int yy = std::max(0, y - kEdgeReach); yy <= std::min(h - 1, y + kEdgeReach); ++yy) {
+            const quint8 *other = across.data() + size_t(yy) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                out[x] = pick(out[x], other[x]);
+        }
+    }
+    return near;
+}
+
+// The mask of letter pixels of grey that have an edge: at or beyond threshold on the letters' side,
+// and a pixel within kEdgeReach at least `contrast` away on the other side.
+std::vector<quint8> edgedLetterMask(const QImage &grey, int threshold, bool bright, int contrast)
+{
+    const int w = grey.width();
+    const int h = grey.height();
+    const std::vector<quint8> other = extremeNear(grey, bright);
+    std::vector<quint8> mask(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        const quint8 *near = other.data() + size_t(y) * size_t(w);
+        quint8 *out = mask.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const int v = row[x];
+            out[x] = bright ? (v >= threshold && v - near[x] >= contrast) : (v <= threshold && near[x] - v >= contrast);
+        }
+    }
     return mask;
 }
 
@@ -123,14 +183,17 @@ bool bandUnchanged(const QImage &a, const QImage &b)
     const int cellsX = (w + kCell - 1) / kCell;
     const int cellsY = (h + kCell - 1) / kCell;
     std::vector<qint64> cellSum(size_t(cellsX) * size_t(cellsY), 0);
+    std::vector<int> cellStrong(size_t(cellsX) * size_t(cellsY), 0);
     qint64 total = 0;
     for (int y = 0; y < h; ++y) {
         const uchar *ra = a.constScanLine(y);
         const uchar *rb = b.constScanLine(y);
         qint64 *cells = cellSum.data() + size_t(y / kCell) * size_t(cellsX);
+        int *strong = cellStrong.data() + size_t(y / kCell) * size_t(cellsX);
         for (int x = 0; x < w; ++x) {
             const int d = std::abs(int(ra[x]) - int(rb[x]));
             cells[x / kCell] += d;
+            strong[x / kCell] += d >= kLetterContrast ? 1 : 0;
             total += d;
         }
     }
@@ -140,7 +203,8 @@ bool bandUnchanged(const QImage &a, const QImage &b)
         const int ch = std::min(kCell, h - cy * kCell);
         for (int cx = 0; cx < cellsX; ++cx) {
             const int cw = std::min(kCell, w - cx * kCell);
-            if (cellSum[size_t(cy) * size_t(cellsX) + size_t(cx)] > qint64(kCellMeanNoise) * cw * ch)
+            const size_t cell = size_t(cy) * size_t(cellsX) + size_t(cx);
+            if (cellSum[cell] > qint64(kCellMeanNoise) * cw * ch || cellStrong[cell] >= kCellStrongPixels)
                 return false;
         }
     }
@@ -249,10 +313,9 @@ bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &bo
         return false;
     const int w = a.width();
     const int h = a.height();
-    int countA = 0;
-    int countB = 0;
-    const std::vector<quint8> maskA = letterMask(a, lenientThreshold(tone), tone.bright, &countA);
-    std::vector<quint8> maskB = letterMask(b, tone.threshold, tone.bright, &countB);
+    // Letter pixels of a match with half the contrast, as they match with the tone's slack.
+    const std::vector<quint8> maskA = edgedLetterMask(a, lenientThreshold(tone), tone.bright, kLetterContrast / 2);
+    std::vector<quint8> maskB = edgedLetterMask(b, tone.threshold, tone.bright, kLetterContrast);
     // The boxes (and a pixel around them) are judged by sameLetters.
     for (const QRect &box : boxes) {
         const QRect area = box.adjusted(-1, -1, 1, 1).intersected(QRect(0, 0, w, h));

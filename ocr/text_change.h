@@ -23,8 +23,9 @@ namespace TextChange {
 QImage greyOf(const QImage &picture);
 
 // True when b differs from a only by compression noise: small differences everywhere, and no
-// 16 x 16 cell whose mean difference shows something new (a letter appearing is enough). Pictures
-// of different sizes differ.
+// 16 x 16 cell whose mean difference, or whose few pixels changed by a letter's contrast, show
+// something new (a letter appearing is enough, and so is a full stop). Pictures of different sizes
+// differ.
 bool bandUnchanged(const QImage &a, const QImage &b);
 
 // True when the two lists hold boxes at the same places, in the same order: each edge within a
@@ -49,7 +50,9 @@ LetterTone letterTone(const QImage &patch);
 
 // True when picture b (grey, the size of a) shows no letters of the tone outside the boxes that a
 // does not show there too (within a pixel and the tone's slack): nothing new to detect beside the
-// boxes. A background moving in that tone counts as new.
+// boxes. Letters have edges: a pixel of the tone counts only beside a pixel that stands off from it
+// by a letter's contrast, so that a light (or dark) area of a never counts as letters already there,
+// whatever appears over it. A background moving in that tone counts as new.
 bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone);
 
 // True when the letters of patch b are the letters of patch a (the same box of two frames). The

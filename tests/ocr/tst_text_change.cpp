@@ -224,6 +224,57 @@ private slots:
         QCOMPARE(TextChange::noNewLetters(a, grey(b), {box}, tone), nothingNew);
     }
 
+    // A logo stays in a corner while a subtitle appears over a light or dark part of a still
+    // picture. The letters of the logo's tone are what is looked for beside its box: an area of the
+    // picture in that tone is not letters already there.
+    void besideALogo_data()
+    {
+        QTest::addColumn<QColor>("top");
+        QTest::addColumn<QColor>("bottom");
+        QTest::addColumn<bool>("whiteLogo");
+        const QColor dark(0x20, 0x30, 0x40);
+        const QColor light(215, 215, 215);
+        QTest::newRow("light picture, white logo") << light << light << true;
+        QTest::newRow("half-light picture, white logo") << dark << light << true;
+        QTest::newRow("dark picture, black logo") << dark << dark << false;
+        QTest::newRow("light picture, black logo") << light << light << false;
+    }
+
+    void besideALogo()
+    {
+        QFETCH(QColor, top);
+        QFETCH(QColor, bottom);
+        QFETCH(bool, whiteLogo);
+        QImage still(960, 540, QImage::Format_ARGB32);
+        still.fill(top);
+        const QRect logo(780, 20, 150, 40);
+        {
+            QPainter painter(&still);
+            painter.fillRect(0, 270, 960, 270, bottom);
+            painter.fillRect(logo, whiteLogo ? Qt::black : Qt::white);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(24);
+            painter.setFont(font);
+            painter.setPen(whiteLogo ? Qt::white : Qt::black);
+            painter.drawText(logo, Qt::AlignCenter, QStringLiteral("NEWS 24"));
+        }
+        QImage subtitled = still;
+        {
+            QPainter painter(&subtitled);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path = linePath(QStringLiteral("Keep the light on for me"));
+            path.translate(0, 380);
+            painter.strokePath(path, QPen(Qt::black, 5));
+            painter.fillPath(path, Qt::white);
+        }
+        const QImage a = grey(throughJpeg(still, 60));
+        const TextChange::LetterTone tone = TextChange::letterTone(TextChange::patchOf(a, logo));
+        QVERIFY(tone.valid);
+        QCOMPARE(tone.bright, whiteLogo);
+        QVERIFY(TextChange::noNewLetters(a, grey(throughJpeg(still, 45)), {logo}, tone));
+        QVERIFY(!TextChange::noNewLetters(a, grey(throughJpeg(subtitled, 45)), {logo}, tone));
+    }
+
     void band_data()
     {
         QTest::addColumn<QImage>("a");
@@ -243,6 +294,10 @@ private slots:
             painter.drawText(QPoint(20, 30), QStringLiteral("a"));
         }
         QTest::newRow("a small letter appears") << still << stamped << false;
+        // A full stop after the line: nine pixels, less than noise in the mean of their cell.
+        QImage stopped = still;
+        QPainter(&stopped).fillRect(QRect(boxOf(line).right() - 6, 64, 3, 3), Qt::white);
+        QTest::newRow("a full stop appears") << still << stopped << false;
         QTest::newRow("the line changes") << still << withLine(background(1, false), line.toUpper()) << false;
         QTest::newRow("the background moves") << withLine(background(1, true), line) << withLine(background(2, true), line)
                                               << false;
