@@ -91,7 +91,11 @@ void TaskCustomItem::refresh()
 {
     if (!job)
         return;
-    ui.name_label->setText(job->file_name);
+    // The name's column is narrow: a longer name ends in "…" and shows whole in its tooltip.
+    const QString shown = ui.name_label->fontMetrics().elidedText(job->file_name, Qt::ElideMiddle,
+                                                                   ui.name_label->maximumWidth());
+    ui.name_label->setText(shown);
+    ui.name_label->setToolTip(shown == job->file_name ? QString() : job->file_name);
     ui.durationlabel->setText(SRTQTime(job->duration).toString(QStringLiteral("hh:mm:ss")));
     ui.info_label->setText(job->infoText());
     ui.Relink_pushButton->hide();

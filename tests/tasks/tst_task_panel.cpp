@@ -558,6 +558,22 @@ private slots:
         QCOMPARE(row.findChild<QLabel *>("state_label")->toolTip(), tip);
         QCOMPARE(row.findChild<QLabel *>("durationlabel")->text(), QStringLiteral("01:02:05"));
         QCOMPARE(row.findChild<QLabel *>("name_label")->text(), QStringLiteral("clip.mp4"));
+        QCOMPARE(row.findChild<QLabel *>("name_label")->toolTip(), QString());
+    }
+
+    // A name longer than its column shows both of its ends around "…", and whole in the tooltip:
+    // never a name cut off by the text beside it.
+    void longNameFitsItsColumn()
+    {
+        My_video_subORC job;
+        job.file_name = QStringLiteral("interview_with_the_harbour_master_part_two.mp3");
+        TaskCustomItem row(&job, 0);
+        row.show();
+        auto *name = row.findChild<QLabel *>("name_label");
+        QVERIFY(name->text().contains(QChar(0x2026)));
+        QVERIFY(name->text().endsWith(QStringLiteral(".mp3")));
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
+        QCOMPARE(name->toolTip(), job.file_name);
     }
 
     void automaticSave_data()
