@@ -10,6 +10,7 @@
 #     on black with a logo (720p and 4K), lines shown twice with a short blank, karaoke lines.
 # tst_job_overlays.cpp, tst_job_reveals.cpp and tst_job_pictures.cpp list what each clip shows.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/drawtext_lib.sh"
 export LC_ALL=C.UTF-8
 out=${1:?fixtures folder}
 which=${2:?overlays or reveals}
@@ -23,17 +24,6 @@ trap 'rm -rf "$texts"' EXIT
 
 has_cjk() { [ "$(printf '%s' "$1" | LC_ALL=C grep -c '[^ -~]')" != 0 ]; }
 
-# A drawtext filter for one text shown from $2 (inclusive) to $3 (exclusive) seconds; the rest of the
-# arguments are drawtext options. The text goes through a file, so that no character needs escaping.
-shown() {
-  local text=$1 from=$2 to=$3
-  shift 3
-  local file opts
-  file=$(mktemp "$texts/XXXXXX")
-  printf '%s' "$text" > "$file"
-  opts=$(IFS=:; echo "$*")
-  printf "drawtext=textfile=%s:expansion=none:%s:enable='gte(t,%s)*lt(t,%s)'" "$file" "$opts" "$from" "$to"
-}
 
 # A subtitle line at the bottom, centred; $4 moves it up (the upper line of a two-line subtitle).
 sub() {

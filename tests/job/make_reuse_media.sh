@@ -20,6 +20,7 @@
 #   bframes.avi                 MPEG-4 Part 2 with B-frames in AVI, two subtitles (640x360, 6 s)
 #   specks6.mp4                 lines with a decimal point and a time over drifting white specks (720p)
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/drawtext_lib.sh"
 export LC_ALL=C.UTF-8
 out=${1:?fixtures folder}/reuse
 mkdir -p "$out"
@@ -31,17 +32,6 @@ texts=$(mktemp -d)
 trap 'rm -rf "$texts"' EXIT
 ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 
-# A drawtext filter for one text shown from $2 (inclusive) to $3 (exclusive) seconds; the rest of the
-# arguments are drawtext options. The text goes through a file, so that no character needs escaping.
-shown() {
-  local text=$1 from=$2 to=$3
-  shift 3
-  local file opts
-  file=$(mktemp "$texts/XXXXXX")
-  printf '%s' "$text" > "$file"
-  opts=$(IFS=:; echo "$*")
-  printf "drawtext=textfile=%s:expansion=none:%s:enable='gte(t,%s)*lt(t,%s)'" "$file" "$opts" "$from" "$to"
-}
 
 # A white subtitle with a black outline, centred at the bottom; $4 raises it, $5 is its size.
 sub() {
