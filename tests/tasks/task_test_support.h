@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,7 @@
 
 #include "support/media_test_main.h"
 #include "job/my_video_suborc.h"
+#include "model/global_constants.h"
 #include "model/prompts.h"
 #include "support/job_test_support.h"
 #include "tasks/task_list_obj.h"
@@ -27,6 +30,24 @@
 #define TASK_TEST_MAIN(TestClass) LQX_MEDIA_TEST_MAIN(QApplication, TestClass)
 
 namespace TaskTest {
+
+// How long a batch of the fixtures may take on a busy machine.
+constexpr int kBatchTimeoutMs = 240000;
+
+inline QSettings appSettings()
+{
+    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
+}
+
+// The panel's widget of that object name (a warning names one that is missing).
+template <typename T = QPushButton>
+T *child(QWidget &panel, const char *name)
+{
+    T *w = panel.findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qWarning("no widget named %s", name);
+    return w;
+}
 
 inline QString fixture(const QString &name)
 {

@@ -39,26 +39,14 @@
 #include "tasks/task_list_widgets_class.h"
 #include "tasks/task_qlist_widget.h"
 
+using TaskTest::appSettings;
+using TaskTest::child;
 using TaskTest::chooseFromMenu;
+using TaskTest::kBatchTimeoutMs;
 using TaskTest::fixture;
 using TaskTest::whenOpen;
 
 namespace {
-constexpr int kBatchTimeoutMs = 240000;
-
-QSettings appSettings()
-{
-    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-}
-
-template <typename T = QPushButton>
-T *child(QWidget &panel, const char *name)
-{
-    T *w = panel.findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qWarning("no widget named %s", name);
-    return w;
-}
 
 TaskQListWidget *view(QWidget &panel)
 {

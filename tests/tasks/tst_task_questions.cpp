@@ -18,22 +18,13 @@
 #include "tasks/task_qlist_widget.h"
 #include "tasks/task_results.h"
 
+using TaskTest::appSettings;
+using TaskTest::child;
 using TaskTest::chooseFromMenu;
+using TaskTest::kBatchTimeoutMs;
 using TaskTest::fixture;
 
 namespace {
-constexpr int kBatchTimeoutMs = 240000;
-
-QSettings appSettings()
-{
-    return QSettings(GlobalConstants::ORGANIZATION_NAME, GlobalConstants::APPLICATION_NAME);
-}
-
-template <typename T = QPushButton>
-T *child(QWidget &panel, const char *name)
-{
-    return panel.findChild<T *>(QString::fromLatin1(name));
-}
 
 QList<My_sub_ok> blocks(int count)
 {
