@@ -349,6 +349,11 @@ void UserModule::handleALLResponse(QNetworkReply *reply)
             }
         } else if (retryAfterRefresh(call, status)) {
             return;
+        } else if (isAuthRefusal(status) && call->withToken && call->generation != m_generation) {
+            // Refused with the token of a session that has ended while it travelled: that ending has
+            // been answered already (quietly for a kept token the service no longer takes).
+            failCall(call, outcomeOf(reply));
+            return;
         }
         const AccountReply outcome = outcomeOf(reply);
         if (call->op == Op::Login) {

@@ -99,10 +99,22 @@ private slots:
 
     void firstShowTriesTheKeptTokenQuietly()
     {
+        // The points page asks for the balance with the kept token as well; its refusal comes back
+        // only after the refresh's has ended the session (the order a busy machine may give).
+        AccountStandIn::Answer held;
+        held.held = true;
+        held.thenNormal = true;
+        service->setAnswer(QStringLiteral("GET"), QStringLiteral("/api/v1/user/point/"), held);
+        service->setAnswer(QStringLiteral("POST"), QStringLiteral("/api/v2/user/token/refresh/"), held);
         UserMainWindow window;
         window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(service->heldCount(), 2, 60000);
+        service->release(QStringLiteral("POST"), QStringLiteral("/api/v2/user/token/refresh/"));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(TokenStore::filePath()), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 1, 60000);
+        service->release(QStringLiteral("GET"), QStringLiteral("/api/v1/user/point/"));
         QTRY_COMPARE_WITH_TIMEOUT(client->requestsInFlight(), 0, 60000);
+        QCOMPARE(service->requestsTo("/api/v1/user/point/").size(), 1);
         QCOMPARE(service->requestsTo("/api/v2/user/token/refresh/").size(), 1);
         QCOMPARE(service->requestsTo("/api/v2/user/token/refresh/").first().token, kStaleToken);
         QVERIFY(!client->isLoggedIn());

@@ -125,6 +125,7 @@ void AccountStandIn::clearAnswers()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answers.clear();
+    m_released.clear();
 }
 
 void AccountStandIn::addUser(const QString &email, const QString &username, const QString &password, int balance)
@@ -214,6 +215,21 @@ void AccountStandIn::setUpdatePage(int status, const QByteArray &body)
     m_updateBody = body;
 }
 
+void AccountStandIn::release(const QString &method, const QString &path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released.insert(method + QLatin1Char(' ') + path);
+    }
+    m_stopping.notify_all();
+}
+
+int AccountStandIn::heldCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
 void AccountStandIn::waitUnlessStopping(int ms)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -237,6 +253,13 @@ bool AccountStandIn::answerAsTold(const QString &method, const QString &path, ht
         answer = found->second;
         if (found->second.times > 0)
             --found->second.times;
+    }
+    if (answer.held) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_held;
+        const QString key = method + QLatin1Char(' ') + path;
+        m_stopping.wait(lock, [this, &key] { return m_stopped || m_released.contains(key); });
+        --m_held;
     }
     if (answer.delayMs > 0)
         waitUnlessStopping(answer.delayMs);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <condition_variable>
@@ -47,6 +48,7 @@ public:
         QString msg;
         int times = -1;                  // how many requests it answers; -1: all
         bool thenNormal = false;         // with a delay only: after waiting, answer as usual
+        bool held = false;               // waits until release(method, path) (or the stand-in stops) before answering
     };
 
     struct LogEntry
@@ -75,6 +77,10 @@ public:
     // Answers the route (method and path without query) as told.
     void setAnswer(const QString &method, const QString &path, const Answer &answer);
     void clearAnswers();
+    // Lets the requests that wait on the held answer to "METHOD path" go on; later ones wait no more.
+    void release(const QString &method, const QString &path);
+    // How many requests wait on held answers now.
+    int heldCount() const;
 
     // Users and their data.
     void addUser(const QString &email, const QString &username, const QString &password, int balance = 0);
@@ -113,6 +119,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopping;
+    QSet<QString> m_released; // "METHOD path" of held answers let go
+    int m_held = 0;
     bool m_stopped = false;
     QList<Recorded> m_requests;
     int m_answered = 0;
