@@ -1,5 +1,6 @@
 #include "ocr/text_recognizer.h"
 
+#include "model/post_filter.h"
 #include "ocr/coreml_runner.h"
 #include "ocr/inference_image.h"
 #include "ocr/ort_support.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 TextRecognizer::TextRecognizer(const QString &modelPath, const QString &keysPath, bool gpu, int intraOpThreads)
@@ -130,17 +132,48 @@ int TextRecognizer::bestClass(const float *scores, int64_t count)
     return index;
 }
 
-std::string TextRecognizer::ctcDecode(const std::vector<int> &classes, const std::vector<std::string> &dictionary)
+namespace {
+
+// A letter of a script that puts spaces between its words.
+bool spacedLetter(char32_t ch) { return QChar::isLetter(ch) && !PostFilter::writtenWithoutSpaces(ch); }
+
+char32_t firstOf(const std::string &entry)
+{
+    const QList<uint> ucs = QString::fromStdString(entry).toUcs4();
+    return ucs.isEmpty() ? 0 : ucs.front();
+}
+
+char32_t lastOf(const std::string &entry)
+{
+    const QList<uint> ucs = QString::fromStdString(entry).toUcs4();
+    return ucs.isEmpty() ? 0 : ucs.back();
+}
+
+} // namespace
+
+std::string TextRecognizer::ctcDecode(const std::vector<int> &classes, const std::vector<std::string> &dictionary,
+                                      const std::vector<float> &spaceScores)
 {
     std::string text;
+    // The dictionary entry of the last character decoded, and the highest score of the space since.
+    const std::string *previous = nullptr;
+    float spaceSince = 0.0f;
     for (size_t t = 0; t < classes.size(); ++t) {
         const int k = classes[t];
+        if (t < spaceScores.size() && previous)
+            spaceSince = std::max(spaceSince, spaceScores[t]);
         if (k == 0 || (t > 0 && k == classes[t - 1]))
             continue;
         const size_t index = size_t(k - 1);
         if (k < 1 || index >= dictionary.size())
             continue;
-        text += dictionary[index];
+        const std::string &entry = dictionary[index];
+        if (previous && spaceSince >= kSpaceScore && *previous != " " && entry != " "
+            && spacedLetter(lastOf(*previous)) && spacedLetter(firstOf(entry)))
+            text += ' ';
+        text += entry;
+        previous = &entry;
+        spaceSince = 0.0f;
     }
     return text;
 }
@@ -172,12 +205,18 @@ std::vector<std::string> TextRecognizer::decodeScores(const float *scores, size_
     if (N < 0 || T < 0 || C < 0 || size_t(N) * size_t(T) * size_t(C) > count)
         throw Ort::Exception("unexpected size of the recognition output", ORT_FAIL);
     std::vector<int> classes(size_t(T), 0);
+    // The class of the space: the dictionary's last entry (readDictionary adds it).
+    const int64_t space = !dictionary.empty() && dictionary.back() == " " ? int64_t(dictionary.size()) : -1;
+    std::vector<float> spaceScores(space >= 0 && space < C ? size_t(T) : 0, 0.0f);
     texts.reserve(size_t(N));
     for (int64_t b = 0; b < N; ++b) {
         const float *item = scores + size_t(b) * size_t(T) * size_t(C);
-        for (int64_t t = 0; t < T; ++t)
+        for (int64_t t = 0; t < T; ++t) {
             classes[size_t(t)] = bestClass(item + t * C, C);
-        texts.push_back(ctcDecode(classes, dictionary));
+            if (!spaceScores.empty())
+                spaceScores[size_t(t)] = item[t * C + space];
+        }
+        texts.push_back(ctcDecode(classes, dictionary, spaceScores));
     }
     return texts;
 }

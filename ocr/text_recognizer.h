@@ -56,8 +56,16 @@ public:
     // Index of the best score (the first of equal maxima; 0 when there are none).
     static int bestClass(const float *scores, int64_t count);
     // Greedy CTC decoding: blanks (0) and repeats skipped, class k is keys[k - 1]; indexes outside the
-    // dictionary are skipped.
-    static std::string ctcDecode(const std::vector<int> &classes, const std::vector<std::string> &keys);
+    // dictionary are skipped. spaceScores, when given, holds the score of the space class at each
+    // step: between two letters of a script written with spaces (Latin, Cyrillic, ...) a space is read
+    // where the space scored kSpaceScore or more at a step between them, even though the blank
+    // scored higher there. The recogniser is sure of the narrow gap between two words far less often
+    // than of a letter: on a busy picture it reads "dry until" as "dryuntil" in most frames, with the
+    // space at 0.15 to 0.5 between the "y" and the "u", while between two letters of one word the
+    // space hardly ever scores above 0.1.
+    static std::string ctcDecode(const std::vector<int> &classes, const std::vector<std::string> &keys,
+                                 const std::vector<float> &spaceScores = {});
+    static constexpr float kSpaceScore = 0.15f;
     // The texts of a score tensor [N, T, C] read in place, one per item. Throws Ort::Exception for a
     // shape that does not fit count values.
     static std::vector<std::string> decodeScores(const float *scores, size_t count, const std::vector<int64_t> &shape,

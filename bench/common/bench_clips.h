@@ -6,7 +6,8 @@
 // every 3 s shown for 2.5 s, burned in by libass in the bottom band (0, 560, 1280, 160):
 //   plain     a flat dark background, fast settings: the easy case.
 //   textured  a moving Game of Life pattern with temporal noise under the text, coded at crf 32:
-//             what video at low bitrate with a busy background looks like.
+//             what video at low bitrate with a busy background looks like. The pattern and the
+//             noise start from fixed seeds, so that every machine makes the same clip.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,8 +95,8 @@ inline bool make(const QString &name)
         args << "-i" << "color=c=0x203040:s=1280x720:r=25:d=60" << "-vf" << subtitles << "-c:v" << "libx264"
              << "-preset" << "ultrafast";
     } else {
-        args << "-i" << "life=s=1280x720:r=25:ratio=0.12:mold=8:life_color=#9a8a60:death_color=#203040:mold_color=#405060"
-             << "-t" << "60" << "-vf" << QStringLiteral("noise=alls=18:allf=t,%1").arg(subtitles) << "-c:v"
+        args << "-i" << "life=s=1280x720:r=25:ratio=0.12:mold=8:seed=1:life_color=#9a8a60:death_color=#203040:mold_color=#405060"
+             << "-t" << "60" << "-vf" << QStringLiteral("noise=alls=18:allf=t:all_seed=1,%1").arg(subtitles) << "-c:v"
              << "libx264" << "-preset" << "veryfast" << "-crf" << "32";
     }
     const QString partial = path + QStringLiteral(".part.mp4");

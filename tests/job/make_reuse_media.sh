@@ -19,13 +19,15 @@
 #   vfr13.ogv                   Theora over colour bars with three subtitles: few frames a second
 #   bframes.avi                 MPEG-4 Part 2 with B-frames in AVI, two subtitles (640x360, 6 s)
 #   specks6.mp4                 lines with a decimal point and a time over drifting white specks (720p)
+#   busy10.mp4                  three small subtitles (libass) over a moving coloured pattern with
+#                               noise at crf 32, the benchmark's textured clip in short (720p, 10 s)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/drawtext_lib.sh"
 export LC_ALL=C.UTF-8
 out=${1:?fixtures folder}/reuse
 mkdir -p "$out"
 cd "$out"
-[ -f done ] && exit 0
+[ -f done.2 ] && exit 0
 latin=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 cjk=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 texts=$(mktemp -d)
@@ -119,4 +121,12 @@ mv "$texts/bframes.avi" bframes.avi
 clip specks6.mp4 6 "life=s=640x360:r=25:ratio=0.1:seed=3:life_color=white:death_color=black:mold=0,scale=1280:720:flags=neighbor" \
   "$(sub 'Prices rose 3.5% in May' 0.5 2.5)" "$(sub 'We leave at 5:30' 3 5)"
 
-touch done
+# The recogniser loses the narrow space between two words here in most frames ("dryuntil").
+printf '1\n00:00:00,500 --> 00:00:03,000\nKeep the map dry until we reach the hills\n\n2\n00:00:03,500 --> 00:00:06,000\nThe baker sold out of bread by noon\n\n3\n00:00:06,500 --> 00:00:09,000\nTurn left at the tower and walk on\n' \
+  > "$texts/busy10.srt"
+ff -f lavfi -i "life=s=1280x720:r=25:ratio=0.12:mold=8:seed=2:life_color=#9a8a60:death_color=#203040:mold_color=#405060" -t 10 \
+  -vf "noise=alls=18:allf=t:all_seed=2,subtitles=$texts/busy10.srt:force_style='FontName=WenQuanYi Micro Hei,FontSize=24,Outline=2'" \
+  -c:v libx264 -preset veryfast -crf 32 -pix_fmt yuv420p -g 50 "$texts/busy10.mp4"
+mv "$texts/busy10.mp4" busy10.mp4
+
+touch done.2

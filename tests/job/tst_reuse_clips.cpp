@@ -1,9 +1,9 @@
 // Clips where reusing readings could change what a run gives (make_reuse_media.sh): subtitles over
 // still light, dark and half-light pictures beside logos of either tone, numbers that change by one
-// character in place on still slides at 720p, 1080p and 4K, a change of punctuation alone, and
-// ordinary clips of other kinds. Each is run twice, as a run does and reading every sampled frame:
-// the same blocks with the same texts and times. Where the clip's own subtitles are known, the run
-// also gives exactly those.
+// character in place on still slides at 720p, 1080p and 4K, a change of punctuation alone, ordinary
+// clips of other kinds, and small subtitles over a busy moving picture. Each is run twice, as a run
+// does and reading every sampled frame: the same blocks with the same texts and times. Where the
+// clip's own subtitles are known, the run also gives exactly those.
 #include "clip_runs.h"
 #include "reuse_runs.h"
 
@@ -93,6 +93,24 @@ private slots:
         QTest::newRow("MPEG-4 with B-frames in AVI") << Row{clip("bframes.avi"), 4, QRect()} << QList<Cue>()
                                                      << QString() << false;
         QTest::newRow("numbers over specks") << Row{clip("specks6.mp4"), 4, QRect()} << QList<Cue>() << QString() << false;
+    }
+
+    // Small subtitles over a busy moving picture at a low bitrate: the recogniser loses the space
+    // between two words in most frames ("dryuntil"), and a run that reused the readings of a frame
+    // that lost it gave another text than one that read every frame. Both give the subtitles.
+    void busyPictureBothWays()
+    {
+        const Row row{clip("busy10.mp4"), 4, QRect(0, 560, 1280, 160)};
+        ReuseRuns::Outcome reusing;
+        ReuseRuns::compareBothWays(row, &reusing);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(reusing.status, int(JobStatus::Completed));
+        const QList<Cue> cues{{"Keep the map dry until we reach the hills", 500, 3000},
+                              {"The baker sold out of bread by noon", 3500, 6000},
+                              {"Turn left at the tower and walk on", 6500, 9000}};
+        const QString diff = ClipRuns::mismatch(reusing.blocks, cues, row.interval * kFrameMs);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
     void reuseChangesNothing()

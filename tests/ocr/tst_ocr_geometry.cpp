@@ -237,6 +237,52 @@ private slots:
         QCOMPARE(TextRecognizer::ctcDecode(classes, keys), text);
     }
 
+    // The space between two words as the recogniser scores it on a busy picture: the scores of the
+    // gaps are those of real readings of a line over a moving texture ("Keep the map dry until ...",
+    // read "dryuntil" in 12 of 16 frames). Steps: a character scored 1.0, or a number: the space
+    // scored that and the blank the rest (above 0.5 the space itself wins).
+    void spaceBetweenWords_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("space at 0.31 between two words") << "d r y 0.31 0.12 u n" << "dry un";
+        QTest::newRow("space at 0.16 between two words") << "d r y 0.16 u n" << "dry un";
+        QTest::newRow("space at 0.09 between two words is not read") << "d r y 0.09 0.02 u n" << "dryun";
+        QTest::newRow("space at 0.11 inside a word") << "h i l 0.11 l s" << "hills";
+        QTest::newRow("a space that won is read once") << "d r y 0.3 0.51 0.2 u n" << "dry un";
+        QTest::newRow("between two Chinese characters") << "我 0.4 们" << "我们";
+        QTest::newRow("between a letter and a mark") << "R e a l 0 l y 0.3 ?" << "Really?";
+        QTest::newRow("before the first and after the last character") << "0.4 d r y 0.4" << "dry";
+        QTest::newRow("a letter repeated across a gap") << "l 0.3 l" << "l l";
+    }
+    void spaceBetweenWords()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, text);
+        const Strings keys{"d", "r", "y", "u", "n", "h", "i", "l", "s", "e", "a", "R", "?", "我", "们", " "};
+        const int classes = int(keys.size()) + 1;
+        const int space = int(keys.size());
+        std::vector<float> scores;
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            std::vector<float> column(size_t(classes), 0.0f);
+            bool number = false;
+            const float value = step.toFloat(&number);
+            if (number) {
+                column[size_t(space)] = value;
+                column[0] = 1.0f - value;
+            } else {
+                const auto key = std::find(keys.cbegin(), keys.cend(), step.toStdString());
+                QVERIFY(key != keys.cend());
+                column[size_t(key - keys.cbegin()) + 1] = 1.0f;
+            }
+            scores.insert(scores.end(), column.cbegin(), column.cend());
+        }
+        const std::vector<int64_t> shape{1, int64_t(scores.size()) / classes, classes};
+        const Strings texts = TextRecognizer::decodeScores(scores.data(), scores.size(), shape, keys);
+        QCOMPARE(texts.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(texts.front()), text);
+    }
+
     void bestClassTies()
     {
         const float tie[] = {0.1f, 0.7f, 0.7f, 0.2f};
