@@ -213,18 +213,39 @@ bool endsSentence(const std::u32string &mark)
     });
 }
 
+int spacesIn(const Votes &votes)
+{
+    int n = 0;
+    for (const auto &[key, count] : votes)
+        if (key == U" ")
+            n += count;
+    return n;
+}
+
+// A letter or digit of a script that puts spaces between its words.
+bool inSpacedWord(char32_t ch) { return ch && QChar::isLetterOrNumber(ch) && !writtenWithoutSpaces(ch); }
+
+// Marks that join two words without a space: "don't", "well-known".
+bool joinsWords(const std::u32string &mark)
+{
+    return mark.size() == 1 && (mark[0] == U'\'' || mark[0] == U'\u2019' || mark[0] == U'-' || mark[0] == U'\u2010');
+}
+
 // What a place (a token of the centre, own being its token, or a gap, own empty) takes: what most
 // readings have there, with two rules for what the recogniser adds or loses on busy pictures:
 // - a mark (punctuation or a symbol) stays where enough of the readings have a mark and those agree
 //   (the most read mark, its other widths with it, holds more than half of them). Specks next to
 //   letters are read as dots, commas and colons, and a speck drifting slowly stays beside a letter
 //   for several frames: such a mark needs more than two thirds of the readings. A mark between two
-//   digits needs half of them (without it the number is another: "3.5%", "5:30", "1,250"), and one
-//   that ends a sentence ("?", "!", "。", "！", "？", "...", "……") more than half. Where no mark stays
-//   the most read choice without one wins;
+//   digits needs half of them (without it the number is another: "3.5%", "5:30", "1,250"), in the
+//   shape most of them read, and one that ends a sentence ("?", "!", "。", "！", "？", "...", "……")
+//   more than half. In a gap between two words that some readings read as a space, a mark other than
+//   an apostrophe or a hyphen needs two thirds of the readings itself (a speck sits in the gap).
+//   Where no mark stays the most read choice without one wins;
 // - the recogniser loses the narrow gap between two words far more often than it makes one up: a
-//   space that a third of the readings have stays, but not next to a character of a script written
-//   without spaces, where a space is a misread like any other.
+//   space that a third of the readings have stays (in a gap between two words the readings with a
+//   speck there count with it), but not next to a character of a script written without spaces,
+//   where a space is a misread like any other.
 // A place that a quarter of the readings or fewer looked at (the boxes of the others did not reach
 // it) takes nothing. The choice without a mark, the space and the marks of numbers and sentence ends
 // are made among the readings that looked there (the detector often ends a box before the final "？");
@@ -232,11 +253,16 @@ bool endsSentence(const std::u32string &mark)
 // gets a say of its own.
 // votes: of the readings that looked there, covering of them; total: all readings.
 // before: the last character agreed on so far, after: the centre's next character (0: none).
+// spacesNear: the readings with a space at the place or (for a mark of the centre) beside it.
 std::u32string agreedAt(const Votes &votes, const std::u32string &own, int covering, int total, char32_t before,
-                        char32_t after)
+                        char32_t after, int spacesNear)
 {
     if (4 * covering <= total)
         return std::u32string();
+    const int spaceVotes = spacesIn(votes);
+    const bool numberMark = isDigit(before) && isDigit(after);
+    // A gap between two words of a script written with spaces, which some readings read as one.
+    const bool wordGap = spacesNear > 0 && (own.empty() || hasMark(own)) && inSpacedWord(before) && inSpacedWord(after);
     int markVotes = 0;
     for (const auto &[key, n] : votes)
         if (hasMark(key))
@@ -249,19 +275,34 @@ std::u32string agreedAt(const Votes &votes, const std::u32string &own, int cover
             if (hasMark(key) && folded(key) == family)
                 familyVotes += n;
         bool enough = 3 * markVotes > 2 * total;
-        if (isDigit(before) && isDigit(after))
-            enough = 2 * markVotes >= covering;
-        else if (endsSentence(family))
+        if (numberMark) {
+            // Half the readings see a mark inside the number: it is one, in whichever shape most
+            // readings give it ("3.5" read "3.5", "3:5", "3'5" is still no "35").
+            if (2 * markVotes >= covering)
+                return 2 * familyVotes > markVotes
+                    ? mostVoted(votes, own, [&](const std::u32string &key) { return hasMark(key) && folded(key) == family; })
+                    : mark;
+        } else if (endsSentence(family)) {
             enough = 2 * markVotes > covering;
+        } else if (wordGap && !joinsWords(family)) {
+            // A speck in the gap between two words: the mark itself needs two thirds of the readings.
+            enough = 3 * familyVotes > 2 * total;
+        }
         // The most read form of the mark.
         if (enough && 2 * familyVotes > markVotes)
             return mostVoted(votes, own, [&](const std::u32string &key) { return hasMark(key) && folded(key) == family; });
     }
     const std::u32string best = mostVoted(votes, own, [](const std::u32string &key) { return !hasMark(key); });
-    if (best != U" " && !writtenWithoutSpaces(before) && !writtenWithoutSpaces(after))
-        for (const auto &[key, n] : votes)
-            if (key == U" " && 3 * n >= covering)
-                return key;
+    if (best != U" " && !writtenWithoutSpaces(before) && !writtenWithoutSpaces(after)) {
+        // In the gap between two words the readings with a speck there saw the gap as well.
+        int gapVotes = wordGap ? spacesNear : spaceVotes;
+        if (wordGap)
+            for (const auto &[key, n] : votes)
+                if (hasMark(key) && key.find(U' ') == std::u32string::npos)
+                    gapVotes += n;
+        if (gapVotes > 0 && 3 * gapVotes >= covering)
+            return U" ";
+    }
     return best;
 }
 
@@ -450,10 +491,13 @@ QString consensusText(const QList<My_sub> &records)
     auto last = [&agreed]() -> char32_t { return agreed.empty() ? 0 : agreed.back(); };
     auto firstOf = [&base](size_t i) -> char32_t { return i < base.size() ? base[i].front() : 0; };
     for (size_t i = 0; i <= base.size(); ++i) {
-        append(agreedAt(gapVotes[i], std::u32string(), gapCovering[i], total, last(), firstOf(i)));
+        append(agreedAt(gapVotes[i], std::u32string(), gapCovering[i], total, last(), firstOf(i), spacesIn(gapVotes[i])));
         if (i == base.size())
             break;
-        append(agreedAt(tokenVotes[i], base[i], tokenCovering[i], total, last(), firstOf(i + 1)));
+        // A reading with a space where the centre has a mark aligns the space beside the mark.
+        const int spacesNear = spacesIn(tokenVotes[i])
+            + (isMark(base[i].front()) ? spacesIn(gapVotes[i]) + spacesIn(gapVotes[i + 1]) : 0);
+        append(agreedAt(tokenVotes[i], base[i], tokenCovering[i], total, last(), firstOf(i + 1), spacesNear));
     }
     const QString text = QString::fromUcs4(agreed.data(), qsizetype(agreed.size())).trimmed();
     return text.isEmpty() ? readings[centre].text : text;

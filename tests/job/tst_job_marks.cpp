@@ -24,6 +24,7 @@ private slots:
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QRect>("crop");
         QTest::addColumn<QList<Cue>>("cues");
+        QTest::addColumn<int>("interval");
 
         const QList<Cue> english{{"Prices rose 3.5% in May", 400, 2000}, {"The train leaves at 5:30", 2300, 3900},
                                  {"Really?", 4200, 5800}, {"It costs 1,250 dollars", 8000, 9600}};
@@ -32,11 +33,15 @@ private slots:
         const QList<std::pair<const char *, QString>> models{{"first model", "isSystemModel isSystemModel"},
                                                              {"second model", "isSystemModel isSystemModel2"}};
         for (const auto &[name, folder] : models) {
-            QTest::addRow("numbers and a question, %s, whole frame", name) << folder << "marks_en10.mp4" << QRect() << english;
-            QTest::addRow("numbers and a question, %s, band", name) << folder << "marks_en10.mp4" << band << english;
-            QTest::addRow("Chinese marks, %s, whole frame", name) << folder << "marks_zh4.mp4" << QRect() << chinese;
-            QTest::addRow("Chinese marks, %s, band", name) << folder << "marks_zh4.mp4" << band << chinese;
+            QTest::addRow("numbers and a question, %s, whole frame", name) << folder << "marks_en10.mp4" << QRect() << english << 3;
+            QTest::addRow("numbers and a question, %s, band", name) << folder << "marks_en10.mp4" << band << english << 3;
+            QTest::addRow("Chinese marks, %s, whole frame", name) << folder << "marks_zh4.mp4" << QRect() << chinese << 3;
+            QTest::addRow("Chinese marks, %s, band", name) << folder << "marks_zh4.mp4" << band << chinese << 3;
         }
+        // Every 4th frame: four readings of each line, the decimal point read in three shapes and
+        // specks in the gaps between words.
+        QTest::addRow("numbers and a question, first model, whole frame, every 4th frame")
+            << models.front().second << "marks_en10.mp4" << QRect() << english << 4;
     }
 
     void marksStay()
@@ -45,8 +50,8 @@ private slots:
         QFETCH(QString, clip);
         QFETCH(QRect, crop);
         QFETCH(QList<Cue>, cues);
+        QFETCH(int, interval);
         useModel(model);
-        const int interval = 3;
         const auto job = ClipRuns::run(clip, interval, crop);
         QVERIFY(job);
         QCOMPARE(job->status, int(JobStatus::Completed));

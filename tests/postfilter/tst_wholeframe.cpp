@@ -153,6 +153,25 @@ private slots:
             << QStringList{"It costs1,250 dollars", "It costs 1250 dollars", "It costs 1250 dollars",
                            "Itcosts 1,250.dollars", "It costs 1,250 dollars"}
             << "It costs 1,250 dollars";
+        // Four readings of one subtitle over white specks, sampled every 4th frame.
+        QTest::newRow("decimal point read in three shapes")
+            << QStringList{"Prices.rose·3.5% in May", "Prices rose 3:5% in: May.", "Prices rose3.5% in May",
+                           "Prices:rose 3'5% in May"}
+            << "Prices rose 3.5% in May";
+        QTest::newRow("specks in the gap between two words")
+            << QStringList{"The train leaves at 5:30.", "The train:leaves at 5:30", "The train·leaves at 5:30",
+                           "The train:leaves at 5:30"}
+            << "The train leaves at 5:30";
+        QTest::newRow("a speck where most readings lost the space")
+            << QStringList{"It costs:1,250'dollars", "It costs1,250 dollars", "itcosts.1,250 dollars",
+                           "It costs 1,250 dollars"}
+            << "It costs 1,250 dollars";
+        QTest::newRow("an apostrophe and a hyphen join words")
+            << QStringList{"Don't be well-known", "Don't be well-known", "Don t be well known", "Don't be well-known"}
+            << "Don't be well-known";
+        QTest::newRow("a colon before a space stays")
+            << QStringList{"Note: it is late", "Note: it is late", "Note it is late", "Note:it is late"}
+            << "Note: it is late";
         QTest::newRow("two readings: a decimal point is no stray mark")
             << QStringList{"It is 35 km away", "It is 3.5 km away"} << "It is 3.5 km away";
     }
