@@ -137,6 +137,16 @@ namespace {
 // A letter of a script that puts spaces between its words.
 bool spacedLetter(char32_t ch) { return QChar::isLetter(ch) && !PostFilter::writtenWithoutSpaces(ch); }
 
+bool digit(char32_t ch) { return ch >= U'0' && ch <= U'9'; }
+
+// Two characters that may stand in two words of such a script: letters, or a letter and a digit
+// ("at 89:59", "rose 3.5%", "Gate 6"; written together, as in "MP3" or "A4", the space scores
+// nothing between them). Two digits are one number.
+bool maySpace(char32_t a, char32_t b)
+{
+    return (spacedLetter(a) && spacedLetter(b)) || (spacedLetter(a) && digit(b)) || (digit(a) && spacedLetter(b));
+}
+
 char32_t firstOf(const std::string &entry)
 {
     const QList<uint> ucs = QString::fromStdString(entry).toUcs4();
@@ -169,7 +179,7 @@ std::string TextRecognizer::ctcDecode(const std::vector<int> &classes, const std
             continue;
         const std::string &entry = dictionary[index];
         if (previous && spaceSince >= kSpaceScore && *previous != " " && entry != " "
-            && spacedLetter(lastOf(*previous)) && spacedLetter(firstOf(entry)))
+            && maySpace(lastOf(*previous), firstOf(entry)))
             text += ' ';
         text += entry;
         previous = &entry;

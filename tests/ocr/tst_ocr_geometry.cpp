@@ -254,24 +254,34 @@ private slots:
         QTest::newRow("between a letter and a mark") << "R e a l 0 l y 0.3 ?" << "Really?";
         QTest::newRow("before the first and after the last character") << "0.4 d r y 0.4" << "dry";
         QTest::newRow("a letter repeated across a gap") << "l 0.3 l" << "l l";
+        // Scores read over "at 89:59", "costs 1,250", "MP3", "A4", "5km" and "1250".
+        QTest::newRow("space at 0.42 between a word and a number") << "a 0.42 #8 #9" << "a 89";
+        QTest::newRow("space at 0.16 between a word and a number") << "s 0.16 #1" << "s 1";
+        QTest::newRow("space at 0.3 between a number and a word") << "#5 0.3 d a y" << "5 day";
+        QTest::newRow("a letter and a digit written together") << "R 0 #3 d 0 #5" << "R3d5";
+        QTest::newRow("no space inside a number") << "#1 0.3 #2 #5" << "125";
+        QTest::newRow("no space between a digit and a Chinese character") << "#5 0.4 我" << "5我";
     }
     void spaceBetweenWords()
     {
         QFETCH(QString, steps);
         QFETCH(QString, text);
-        const Strings keys{"d", "r", "y", "u", "n", "h", "i", "l", "s", "e", "a", "R", "?", "我", "们", " "};
+        const Strings keys{"d", "r", "y", "u", "n", "h", "i", "l", "s", "e", "a", "R", "?", "我", "们",
+                           "1", "2", "3", "5", "8", "9", " "};
         const int classes = int(keys.size()) + 1;
         const int space = int(keys.size());
         std::vector<float> scores;
         for (const QString &step : steps.split(QLatin1Char(' '))) {
             std::vector<float> column(size_t(classes), 0.0f);
+            // a score of the space, or a key ("#" before a digit)
             bool number = false;
-            const float value = step.toFloat(&number);
+            const float value = step.startsWith(QLatin1Char('#')) ? 0.0f : step.toFloat(&number);
             if (number) {
                 column[size_t(space)] = value;
                 column[0] = 1.0f - value;
             } else {
-                const auto key = std::find(keys.cbegin(), keys.cend(), step.toStdString());
+                const QString name = step.startsWith(QLatin1Char('#')) ? step.mid(1) : step;
+                const auto key = std::find(keys.cbegin(), keys.cend(), name.toStdString());
                 QVERIFY(key != keys.cend());
                 column[size_t(key - keys.cbegin()) + 1] = 1.0f;
             }
