@@ -118,8 +118,8 @@ struct Track
 {
     std::vector<QRect> boxes;   // of the frame that began it
     QImage grey;                // that frame's grey picture
-    std::vector<QImage> patches; // its grey picture inside them
-    std::vector<QImage> lines;  // the grey of its line pictures of them (null for a box too narrow)
+    std::vector<TextChange::Letters> patches; // its grey picture inside them
+    std::vector<TextChange::Letters> lines;   // the grey of its line pictures of them (null for a box too narrow)
     std::vector<TextChange::LetterTone> tones; // of the letters in each box
     int frames = 0;
     // Readings of its read frames, in frame order; each is filled before its frame is reported.
@@ -128,6 +128,19 @@ struct Track
     std::vector<QRect> readBoxes;
     std::vector<QImage> readPictures;
     std::shared_ptr<std::vector<QString>> readings;
+
+    // Its grey picture prepared for looking beside its boxes, for letters of either tone (bright
+    // first): made by the first frame that looks, shared by the frames after it.
+    const TextChange::LettersBeside &beside(bool bright, const TextChange::LetterTone &tone) const
+    {
+        const int i = bright ? 0 : 1;
+        std::call_once(m_besideMade[i], [&] { m_beside[i] = TextChange::lettersBeside(grey, tone); });
+        return m_beside[i];
+    }
+
+private:
+    mutable std::once_flag m_besideMade[2];
+    mutable TextChange::LettersBeside m_beside[2];
 };
 
 struct Batch
@@ -185,8 +198,35 @@ public:
     explicit FrameLines(const InferenceImage *image) : m_image(image) {}
     const QImage &picture(const QRect &box) { return made(box).picture; }
     const QImage &grey(const QRect &box) { return made(box).grey; }
+    // Makes the line pictures of the boxes now (before a frame waits for the one before it).
+    void prepare(const std::vector<QRect> &boxes)
+    {
+        for (const QRect &box : boxes)
+            made(box);
+    }
+
+    // What sameLettersAt found for box k of a track on this frame, once asked.
+    std::optional<bool> checked(const std::shared_ptr<const Track> &track, size_t k) const
+    {
+        for (const Checked &c : m_checked)
+            if (c.track == track && c.box == k)
+                return c.same;
+        return std::nullopt;
+    }
+    void setChecked(const std::shared_ptr<const Track> &track, size_t k, bool same)
+    {
+        m_checked.push_back({track, k, same});
+    }
 
 private:
+    struct Checked
+    {
+        std::shared_ptr<const Track> track;
+        size_t box;
+        bool same;
+    };
+    std::vector<Checked> m_checked;
+
     struct Line
     {
         QRect box;
@@ -259,32 +299,54 @@ bool sameLinePicture(const QImage &a, const QImage &b)
     return total <= qint64(kLineNoiseMean) * a.width() * a.height();
 }
 
+// The box of the grey picture (clipped to it), as TextChange::patchOf gives it, without a copy:
+// valid while grey lives.
+QImage patchView(const QImage &grey, const QRect &box)
+{
+    const QRect area = box.intersected(grey.rect());
+    if (area.isEmpty())
+        return QImage();
+    return QImage(grey.constScanLine(area.top()) + area.left(), area.width(), area.height(), grey.bytesPerLine(),
+                  grey.format());
+}
+
 // True when the letters in the track's box k are the letters of the frame there, as the detector
 // sees them and as the recogniser would read them. A box too narrow to read has no line picture in
 // either.
-bool sameLettersAt(const Track &track, size_t k, const QImage &grey, FrameLines &lines)
+bool sameLettersIn(const Track &track, size_t k, const QImage &grey, FrameLines &lines)
 {
-    if (!TextChange::sameLetters(track.patches[k], TextChange::patchOf(grey, track.boxes[k])))
+    if (!TextChange::sameLetters(track.patches[k], patchView(grey, track.boxes[k])))
         return false;
     const QImage &line = lines.grey(track.boxes[k]);
-    if (track.lines[k].isNull() && line.isNull())
+    if (track.lines[k].patch.isNull() && line.isNull())
         return true;
     return TextChange::sameLetters(track.lines[k], line);
+}
+
+// sameLettersIn, asked once per frame, track and box.
+bool sameLettersAt(const std::shared_ptr<const Track> &track, size_t k, const QImage &grey, FrameLines &lines)
+{
+    if (const std::optional<bool> known = lines.checked(track, k))
+        return *known;
+    const bool same = sameLettersIn(*track, k, grey, lines);
+    lines.setChecked(track, k, same);
+    return same;
 }
 
 // True when the letters of the track are still where they were in the grey picture, and nothing
 // that looks like letters appeared beside them: the detector would find the same boxes. A track may
 // hold letters of both tones (white letters in a black outline read as dark in a small box): beside
 // the boxes, no new letters of either.
-bool textStill(const Track &track, const QImage &grey, FrameLines &lines)
+bool textStill(const std::shared_ptr<const Track> &known, const QImage &grey, FrameLines &lines)
 {
+    const Track &track = *known;
     if (track.boxes.empty() || track.grey.size() != grey.size())
         return false;
     for (const TextChange::LetterTone &tone : track.tones)
         if (!tone.valid)
             return false;
     for (size_t k = 0; k < track.boxes.size(); ++k)
-        if (!sameLettersAt(track, k, grey, lines))
+        if (!sameLettersAt(known, k, grey, lines))
             return false;
     for (const bool bright : {true, false}) {
         // The threshold that takes in the faintest letters of this tone.
@@ -300,7 +362,7 @@ bool textStill(const Track &track, const QImage &grey, FrameLines &lines)
                 outside->slack = std::max(outside->slack, tone.slack);
             }
         }
-        if (outside && !TextChange::noNewLetters(track.grey, grey, track.boxes, *outside))
+        if (outside && !TextChange::noNewLetters(track.beside(bright, *outside), grey, track.boxes))
             return false;
     }
     return true;
@@ -353,6 +415,21 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
     const QImage grey = image ? TextChange::greyOf(image->toQImage()) : QImage();
     FrameLines lines(image);
 
+    // The line pictures the checks below will most likely compare, made before waiting for the frames
+    // before this one: those of the boxes of the latest track already known.
+    auto trackKnown = [](Batch *other) -> std::shared_ptr<Track> {
+        if (!other)
+            return nullptr;
+        std::lock_guard<std::mutex> guard(other->stateMutex);
+        return other->decided ? other->track : nullptr;
+    };
+    std::shared_ptr<Track> likely = trackKnown(previous.get());
+    if (!likely)
+        likely = trackKnown(batch->lagged.get());
+    if (likely)
+        lines.prepare(likely->boxes);
+    likely.reset();
+
     // The plan: the detection of the frame before, or one of this frame's own.
     std::shared_ptr<TextArea> previousArea;
     if (previous) {
@@ -374,7 +451,7 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
         }
         area = std::make_shared<TextArea>();
         area->grey = grey;
-        if (known && textStill(*known, grey, lines)) {
+        if (known && textStill(known, grey, lines)) {
             area->boxes = known->boxes;
             area->basis = known;
             area->ready = true;
@@ -409,6 +486,7 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
     }
 
     // The decision: the track of the frame before goes on, or this frame begins one.
+    lines.prepare(boxes);
     std::shared_ptr<Track> track;
     if (previous) {
         waitFor(*previous, &Batch::decided);
@@ -417,15 +495,15 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
     previous.reset();
     bool same = track && TextChange::sameBoxes(track->boxes, boxes);
     for (size_t k = 0; same && k < boxes.size(); ++k)
-        same = sameLettersAt(*track, k, grey, lines);
+        same = sameLettersAt(track, k, grey, lines);
     if (!same) {
         track = std::make_shared<Track>();
         track->boxes = boxes;
         track->grey = grey;
         for (const QRect &box : boxes) {
-            track->patches.push_back(TextChange::patchOf(grey, box));
-            track->lines.push_back(lines.grey(box));
-            track->tones.push_back(TextChange::letterTone(track->patches.back()));
+            track->patches.push_back(TextChange::lettersOf(TextChange::patchOf(grey, box)));
+            track->lines.push_back(TextChange::lettersOf(lines.grey(box)));
+            track->tones.push_back(track->patches.back().tone);
         }
     }
     const int position = track->frames++;
@@ -462,7 +540,10 @@ void readWithReuse(PPOCR_onnx_strategy *strategy, WorkPermits *permits, Batch *b
         return;
     try {
         const PermitHeld permit(*permits);
-        strategy->readBoxes(image, boxes, batch->readings.get(), &batch->error);
+        std::vector<QImage> pictures;
+        for (const QRect &box : boxes)
+            pictures.push_back(lines.picture(box));
+        strategy->readBoxes(image, boxes, batch->readings.get(), &batch->error, &pictures);
     } catch (const std::exception &e) {
         batch->error = VideoDcode::tr("识别失败: %1").arg(QString::fromUtf8(e.what()));
     } catch (...) {

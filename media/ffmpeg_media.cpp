@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -424,19 +425,64 @@ bool sourceArea(const AVFrame *frame, const QRect &r, SourceArea *out)
     return true;
 }
 
-// A scaler of this thread, kept between calls with the same sizes and layout.
-struct ThreadScaler
+// The scalers of this thread, kept between calls with the same sizes and layout. A thread scales
+// several sizes in turn (a frame's cut-out, then the line pictures of its boxes, the same few sizes
+// frame after frame): it keeps the latest few, so that none is set up again at every call.
+class ThreadScalers
 {
-    SwsContext *context = nullptr;
-    ~ThreadScaler() { sws_freeContext(context); }
+public:
+    ~ThreadScalers()
+    {
+        for (Slot &slot : m_slots)
+            sws_freeContext(slot.context);
+    }
+
+    SwsContext *get(int srcW, int srcH, AVPixelFormat format, int dstW, int dstH, int flags)
+    {
+        const Key key{srcW, srcH, format, dstW, dstH, flags};
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].key == key) {
+                std::rotate(m_slots.begin(), m_slots.begin() + std::ptrdiff_t(i), m_slots.begin() + std::ptrdiff_t(i) + 1);
+                return m_slots.front().context;
+            }
+        }
+        SwsContext *context =
+            sws_getContext(srcW, srcH, format, dstW, dstH, AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
+        if (!context)
+            return nullptr;
+        if (m_slots.size() == kKept) {
+            sws_freeContext(m_slots.back().context);
+            m_slots.pop_back();
+        }
+        m_slots.insert(m_slots.begin(), Slot{key, context});
+        return context;
+    }
+
+private:
+    struct Key
+    {
+        int srcW, srcH;
+        AVPixelFormat format;
+        int dstW, dstH, flags;
+        bool operator==(const Key &o) const
+        {
+            return srcW == o.srcW && srcH == o.srcH && format == o.format && dstW == o.dstW && dstH == o.dstH
+                   && flags == o.flags;
+        }
+    };
+    struct Slot
+    {
+        Key key;
+        SwsContext *context;
+    };
+    static constexpr size_t kKept = 8;
+    std::vector<Slot> m_slots; // the latest used first
 };
 
 SwsContext *threadScaler(int srcW, int srcH, AVPixelFormat format, int dstW, int dstH, int flags)
 {
-    thread_local ThreadScaler scaler;
-    scaler.context = sws_getCachedContext(scaler.context, srcW, srcH, format, dstW, dstH, AV_PIX_FMT_RGB32, flags,
-                                          nullptr, nullptr, nullptr);
-    return scaler.context;
+    thread_local ThreadScalers scalers;
+    return scalers.get(srcW, srcH, format, dstW, dstH, flags);
 }
 
 // An ARGB picture whose rows swscale may write in whole vector blocks.

@@ -309,12 +309,15 @@ struct LineCrop
 };
 
 // The recogniser's crops of the boxes (buffer coordinates, top to bottom) of one picture, each its
-// line picture padded for the recogniser. Boxes too narrow to hold a character get no crop.
+// line picture padded for the recogniser (made here unless given, without CoreML). Boxes too
+// narrow to hold a character get no crop.
 void appendLineCrops(const InferenceImage &image, size_t owner, const std::vector<QRect> &boxes, bool coreML,
-                     std::vector<LineCrop> *crops)
+                     std::vector<LineCrop> *crops, const std::vector<QImage> *linePictures = nullptr)
 {
+    const bool given = linePictures && !coreML && linePictures->size() == boxes.size();
     for (size_t b = 0; b < boxes.size(); ++b) {
-        const QImage picture = PPOCR_onnx_strategy::linePicture(image, boxes[b], coreML);
+        const QImage picture =
+            given ? (*linePictures)[b] : PPOCR_onnx_strategy::linePicture(image, boxes[b], coreML);
         if (picture.isNull())
             continue; // too narrow to hold a character
         if (coreML) {
@@ -417,7 +420,8 @@ bool PPOCR_onnx_strategy::detectBoxes(InferenceImage *image, std::vector<QRect> 
 }
 
 bool PPOCR_onnx_strategy::readBoxes(InferenceImage *image, const std::vector<QRect> &boxes,
-                                    std::vector<QString> *readings, QString *failure)
+                                    std::vector<QString> *readings, QString *failure,
+                                    const std::vector<QImage> *linePictures)
 {
     readings->assign(boxes.size(), QString());
     if (!image || boxes.empty())
@@ -427,7 +431,7 @@ bool PPOCR_onnx_strategy::readBoxes(InferenceImage *image, const std::vector<QRe
         return false;
     std::vector<LineCrop> crops;
     const bool coreML = pair.detector->coreMLInUse;
-    appendLineCrops(*image, 0, boxes, coreML, &crops);
+    appendLineCrops(*image, 0, boxes, coreML, &crops, linePictures);
     if (crops.empty())
         return true;
     std::vector<std::string> recognised;

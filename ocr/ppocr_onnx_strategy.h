@@ -62,11 +62,12 @@ public:
     // The steps of recognizeBatch for one record, for a run that decides between them (one that
     // reuses the readings of frames whose text has not changed). detectBoxes: the boxes the detector
     // finds in the record's buffer, top to bottom. readBoxes: the reading of each of those boxes, in
-    // their order (empty where nothing was read). Both false with the reason in failure; safe to call
-    // from several threads.
+    // their order (empty where nothing was read); linePictures, when given, are the boxes' line
+    // pictures as linePicture makes them (without CoreML), made already by the caller. Both false
+    // with the reason in failure; safe to call from several threads.
     bool detectBoxes(InferenceImage *image, std::vector<QRect> *boxes, QString *failure);
     bool readBoxes(InferenceImage *image, const std::vector<QRect> &boxes, std::vector<QString> *readings,
-                   QString *failure);
+                   QString *failure, const std::vector<QImage> *linePictures = nullptr);
     // A frame's texts and boxes (whole-frame coordinates), as recognizeBatch gives them, from the
     // readings of boxes of the record's buffer: boxes read as blank are left out.
     static void collectReadings(const InferenceImage &image, const std::vector<QRect> &boxes,

@@ -1,8 +1,11 @@
 #include "ocr/text_change.h"
 
+#include <QColorSpace>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 namespace TextChange {
 
@@ -114,31 +117,102 @@ int lenientThreshold(const LetterTone &tone)
     return tone.bright ? tone.threshold - tone.slack : tone.threshold + tone.slack;
 }
 
-// Pixels of `mask` with no pixel of `other` within one pixel of them.
-int unmatched(const std::vector<quint8> &mask, const std::vector<quint8> &other, int w, int h)
+// 1 where a pixel of mask lies within one pixel (a 3 x 3 square) of the pixel.
+std::vector<quint8> withinOnePixel(const std::vector<quint8> &mask, int w, int h)
 {
-    int n = 0;
+    std::vector<quint8> across(mask.size());
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!mask[size_t(y) * size_t(w) + size_t(x)])
-                continue;
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy) {
-                const int yy = y + dy;
-                if (yy < 0 || yy >= h)
-                    continue;
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx;
-                    if (xx >= 0 && xx < w && other[size_t(yy) * size_t(w) + size_t(xx)]) {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            n += found ? 0 : 1;
+        const quint8 *in = mask.data() + size_t(y) * size_t(w);
+        quint8 *out = across.data() + size_t(y) * size_t(w);
+        std::copy(in, in + w, out);
+        for (int x = 1; x < w; ++x)
+            out[x] |= in[x - 1];
+        for (int x = 0; x + 1 < w; ++x)
+            out[x] |= in[x + 1];
+    }
+    std::vector<quint8> near(mask.size());
+    for (int y = 0; y < h; ++y) {
+        quint8 *out = near.data() + size_t(y) * size_t(w);
+        const quint8 *own = across.data() + size_t(y) * size_t(w);
+        std::copy(own, own + w, out);
+        if (y > 0) {
+            const quint8 *above = own - w;
+            for (int x = 0; x < w; ++x)
+                out[x] |= above[x];
+        }
+        if (y + 1 < h) {
+            const quint8 *below = own + w;
+            for (int x = 0; x < w; ++x)
+                out[x] |= below[x];
         }
     }
+    return near;
+}
+
+// Pixels of `mask` with no pixel of the other mask within one pixel of them, `near` being that
+// mask's withinOnePixel. Counting stops once past `limit` (any count above it is as good).
+int unmatched(const std::vector<quint8> &mask, const std::vector<quint8> &near, int w, int h, int limit)
+{
+    int n = 0;
+    for (int y = 0; y < h && n <= limit; ++y) {
+        const quint8 *m = mask.data() + size_t(y) * size_t(w);
+        const quint8 *o = near.data() + size_t(y) * size_t(w);
+        int row = 0;
+        for (int x = 0; x < w; ++x)
+            row += m[x] & (o[x] ^ 1);
+        n += row;
+    }
     return n;
+}
+
+// The picture converted to 8-bit grey, as QImage::convertToFormat(Format_Grayscale8) converts it.
+// That conversion gives each pixel a grey of its own colour alone, and is slow: of a picture of 32
+// bits a pixel, each run of equal pixels along a row is converted once (a flat background or the
+// fill of letters is a few runs a row). A picture with few such runs is converted whole.
+QImage greyPixels(const QImage &picture)
+{
+    const QImage::Format format = picture.format();
+    if (format != QImage::Format_ARGB32 && format != QImage::Format_RGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    const int w = picture.width();
+    const int h = picture.height();
+    const qint64 pixels = qint64(w) * h;
+    // Worth it when the runs are at most half the pixels.
+    const qint64 most = pixels / 2;
+    std::vector<QRgb> runs;
+    runs.reserve(size_t(std::min<qint64>(most, 1 << 16)));
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        runs.push_back(row[0]);
+        for (int x = 1; x < w; ++x)
+            if (row[x] != row[x - 1])
+                runs.push_back(row[x]);
+        if (qint64(runs.size()) > most)
+            return picture.convertToFormat(QImage::Format_Grayscale8);
+    }
+    if (runs.size() > size_t(std::numeric_limits<int>::max()))
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    // The runs' pixels side by side, in the picture's format and colour space.
+    QImage line(reinterpret_cast<const uchar *>(runs.data()), int(runs.size()), 1, qsizetype(runs.size()) * 4, format);
+    line.setColorSpace(picture.colorSpace());
+    const QImage runGrey = line.convertToFormat(QImage::Format_Grayscale8);
+    if (runGrey.isNull())
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    const uchar *levels = runGrey.constScanLine(0);
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    size_t run = 0;
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        uchar *out = grey.scanLine(y);
+        out[0] = levels[run];
+        for (int x = 1; x < w; ++x) {
+            run += row[x] != row[x - 1] ? 1 : 0;
+            out[x] = levels[run];
+        }
+        ++run;
+    }
+    return grey;
 }
 
 } // namespace
@@ -147,8 +221,7 @@ QImage greyOf(const QImage &picture)
 {
     if (picture.isNull())
         return QImage();
-    const QImage grey =
-        picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = picture.format() == QImage::Format_Grayscale8 ? picture : greyPixels(picture);
     // Smoothed by a small bell (1 2 1 across, 1 2 1 down): the grain of film or of a camera leaves
     // a third of its strength, so that pixels of a flat tone near a letter threshold do not flicker
     // across it from frame to frame, while a letter, many pixels wide, stays what it was.
@@ -158,8 +231,15 @@ QImage greyOf(const QImage &picture)
     for (int y = 0; y < h; ++y) {
         const uchar *row = grey.constScanLine(y);
         quint16 *out = across.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            out[x] = quint16(row[std::max(0, x - 1)] + 2 * row[x] + row[std::min(w - 1, x + 1)]);
+        // The edges take their own pixel for the one beyond them.
+        if (w == 1) {
+            out[0] = quint16(4 * row[0]);
+            continue;
+        }
+        out[0] = quint16(3 * row[0] + row[1]);
+        for (int x = 1; x + 1 < w; ++x)
+            out[x] = quint16(row[x - 1] + 2 * row[x] + row[x + 1]);
+        out[w - 1] = quint16(row[w - 2] + 3 * row[w - 1]);
     }
     QImage smooth(w, h, QImage::Format_Grayscale8);
     for (int y = 0; y < h; ++y) {
@@ -181,32 +261,40 @@ bool bandUnchanged(const QImage &a, const QImage &b)
     const int w = a.width();
     const int h = a.height();
     const int cellsX = (w + kCell - 1) / kCell;
-    const int cellsY = (h + kCell - 1) / kCell;
-    std::vector<qint64> cellSum(size_t(cellsX) * size_t(cellsY), 0);
-    std::vector<int> cellStrong(size_t(cellsX) * size_t(cellsY), 0);
+    const qint64 totalLimit = qint64(kBandMeanNoise) * w * h;
+    // One row of cells at a time: the first cell that shows something new settles it.
+    std::vector<int> cellSum(static_cast<size_t>(cellsX));
+    std::vector<int> cellStrong(static_cast<size_t>(cellsX));
     qint64 total = 0;
-    for (int y = 0; y < h; ++y) {
-        const uchar *ra = a.constScanLine(y);
-        const uchar *rb = b.constScanLine(y);
-        qint64 *cells = cellSum.data() + size_t(y / kCell) * size_t(cellsX);
-        int *strong = cellStrong.data() + size_t(y / kCell) * size_t(cellsX);
-        for (int x = 0; x < w; ++x) {
-            const int d = std::abs(int(ra[x]) - int(rb[x]));
-            cells[x / kCell] += d;
-            strong[x / kCell] += d >= kLetterContrast ? 1 : 0;
-            total += d;
+    for (int top = 0; top < h; top += kCell) {
+        const int ch = std::min(kCell, h - top);
+        std::fill(cellSum.begin(), cellSum.end(), 0);
+        std::fill(cellStrong.begin(), cellStrong.end(), 0);
+        for (int y = top; y < top + ch; ++y) {
+            const uchar *ra = a.constScanLine(y);
+            const uchar *rb = b.constScanLine(y);
+            for (int cx = 0; cx < cellsX; ++cx) {
+                const int left = cx * kCell;
+                const int right = std::min(w, left + kCell);
+                int sum = 0;
+                int strong = 0;
+                for (int x = left; x < right; ++x) {
+                    const int d = std::abs(int(ra[x]) - int(rb[x]));
+                    sum += d;
+                    strong += d >= kLetterContrast ? 1 : 0;
+                }
+                cellSum[size_t(cx)] += sum;
+                cellStrong[size_t(cx)] += strong;
+            }
         }
-    }
-    if (total > qint64(kBandMeanNoise) * w * h)
-        return false;
-    for (int cy = 0; cy < cellsY; ++cy) {
-        const int ch = std::min(kCell, h - cy * kCell);
         for (int cx = 0; cx < cellsX; ++cx) {
             const int cw = std::min(kCell, w - cx * kCell);
-            const size_t cell = size_t(cy) * size_t(cellsX) + size_t(cx);
-            if (cellSum[cell] > qint64(kCellMeanNoise) * cw * ch || cellStrong[cell] >= kCellStrongPixels)
+            if (cellSum[size_t(cx)] > kCellMeanNoise * cw * ch || cellStrong[size_t(cx)] >= kCellStrongPixels)
                 return false;
+            total += cellSum[size_t(cx)];
         }
+        if (total > totalLimit)
+            return false;
     }
     return true;
 }
@@ -281,40 +369,70 @@ LetterTone letterTone(const QImage &a)
     return tone;
 }
 
-bool sameLetters(const QImage &a, const QImage &b)
+Letters lettersOf(const QImage &patch)
 {
-    if (a.isNull() || b.isNull() || a.size() != b.size() || a.format() != QImage::Format_Grayscale8
-        || b.format() != QImage::Format_Grayscale8)
+    Letters letters;
+    letters.patch = patch;
+    letters.tone = letterTone(patch);
+    if (!letters.tone.valid)
+        return letters;
+    const int w = patch.width();
+    const int h = patch.height();
+    letters.mask = letterMask(patch, letters.tone.threshold, letters.tone.bright, &letters.count);
+    int unused = 0;
+    letters.lenientNear =
+        withinOnePixel(letterMask(patch, lenientThreshold(letters.tone), letters.tone.bright, &unused), w, h);
+    return letters;
+}
+
+bool sameLetters(const Letters &a, const QImage &b)
+{
+    if (!a.tone.valid || b.isNull() || a.patch.size() != b.size() || b.format() != QImage::Format_Grayscale8)
         return false;
-    const LetterTone tone = letterTone(a);
-    if (!tone.valid)
-        return false;
-    const int w = a.width();
-    const int h = a.height();
-    int countA = 0;
+    const LetterTone &tone = a.tone;
+    const int w = b.width();
+    const int h = b.height();
+    const int countA = a.count;
     int countB = 0;
-    const std::vector<quint8> maskA = letterMask(a, tone.threshold, tone.bright, &countA);
     const std::vector<quint8> maskB = letterMask(b, tone.threshold, tone.bright, &countB);
     if (std::abs(countA - countB) > kCountShare * std::max(countA, countB) + kUnmatchedFloor)
         return false;
     const int allowed = std::max(kUnmatchedFloor, int(kUnmatchedShare * (countA + countB) / 2));
-    const int lenient = lenientThreshold(tone);
     int unused = 0;
-    const int missing = unmatched(maskA, letterMask(b, lenient, tone.bright, &unused), w, h);
-    if (missing > allowed)
+    const std::vector<quint8> lenientNearB =
+        withinOnePixel(letterMask(b, lenientThreshold(tone), tone.bright, &unused), w, h);
+    if (unmatched(a.mask, lenientNearB, w, h, allowed) > allowed)
         return false;
-    return unmatched(maskB, letterMask(a, lenient, tone.bright, &unused), w, h) <= allowed;
+    return unmatched(maskB, a.lenientNear, w, h, allowed) <= allowed;
 }
 
-bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone)
+bool sameLetters(const QImage &a, const QImage &b)
 {
-    if (!tone.valid || a.isNull() || b.isNull() || a.size() != b.size() || a.format() != QImage::Format_Grayscale8
-        || b.format() != QImage::Format_Grayscale8)
+    if (a.isNull() || a.format() != QImage::Format_Grayscale8)
         return false;
-    const int w = a.width();
-    const int h = a.height();
+    return sameLetters(lettersOf(a), b);
+}
+
+LettersBeside lettersBeside(const QImage &a, const LetterTone &tone)
+{
+    LettersBeside beside;
+    if (!tone.valid || a.isNull() || a.format() != QImage::Format_Grayscale8)
+        return beside;
+    beside.size = a.size();
+    beside.tone = tone;
     // Letter pixels of a match with half the contrast, as they match with the tone's slack.
-    const std::vector<quint8> maskA = edgedLetterMask(a, lenientThreshold(tone), tone.bright, kLetterContrast / 2);
+    beside.near = withinOnePixel(edgedLetterMask(a, lenientThreshold(tone), tone.bright, kLetterContrast / 2),
+                                 a.width(), a.height());
+    return beside;
+}
+
+bool noNewLetters(const LettersBeside &a, const QImage &b, const std::vector<QRect> &boxes)
+{
+    const LetterTone &tone = a.tone;
+    if (!tone.valid || a.size.isEmpty() || b.isNull() || a.size != b.size() || b.format() != QImage::Format_Grayscale8)
+        return false;
+    const int w = b.width();
+    const int h = b.height();
     std::vector<quint8> maskB = edgedLetterMask(b, tone.threshold, tone.bright, kLetterContrast);
     // The boxes (and a pixel around them) are judged by sameLetters.
     for (const QRect &box : boxes) {
@@ -322,7 +440,12 @@ bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &bo
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::fill_n(maskB.begin() + std::ptrdiff_t(size_t(y) * size_t(w) + size_t(area.left())), area.width(), quint8(0));
     }
-    return unmatched(maskB, maskA, w, h) <= kNewLetterPixels;
+    return unmatched(maskB, a.near, w, h, kNewLetterPixels) <= kNewLetterPixels;
+}
+
+bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone)
+{
+    return noNewLetters(lettersBeside(a, tone), b, boxes);
 }
 
 } // namespace TextChange

@@ -55,6 +55,17 @@ LetterTone letterTone(const QImage &patch);
 // whatever appears over it. A background moving in that tone counts as new.
 bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &boxes, const LetterTone &tone);
 
+// Picture a and the tone prepared for noNewLetters against several pictures: its letter pixels
+// (with an edge), grown by a pixel, worked out once.
+struct LettersBeside
+{
+    QSize size;
+    LetterTone tone;
+    std::vector<quint8> near;
+};
+LettersBeside lettersBeside(const QImage &a, const LetterTone &tone);
+bool noNewLetters(const LettersBeside &a, const QImage &b, const std::vector<QRect> &boxes);
+
 // True when the letters of patch b are the letters of patch a (the same box of two frames). The
 // letters are the pixels near a's most extreme tone (the one farthest from its median: the fill
 // of bright letters, or of dark ones); a background moving behind them is ignored, and so is a
@@ -62,5 +73,18 @@ bool noNewLetters(const QImage &a, const QImage &b, const std::vector<QRect> &bo
 // tone's slack of the threshold) beyond a small allowance for compression noise means the text
 // changed.
 bool sameLetters(const QImage &a, const QImage &b);
+
+// Patch a prepared for sameLetters against the same box of several frames: its tone and letter
+// pixels, worked out once.
+struct Letters
+{
+    QImage patch;
+    LetterTone tone;
+    std::vector<quint8> mask; // its letter pixels
+    int count = 0;            // how many
+    std::vector<quint8> lenientNear; // within a pixel of a letter pixel within the tone's slack
+};
+Letters lettersOf(const QImage &patch);
+bool sameLetters(const Letters &a, const QImage &b);
 
 } // namespace TextChange

@@ -4,6 +4,7 @@
 #include "ocr/text_change.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -310,6 +311,38 @@ private slots:
         QFETCH(QImage, b);
         QFETCH(bool, same);
         QCOMPARE(TextChange::bandUnchanged(grey(a), grey(b)), same);
+    }
+
+    // The grey picture is the one Qt's own conversion to grey gives, smoothed alike, whatever the
+    // picture: flat areas and letters, busy cells, grain where no two neighbours are equal, pixels
+    // of any alpha, the other 32-bit formats, another colour space.
+    void greyAsQtConverts_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        const QString line = QStringLiteral("Gate 8 closes at 5:30");
+        QTest::newRow("a line over a flat picture") << withLine(background(1, false), line);
+        QTest::newRow("a line over busy cells") << withLine(background(2, true), line);
+        QTest::newRow("grain") << grainy(withLine(background(3, true), line), 4);
+        QImage alpha = withLine(background(1, false), line);
+        QRandomGenerator random(5);
+        for (int y = 0; y < alpha.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(alpha.scanLine(y));
+            for (int x = 0; x < alpha.width(); x += 1 + int(random.bounded(40)))
+                row[x] = (row[x] & 0xffffffu) | (random.bounded(256u) << 24);
+        }
+        QTest::newRow("any alpha") << alpha;
+        QTest::newRow("RGB32") << withLine(background(1, false), line).convertToFormat(QImage::Format_RGB32);
+        QTest::newRow("premultiplied") << alpha.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage wide = withLine(background(1, false), line);
+        wide.setColorSpace(QColorSpace::DisplayP3);
+        QTest::newRow("Display P3") << wide;
+        QTest::newRow("one pixel wide") << withLine(background(1, true), line).copy(480, 0, 1, kHeight);
+    }
+
+    void greyAsQtConverts()
+    {
+        QFETCH(QImage, picture);
+        QCOMPARE(grey(picture), grey(picture.convertToFormat(QImage::Format_Grayscale8)));
     }
 
     void boxes_data()
