@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -51,6 +52,39 @@ std::shared_ptr<SileroVad> sharedVad()
     if (SharedSpeechModels *holder = sharedSpeechModels())
         return holder->obtainVoiceActivityModel(load);
     return load();
+}
+
+// The context a model file loads into; with word times, the alignment heads whisper.cpp knows for the
+// model's size (from the file's header: its audio layers, vocabulary, mel bands and text layers), else
+// every head of its upper half of text layers. Timing by attention is not done with flash attention.
+whisper_context_params contextParams(const QString &path, bool wordTimes)
+{
+    whisper_context_params params = whisper_context_default_params();
+    if (!wordTimes)
+        return params;
+    params.flash_attn = false;
+    params.dtw_token_timestamps = true;
+    params.dtw_aheads_preset = WHISPER_AHEADS_N_TOP_MOST;
+    QFile file(path);
+    qint32 h[12] = {};
+    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char *>(h), sizeof h) != qint64(sizeof h))
+        return params;
+    const qint32 vocabulary = h[1], audioLayers = h[5], textLayers = h[9], melBands = h[10];
+    params.dtw_n_top = std::max(1, textLayers / 2);
+    const bool english = vocabulary < 51865;
+    switch (audioLayers) {
+    case 4: params.dtw_aheads_preset = english ? WHISPER_AHEADS_TINY_EN : WHISPER_AHEADS_TINY; break;
+    case 6: params.dtw_aheads_preset = english ? WHISPER_AHEADS_BASE_EN : WHISPER_AHEADS_BASE; break;
+    case 12: params.dtw_aheads_preset = english ? WHISPER_AHEADS_SMALL_EN : WHISPER_AHEADS_SMALL; break;
+    case 24: params.dtw_aheads_preset = english ? WHISPER_AHEADS_MEDIUM_EN : WHISPER_AHEADS_MEDIUM; break;
+    case 32:
+        params.dtw_aheads_preset = textLayers == 4 ? WHISPER_AHEADS_LARGE_V3_TURBO
+            : melBands == 128                      ? WHISPER_AHEADS_LARGE_V3
+                                                   : WHISPER_AHEADS_LARGE_V2;
+        break;
+    default: break;
+    }
+    return params;
 }
 
 QSettings appSettings()
@@ -126,16 +160,22 @@ bool Whisper_bin_GPU_strategy::loadModel()
 {
     modelError.clear();
     const QString path = modelPath;
-    auto load = [path]() -> std::shared_ptr<whisper_context> {
+    const bool wordTimes = useVad;
+    auto load = [path, wordTimes]() -> std::shared_ptr<whisper_context> {
         whisper_context *ctx = path.isEmpty()
             ? nullptr
-            : whisper_init_from_file_with_params(path.toUtf8().constData(), whisper_context_default_params());
+            : whisper_init_from_file_with_params(path.toUtf8().constData(), contextParams(path, wordTimes));
         return ctx ? std::shared_ptr<whisper_context>(ctx, whisper_free) : nullptr;
     };
     SharedSpeechModels *holder = sharedSpeechModels();
-    context = holder ? holder->obtainWhisperContext(QFileInfo(path).absoluteFilePath().toStdString(), load) : load();
+    // The context with word times is another one of the same file.
+    std::string key = QFileInfo(path).absoluteFilePath().toStdString();
+    if (wordTimes)
+        key += "\n(word times)";
+    context = holder ? holder->obtainWhisperContext(key, load) : load();
     if (context) {
         modelLoaded = true;
+        wordTimesLoaded = wordTimes;
         // An English-only model reads English whatever is asked; the run says so when another
         // language was asked for.
         if (languageError.isEmpty() && !whisper_is_multilingual(context.get())) {
@@ -168,8 +208,9 @@ bool Whisper_bin_GPU_strategy::isWhisperContextLoaded()
 
 void Whisper_bin_GPU_strategy::run()
 {
-    // A run prepared without its model loads it here, on its own thread.
-    if (!modelLoaded && modelError.isEmpty())
+    // A run prepared without its model loads it here, on its own thread (as does a run with
+    // detection prepared with the model as a run without loads it, and the other way round).
+    if ((!modelLoaded && modelError.isEmpty()) || (modelLoaded && wordTimesLoaded != useVad))
         loadModel();
     run_slots();
 }
@@ -379,12 +420,16 @@ void Whisper_bin_GPU_strategy::run_slots()
     QString languageCopy = language;
     qDebug() << "语言" << languageCopy;
 
-    // whisper reads the windows as whisper.cpp's own program reads a file in its steps of 30 s: each
-    // one with what it decoded before as its context, tokens and timestamps as whisper made them (its
-    // last n_text_ctx / 2). Earlier text alone as a prompt, without its timestamps, has whisper leave
-    // its own out, make one segment of a whole window and fall back to higher temperatures again and
-    // again. Chinese gets a fixed sentence in simplified characters first, so that whisper writes
-    // those.
+    // Without detection whisper reads the windows as whisper.cpp's own program reads a file in its
+    // steps of 30 s: each one with what it decoded before as its context, tokens and timestamps as
+    // whisper made them (its last n_text_ctx / 2). Earlier text alone as a prompt, without its
+    // timestamps, has whisper leave its own out, make one segment of a whole window and fall back to
+    // higher temperatures again and again. With detection the windows are the stretches of speech
+    // with the pauses between them left out, and timestamps carried across those gaps cost words
+    // (some 2 to 4 in 200): there the context is the earlier text alone, and the words are timed by
+    // the attention of the model's alignment heads instead of whisper's timestamps, which come out one
+    // pair per window. Chinese gets a fixed sentence in simplified characters first, so that whisper
+    // writes those.
     QString prompt;
     if (languageCopy == QLatin1String("zh"))
         prompt += QString::fromUtf8(kChinesePrompt);
@@ -487,14 +532,20 @@ void Whisper_bin_GPU_strategy::run_slots()
             const int tokenCount = whisper_full_n_tokens(ctx.get(), k);
             for (int t = 0; t < tokenCount; ++t) {
                 const whisper_token_data data = whisper_full_get_token_data(ctx.get(), k, t);
-                if (data.id < firstSpecial || data.id >= firstTimestamp)
+                if (data.id < firstSpecial || (data.id >= firstTimestamp && !detected))
                     carried.push_back(data.id);
                 if (data.id >= firstSpecial)
                     continue;
                 SpeechTiming::TimedToken token;
                 token.text = whisper_full_get_token_text(ctx.get(), k, t);
-                token.startMs = std::min(offsetMs + data.t0 * 10, endMs);
-                token.endMs = std::clamp(offsetMs + data.t1 * 10, token.startMs, endMs);
+                if (detected && wordTimesLoaded && data.t_dtw >= 0) {
+                    // the moment the token was heard
+                    token.startMs = std::min(offsetMs + data.t_dtw * 10, endMs);
+                    token.endMs = token.startMs;
+                } else {
+                    token.startMs = std::min(offsetMs + data.t0 * 10, endMs);
+                    token.endMs = std::clamp(offsetMs + data.t1 * 10, token.startMs, endMs);
+                }
                 token.segment = segmentBase + k;
                 tokens.push_back(std::move(token));
             }

@@ -49,7 +49,9 @@ public:
     void prepare_task(QString mediaPath, qint64 startMs, qint64 endMs, std::atomic_bool *stopFlag, float *progress,
                       QString language);
     // Takes the shared context of the model named by modelPath, loading it when another model (or none)
-    // is loaded; false with modelError (and the failed signal) when it does not load.
+    // is loaded; false with modelError (and the failed signal) when it does not load. A run with
+    // detection takes it with word times from the attention of its alignment heads (whisper's own
+    // timestamps come out one per window there); a run without takes it as whisper.cpp's program does.
     bool loadModel();
     bool is_model_loaded() const { return modelLoaded; }
 
@@ -86,6 +88,7 @@ public:
     qint64 startMs = 0;
     qint64 endMs = 0;
     bool modelLoaded = false;
+    bool wordTimesLoaded = false; // the context loaded times its words by attention (a run with detection)
     QString modelError;   // why the model did not load: the file, what is wrong, what fixes it
     QString languageNote; // set when an English-only model reads English instead of the language asked
     QString languageError; // set when the language asked for is none whisper knows
