@@ -43,6 +43,7 @@
 
 #include <whisper.h>
 
+#include "media/ffmpeg_media.h"
 #include "media/sound_decoder.h"
 #include "speech/whisper_bin_gpu_strategy.h"
 
@@ -143,7 +144,9 @@ int runOurs(const QString &model, const QString &file, int threads, bool vad, co
     std::atomic_bool stop{false};
     float progress = 0;
     Whisper_bin_GPU_strategy runner;
-    runner.init_task(file, 0, -1, &stop, &progress, QStringLiteral("en"));
+    // The whole file as a job gives it: its range ends at the file's duration.
+    const qint64 durationMs = probeMedia(file).durationMs;
+    runner.init_task(file, 0, durationMs > 0 ? durationMs : -1, &stop, &progress, QStringLiteral("en"));
     runner.useVad = vad;
     if (!runner.is_model_loaded())
         return 2;
